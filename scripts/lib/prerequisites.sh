@@ -1,0 +1,28 @@
+# Makes sure that a compiler, CMake and GoogleTest are there; installs what
+# is missing with apt-get when run as root, or says what to install.
+# Sets GENERATOR to Ninja when ninja is there, to Unix Makefiles otherwise.
+
+have_gtest() {
+  [ -f /usr/include/gtest/gtest.h ] &&
+    { [ -d /usr/lib/x86_64-linux-gnu/cmake/GTest ] || [ -d /usr/lib/cmake/GTest ] ||
+      ls /usr/lib/*/cmake/GTest >/dev/null 2>&1 || ls /usr/lib/*/libgtest.a >/dev/null 2>&1; }
+}
+
+ensure_prerequisites() {
+  local missing=()
+  command -v cmake >/dev/null 2>&1 || missing+=(cmake)
+  command -v g++ >/dev/null 2>&1 || missing+=(g++)
+  command -v make >/dev/null 2>&1 || command -v ninja >/dev/null 2>&1 || missing+=(make)
+  have_gtest || missing+=(libgtest-dev)
+  if [ ${#missing[@]} -gt 0 ]; then
+    if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
+      echo "Installing: ${missing[*]}"
+      DEBIAN_FRONTEND=noninteractive apt-get update -qq
+      DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+    else
+      echo "Missing: ${missing[*]}. Install them, for example: sudo apt-get install ${missing[*]}" >&2
+      exit 2
+    fi
+  fi
+  if command -v ninja >/dev/null 2>&1; then GENERATOR=Ninja; else GENERATOR="Unix Makefiles"; fi
+}

@@ -1,0 +1,183 @@
+#include "platform/dos_name.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <memory>
+
+#include "platform/error_numbers.h"
+
+namespace pelko {
+namespace {
+
+// Bytes that a DOS name may not hold after its drive mark.
+bool is_bad_name_byte(unsigned char c) {
+  return c < 0x20 || std::strchr("\"+,:;<=>[]|*?", c) != nullptr;
+}
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+
+std::string join(const std::string& dir, const std::string& name) {
+  if (!dir.empty() && dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+enum class Found { kNone, kFile, kDirectory };
+
+struct Entry {
+  Found found = Found::kNone;
+  std::string host_path;
+  int error = 0;  // errno of a lookup the host refused
+};
+
+Found kind_of(const std::string& host_path, int* err) {
+  struct stat st {};
+  if (stat(host_path.c_str(), &st) != 0) {
+    *err = errno;
+    return Found::kNone;
+  }
+  return S_ISDIR(st.st_mode) ? Found::kDirectory : Found::kFile;
+}
+
+// Looks `name` up in the host directory `dir`, exact case first.
+Entry look_up(const std::string& dir, const std::string& name) {
+  Entry entry;
+  int err = 0;
+  std::string exact = join(dir, name);
+  entry.found = kind_of(exact, &err);
+  if (entry.found != Found::kNone) {
+    entry.host_path = exact;
+    return entry;
+  }
+  if (err != ENOENT) {
+    entry.error = err;
+    return entry;
+  }
+  std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.c_str()), closedir);
+  if (!d) return entry;
+  std::string best;
+  while (dirent* e = readdir(d.get())) {
+    std::string_view candidate(e->d_name);
+    if (candidate == "." || candidate == "..") continue;
+    if (!equal_ignoring_case(candidate, name)) continue;
+    if (best.empty() || candidate < best) best = candidate;
+  }
+  if (best.empty()) return entry;
+  entry.host_path = join(dir, best);
+  entry.found = kind_of(entry.host_path, &err);
+  return entry;
+}
+
+}  // namespace
+
+FileSystemView make_file_system_view(std::string root, const std::string& work_dir) {
+  FileSystemView view;
+  std::string below = work_dir.substr(std::min(root.size(), work_dir.size()));
+  std::size_t i = 0;
+  while (i < below.size()) {
+    std::size_t j = below.find('/', i);
+    if (j == std::string::npos) j = below.size();
+    if (j > i) view.cwd.push_back(below.substr(i, j - i));
+    i = j + 1;
+  }
+  view.root = std::move(root);
+  return view;
+}
+
+ResolvedName resolve_dos_name(const FileSystemView& view, std::string_view dos_name) {
+  ResolvedName result;
+  std::string_view rest = dos_name;
+  if (rest.size() >= 2 && rest[1] == ':' &&
+      ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z')))
+    rest.remove_prefix(2);
+
+  for (unsigned char c : rest) {
+    if (is_bad_name_byte(c)) {
+      result.error = kBadFileName;
+      return result;
+    }
+  }
+
+  // Split into parts; empty parts (two separators in a row) are skipped.
+  std::vector<std::string> parts;
+  std::size_t i = 0;
+  while (i < rest.size()) {
+    std::size_t j = i;
+    while (j < rest.size() && !is_separator(rest[j])) ++j;
+    if (j > i) parts.emplace_back(rest.substr(i, j - i));
+    i = j + 1;
+  }
+  const bool names_directory = rest.empty() || is_separator(rest.back()) ||
+                               parts.back() == "." || parts.back() == "..";
+
+  std::vector<std::string> path;
+  if (rest.empty() || !is_separator(rest.front())) path = view.cwd;
+  for (const std::string& part : parts) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (path.empty()) {
+        result.error = kBadFileName;
+        return result;
+      }
+      path.pop_back();
+      continue;
+    }
+    if (std::count(part.begin(), part.end(), '.') > 1 || part.size() > NAME_MAX) {
+      result.error = kBadFileName;
+      return result;
+    }
+    path.push_back(part);
+  }
+
+  // Walk the directories from the root.
+  std::string host = view.root;
+  const std::size_t directories = names_directory ? path.size() : path.size() - 1;
+  for (std::size_t k = 0; k < directories; ++k) {
+    Entry entry = look_up(host, path[k]);
+    if (entry.error == EACCES || entry.error == EPERM) {
+      result.error = kPathFileAccessError;
+      return result;
+    }
+    if (entry.found != Found::kDirectory) {
+      result.error = kPathNotFound;
+      return result;
+    }
+    host = entry.host_path;
+  }
+  if (names_directory) {
+    result.error = kPathFileAccessError;
+    return result;
+  }
+
+  Entry entry = look_up(host, path.back());
+  if (entry.error == EACCES || entry.error == EPERM) {
+    result.error = kPathFileAccessError;
+    return result;
+  }
+  if (entry.found == Found::kDirectory) {
+    result.error = kPathFileAccessError;
+    return result;
+  }
+  if (join(host, path.back()).size() >= PATH_MAX) {
+    result.error = kBadFileName;
+    return result;
+  }
+  result.exists = entry.found == Found::kFile;
+  result.host_path = result.exists ? entry.host_path : join(host, path.back());
+  return result;
+}
+
+}  // namespace pelko

@@ -1,0 +1,176 @@
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/error_numbers.h"
+#include "platform/io_error.h"
+
+namespace pelko {
+namespace {
+
+constexpr mode_t kCreateMode = 0666;
+
+int open_host(const std::string& path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, kCreateMode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+bool is_access_refusal(int err) { return err == EACCES || err == EPERM || err == EROFS; }
+
+// A refusal after the last fallback: 70 for a lock, a sharing conflict or a
+// write-protected disk, 75 for any other cause.
+int refusal_error(int err) {
+  return (err == EROFS || err == EAGAIN || err == EBUSY || err == ETXTBSY) ? kPermissionDenied
+                                                                          : kPathFileAccessError;
+}
+
+// Creates the missing file `path` empty.
+int create_empty(const std::string& path) {
+  int fd = open_host(path, O_WRONLY | O_CREAT | O_EXCL);
+  if (fd < 0) {
+    if (errno == EEXIST) return 0;  // made by someone else meanwhile
+    return map_errno(errno, IoOp::kCreate) == kTooManyFiles ? kTooManyFiles : kPathFileAccessError;
+  }
+  ::close(fd);
+  return 0;
+}
+
+int open_with_fallback(const FileSystemView& view, std::string_view dos_name, File* file,
+                       bool may_read_only) {
+  ResolvedName name = resolve_dos_name(view, dos_name);
+  if (name.error != 0) return name.error;
+  if (!name.exists) {
+    if (int error = create_empty(name.host_path); error != 0) return error;
+  }
+  int fd = open_host(name.host_path, O_RDWR);
+  if (fd >= 0) {
+    file->fd = fd;
+    file->can_read = file->can_write = true;
+    return 0;
+  }
+  int refusal = errno;
+  if (!is_access_refusal(refusal)) return map_errno(refusal, IoOp::kOpenForWriting);
+  fd = open_host(name.host_path, O_WRONLY);
+  if (fd >= 0) {
+    file->fd = fd;
+    file->can_write = true;
+    return 0;
+  }
+  if (may_read_only && is_access_refusal(errno)) {
+    fd = open_host(name.host_path, O_RDONLY);
+    if (fd >= 0) {
+      file->fd = fd;
+      file->can_read = true;
+      file->write_refusal = refusal;
+      return 0;
+    }
+  }
+  return is_access_refusal(errno) ? refusal_error(errno) : map_errno(errno, IoOp::kOpenForWriting);
+}
+
+}  // namespace
+
+File::File(File&& other) noexcept
+    : fd(std::exchange(other.fd, -1)),
+      can_read(other.can_read),
+      can_write(other.can_write),
+      write_refusal(other.write_refusal) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (fd >= 0) ::close(fd);
+    fd = std::exchange(other.fd, -1);
+    can_read = other.can_read;
+    can_write = other.can_write;
+    write_refusal = other.write_refusal;
+  }
+  return *this;
+}
+
+File::~File() {
+  if (fd >= 0) ::close(fd);
+}
+
+int open_for_reading(const FileSystemView& view, std::string_view dos_name, File* file) {
+  ResolvedName name = resolve_dos_name(view, dos_name);
+  if (name.error != 0) return name.error;
+  if (!name.exists) return kFileNotFound;
+  int fd = open_host(name.host_path, O_RDONLY);
+  if (fd < 0) {
+    if (is_access_refusal(errno)) return refusal_error(errno);
+    return map_errno(errno, IoOp::kOpenForReading);
+  }
+  file->fd = fd;
+  file->can_read = true;
+  return 0;
+}
+
+int open_for_update(const FileSystemView& view, std::string_view dos_name, File* file) {
+  return open_with_fallback(view, dos_name, file, /*may_read_only=*/true);
+}
+
+int open_for_appending(const FileSystemView& view, std::string_view dos_name, File* file) {
+  return open_with_fallback(view, dos_name, file, /*may_read_only=*/false);
+}
+
+int read_at(File& file, std::uint64_t position, void* data, std::size_t size, std::size_t* got) {
+  *got = 0;
+  if (!file.can_read) return kPathFileAccessError;
+  auto* bytes = static_cast<unsigned char*>(data);
+  while (*got < size) {
+    ssize_t n = ::pread(file.fd, bytes + *got, size - *got, static_cast<off_t>(position + *got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return map_errno(errno, IoOp::kRead);
+    }
+    if (n == 0) break;
+    *got += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+int write_at(File& file, std::uint64_t position, const void* data, std::size_t size) {
+  if (!file.can_write) return map_errno(file.write_refusal ? file.write_refusal : EBADF, IoOp::kWrite);
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::pwrite(file.fd, bytes + done, size - done, static_cast<off_t>(position + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return done > 0 ? kDiskFull : map_errno(errno, IoOp::kWrite);
+    }
+    if (n == 0) return kDiskFull;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+int file_size(File& file, std::uint64_t* size) {
+  struct stat st {};
+  if (::fstat(file.fd, &st) != 0) return map_errno(errno, IoOp::kRead);
+  *size = static_cast<std::uint64_t>(st.st_size);
+  return 0;
+}
+
+int sync_file(File& file) {
+  if (!file.can_write) return 0;
+  if (::fsync(file.fd) != 0 && errno != EINVAL && errno != EROFS) return map_errno(errno, IoOp::kWrite);
+  return 0;
+}
+
+int close_file(File& file) {
+  if (file.fd < 0) return 0;
+  int fd = std::exchange(file.fd, -1);
+  if (::close(fd) != 0 && errno != EINTR) return map_errno(errno, IoOp::kClose);
+  return 0;
+}
+
+}  // namespace pelko

@@ -1,0 +1,59 @@
+// Files: opening by DOS name, positioned reads and writes, closing.
+//
+// Every operation returns 0 on success or the error number of the refusal
+// (platform/error_numbers.h); the callers turn that into an error stop.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/dos_name.h"
+
+namespace pelko {
+
+// An open file. Move-only; a File that goes out of scope open is closed and
+// any failure of that close is ignored (the early ends rely on this).
+struct File {
+  int fd = -1;
+  bool can_read = false;
+  bool can_write = false;
+  int write_refusal = 0;  // errno that refused write access, when can_write is false
+
+  File() = default;
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  bool is_open() const { return fd >= 0; }
+};
+
+// Opens an existing file for reading (the configuration file, PELKO.DAT).
+[[nodiscard]] int open_for_reading(const FileSystemView& view, std::string_view dos_name, File* file);
+
+// Opens a file for reading and writing at any position (the header and text
+// files), or for appending (the log, which is read back only for its Ctrl-Z
+// mark). A missing file is created empty. When read and write access is
+// refused the open falls back to writing only, then (not for appending) to
+// reading only.
+[[nodiscard]] int open_for_update(const FileSystemView& view, std::string_view dos_name, File* file);
+[[nodiscard]] int open_for_appending(const FileSystemView& view, std::string_view dos_name, File* file);
+
+// Reads up to `size` bytes at `position`; fewer only at the end of the file.
+[[nodiscard]] int read_at(File& file, std::uint64_t position, void* data, std::size_t size,
+                          std::size_t* got);
+
+// Writes all `size` bytes at `position`. A write done only in part is 61.
+[[nodiscard]] int write_at(File& file, std::uint64_t position, const void* data, std::size_t size);
+
+[[nodiscard]] int file_size(File& file, std::uint64_t* size);
+
+// Flushes what was written to the disk.
+[[nodiscard]] int sync_file(File& file);
+
+// Closes the file; a File that is not open is left alone.
+[[nodiscard]] int close_file(File& file);
+
+}  // namespace pelko

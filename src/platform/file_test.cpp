@@ -1,0 +1,105 @@
+#include "platform/file.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <gtest/gtest.h>
+
+#include "platform/error_numbers.h"
+#include "platform/io_error.h"
+#include "testing/scratch.h"
+
+namespace pelko {
+namespace {
+
+using testing::ScratchDir;
+
+TEST(File, OpeningForReadingNeedsTheFile) {
+  ScratchDir dir;
+  FileSystemView view = make_file_system_view(dir.path, dir.path);
+  File file;
+  EXPECT_EQ(open_for_reading(view, "MISSING.CFG", &file), kFileNotFound);
+  EXPECT_EQ(open_for_reading(view, "\\NODIR\\X.CFG", &file), kPathNotFound);
+  EXPECT_FALSE(testing::file_exists(dir / "MISSING.CFG"));
+}
+
+TEST(File, OpeningForUpdateCreatesAMissingFileAndReadsAndWritesAtAnyPosition) {
+  ScratchDir dir;
+  FileSystemView view = make_file_system_view(dir.path, dir.path);
+  File file;
+  ASSERT_EQ(open_for_update(view, "\\MSG.BBS", &file), 0);
+  EXPECT_TRUE(testing::file_exists(dir / "MSG.BBS"));
+  ASSERT_EQ(write_at(file, 4, "abc", 3), 0);
+  char buffer[10];
+  std::size_t got = 0;
+  ASSERT_EQ(read_at(file, 0, buffer, sizeof buffer, &got), 0);
+  EXPECT_EQ(std::string(buffer, got), std::string("\0\0\0\0abc", 7));
+  std::uint64_t size = 0;
+  ASSERT_EQ(file_size(file, &size), 0);
+  EXPECT_EQ(size, 7u);
+  EXPECT_EQ(sync_file(file), 0);
+  EXPECT_EQ(close_file(file), 0);
+  EXPECT_FALSE(file.is_open());
+}
+
+TEST(File, CreatingInAMissingDirectoryIsPathNotFound) {
+  ScratchDir dir;
+  FileSystemView view = make_file_system_view(dir.path, dir.path);
+  File file;
+  EXPECT_EQ(open_for_appending(view, "\\LOGS\\PELKO.LOG", &file), kPathNotFound);
+  EXPECT_EQ(open_for_update(view, "C:\\LOGS\\MSG.BBS", &file), kPathNotFound);
+}
+
+TEST(File, ADirectoryWhereAFileIsExpectedIsAnAccessError) {
+  ScratchDir dir;
+  testing::make_dir(dir / "MSG.BBS");
+  FileSystemView view = make_file_system_view(dir.path, dir.path);
+  File file;
+  EXPECT_EQ(open_for_update(view, "MSG.BBS", &file), kPathFileAccessError);
+  EXPECT_EQ(open_for_reading(view, "MSG.BBS", &file), kPathFileAccessError);
+}
+
+TEST(File, AReadOnlyFileFallsBackToReadingAndRefusesTheWrite) {
+  if (geteuid() == 0) GTEST_SKIP() << "root ignores file modes";
+  ScratchDir dir;
+  testing::write_file(dir / "MSG.BBS", "text");
+  chmod((dir / "MSG.BBS").c_str(), 0444);
+  FileSystemView view = make_file_system_view(dir.path, dir.path);
+  File file;
+  ASSERT_EQ(open_for_update(view, "MSG.BBS", &file), 0);
+  EXPECT_TRUE(file.can_read);
+  EXPECT_FALSE(file.can_write);
+  EXPECT_EQ(write_at(file, 0, "x", 1), kPathFileAccessError);
+  File log;
+  EXPECT_EQ(open_for_appending(view, "MSG.BBS", &log), kPathFileAccessError);
+}
+
+TEST(File, WritingToAFileOpenedForReadingOnly) {
+  ScratchDir dir;
+  testing::write_file(dir / "A.TXT", "text");
+  FileSystemView view = make_file_system_view(dir.path, dir.path);
+  File file;
+  ASSERT_EQ(open_for_reading(view, "A.TXT", &file), 0);
+  EXPECT_EQ(write_at(file, 0, "x", 1), kPathFileAccessError);
+  file.write_refusal = EROFS;  // as when the disk is write-protected
+  EXPECT_EQ(write_at(file, 0, "x", 1), kPermissionDenied);
+}
+
+TEST(IoError, MapsErrnoByWhatWasBeingDone) {
+  EXPECT_EQ(map_errno(ENOENT, IoOp::kOpenForReading), kFileNotFound);
+  EXPECT_EQ(map_errno(ENOTDIR, IoOp::kOpenForReading), kPathNotFound);
+  EXPECT_EQ(map_errno(EISDIR, IoOp::kOpenForWriting), kPathFileAccessError);
+  EXPECT_EQ(map_errno(EACCES, IoOp::kOpenForReading), kPathFileAccessError);
+  EXPECT_EQ(map_errno(EPERM, IoOp::kWrite), kPathFileAccessError);
+  EXPECT_EQ(map_errno(EROFS, IoOp::kWrite), kPermissionDenied);
+  EXPECT_EQ(map_errno(EAGAIN, IoOp::kRead), kPermissionDenied);
+  EXPECT_EQ(map_errno(ENOSPC, IoOp::kWrite), kDiskFull);
+  EXPECT_EQ(map_errno(ENOSPC, IoOp::kCreate), kTooManyFiles);
+  EXPECT_EQ(map_errno(EIO, IoOp::kRead), kDeviceIoError);
+  EXPECT_EQ(map_errno(ENAMETOOLONG, IoOp::kOpenForReading), kBadFileName);
+  EXPECT_EQ(map_errno(EMFILE, IoOp::kOpenForReading), kTooManyFiles);
+  EXPECT_EQ(map_errno(ENXIO, IoOp::kOpenForWriting), kDeviceUnavailable);
+}
+
+}  // namespace
+}  // namespace pelko

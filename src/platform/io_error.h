@@ -1,0 +1,19 @@
+// Mapping of host errno values onto the error numbers that the reports know.
+#pragma once
+
+namespace pelko {
+
+// What was being done when the host refused.
+enum class IoOp {
+  kOpenForReading,  // opening an existing file to read it
+  kOpenForWriting,  // opening an existing file for writing (after the fallbacks)
+  kCreate,          // creating a missing file
+  kRead,
+  kWrite,
+  kClose,
+};
+
+// The error number for `err` met while doing `op`.
+int map_errno(int err, IoOp op);
+
+}  // namespace pelko

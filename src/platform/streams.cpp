@@ -1,0 +1,76 @@
+#include "platform/streams.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+namespace pelko {
+namespace {
+
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // nowhere left to report to
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+constexpr long kPauseNanoseconds = 300L * 1000 * 1000;
+
+}  // namespace
+
+StandardStreams process_streams() {
+  StandardStreams streams;
+  streams.stdin_is_terminal = ::isatty(STDIN_FILENO) == 1;
+  streams.stdout_is_terminal = ::isatty(STDOUT_FILENO) == 1;
+  return streams;
+}
+
+StandardStreams captured_streams(bool stdin_is_terminal, bool stdout_is_terminal) {
+  StandardStreams streams;
+  streams.capture = true;
+  streams.stdin_is_terminal = stdin_is_terminal;
+  streams.stdout_is_terminal = stdout_is_terminal;
+  return streams;
+}
+
+void write_standard_output(StandardStreams& streams, std::string_view bytes) {
+  if (streams.capture)
+    streams.out.append(bytes);
+  else
+    write_all(STDOUT_FILENO, bytes);
+}
+
+void write_standard_error(StandardStreams& streams, std::string_view bytes) {
+  if (streams.capture)
+    streams.err.append(bytes);
+  else
+    write_all(STDERR_FILENO, bytes);
+}
+
+void wait_for_key(StandardStreams& streams) {
+  ++streams.key_waits;
+  if (streams.capture) return;
+  timespec pause{0, kPauseNanoseconds};
+  while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  }
+  termios saved{};
+  const bool have_mode = tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (have_mode) {
+    termios raw = saved;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  }
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  char key;
+  while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+  }
+  if (have_mode) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}
+
+}  // namespace pelko

@@ -1,0 +1,36 @@
+// The standard streams of a run: output, error output, and the key wait.
+//
+// The real program writes to file descriptors 1 and 2. An in-process run
+// (the tests) keeps what is written in `out` and `err` instead, and says by
+// the two flags whether it stands for a run on a terminal.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pelko {
+
+struct StandardStreams {
+  bool capture = false;
+  std::string out;
+  std::string err;
+  bool stdin_is_terminal = false;
+  bool stdout_is_terminal = false;
+  int key_waits = 0;  // key waits made (captured runs do not block)
+};
+
+// The streams of the real process, with the terminal tests made.
+StandardStreams process_streams();
+
+// A captured set, standing for a redirected run unless told otherwise.
+StandardStreams captured_streams(bool stdin_is_terminal = false, bool stdout_is_terminal = false);
+
+void write_standard_output(StandardStreams& streams, std::string_view bytes);
+void write_standard_error(StandardStreams& streams, std::string_view bytes);
+
+// Pauses briefly, discards keys typed ahead and waits for one key press
+// without echo, the terminal's mode restored afterwards.
+// REQUIRES: standard input is a terminal.
+void wait_for_key(StandardStreams& streams);
+
+}  // namespace pelko

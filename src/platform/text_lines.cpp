@@ -1,0 +1,70 @@
+#include "platform/text_lines.h"
+
+#include "platform/error_numbers.h"
+
+namespace pelko {
+namespace {
+
+constexpr std::size_t kBlockSize = 64 * 1024;
+constexpr unsigned char kCr = 0x0D;
+constexpr unsigned char kLf = 0x0A;
+constexpr unsigned char kCtrlZ = 0x1A;
+
+// Makes at least one unread byte available; false at the end of the file.
+int fill(TextLineReader& r, bool* more) {
+  *more = false;
+  if (r.next < r.block.size()) {
+    *more = true;
+    return 0;
+  }
+  if (r.at_end) return 0;
+  r.block.resize(kBlockSize);
+  std::size_t got = 0;
+  if (int error = read_at(*r.file, r.position, r.block.data(), kBlockSize, &got); error != 0)
+    return error;
+  r.block.resize(got);
+  r.position += got;
+  r.next = 0;
+  if (got == 0) r.at_end = true;
+  *more = got > 0;
+  return 0;
+}
+
+}  // namespace
+
+TextLineReader make_text_line_reader(File& file) {
+  TextLineReader reader;
+  reader.file = &file;
+  return reader;
+}
+
+int read_text_line(TextLineReader& r, std::string* line, bool* has_line) {
+  line->clear();
+  *has_line = false;
+  for (;;) {
+    bool more = false;
+    if (int error = fill(r, &more); error != 0) return error;
+    if (!more) return 0;
+    unsigned char c = r.block[r.next++];
+    if (c == 0) continue;
+    if (c == kCtrlZ) {
+      r.at_end = true;
+      r.block.clear();
+      r.next = 0;
+      return 0;
+    }
+    if (r.skip_lf) {
+      r.skip_lf = false;
+      if (c == kLf) continue;
+    }
+    *has_line = true;
+    if (c == kCr && (line->empty() || static_cast<unsigned char>(line->back()) != kLf)) {
+      r.skip_lf = true;
+      return 0;
+    }
+    if (line->size() >= kMaxTextLine) return kOutOfStringSpace;
+    line->push_back(static_cast<char>(c));
+  }
+}
+
+}  // namespace pelko

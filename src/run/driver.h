@@ -1,0 +1,34 @@
+// The run driver: one whole run of the program, from the command line to its
+// end, as the real process makes it and as the tests make it in-process.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/streams.h"
+
+namespace pelko {
+
+struct RunInput {
+  std::string command_line;  // the text after the program name
+  std::string root_dir;      // host directory standing for the drive's root
+  std::string work_dir;      // host directory standing for the working directory, inside root_dir
+  std::optional<ClockReading> clock;  // a fixed clock; the system clock when absent
+};
+
+// Exit codes: 0 for a normal end, 1 for the stop (usage, board-number
+// range), the error number (5..255) for an error stop.
+inline constexpr int kExitNormal = 0;
+inline constexpr int kExitStop = 1;
+
+// Makes one run and returns its exit code. Everything the run writes to the
+// standard streams goes through `streams`.
+int run_program(const RunInput& input, StandardStreams& streams);
+
+// The configuration file name from the command-line text: leading blanks
+// skipped, cut at the first CR or NUL, a-z turned into A-Z, blanks trimmed.
+std::string configuration_name(std::string_view command_line);
+
+}  // namespace pelko

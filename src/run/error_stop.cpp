@@ -1,0 +1,68 @@
+#include "run/error_stop.h"
+
+#include <cstdio>
+
+namespace pelko {
+
+std::string_view error_text(int error_number) {
+  switch (error_number) {
+    case kIllegalFunctionCall: return "Illegal function call";
+    case kOverflow: return "Overflow";
+    case kSubscriptOutOfRange: return "Subscript out of range";
+    case kTypeMismatch: return "Type mismatch";
+    case kOutOfStringSpace: return "Out of string space";
+    case kDeviceFault: return "Device fault";
+    case kFileNotFound: return "File not found";
+    case kDeviceIoError: return "Device I/O error";
+    case kDiskFull: return "Disk full";
+    case kBadRecordNumber: return "Bad record number";
+    case kBadFileName: return "Bad file name";
+    case kTooManyFiles: return "Too many files";
+    case kDeviceUnavailable: return "Device unavailable";
+    case kPermissionDenied: return "Permission denied";
+    case kDiskNotReady: return "Disk not ready";
+    case kDiskMediaError: return "Disk-media error";
+    case kPathFileAccessError: return "Path/File access error";
+    case kPathNotFound: return "Path not found";
+    default: return "Unprintable error";
+  }
+}
+
+std::string_view module_name(Module module) {
+  switch (module) {
+    case Module::kPelko: return "PELKO";
+    case Module::kDisp1: return "DISP1";
+    case Module::kDisp2: return "DISP2";
+    case Module::kDisp5: return "DISP5";
+    case Module::kMessage: return "MESSAGE";
+    case Module::kDtefmt: return "DTEFMT";
+    case Module::kTimfmt: return "TIMFMT";
+  }
+  return "PELKO";
+}
+
+void error_stop(int error_number, const StopPlace& place) {
+  throw RunEnd{error_number, place};
+}
+
+void stop(const StopPlace& place) { throw RunEnd{0, place}; }
+
+std::string format_report(const RunEnd& end) {
+  constexpr std::size_t kModuleField = 8;
+  std::string report = "\r\n";
+  report += end.error_number == 0 ? std::string_view("STOP") : error_text(end.error_number);
+  report += " in module ";
+  std::string_view name = module_name(end.place.module);
+  report += name;
+  report.append(kModuleField - name.size(), ' ');
+  char location[10];
+  std::snprintf(location, sizeof location, "%04X:%04X", end.place.segment, end.place.offset);
+  report += " at address ";
+  report += location;
+  report += "\r\n";
+  return report;
+}
+
+int exit_code_of(const RunEnd& end) { return end.error_number == 0 ? 1 : end.error_number; }
+
+}  // namespace pelko

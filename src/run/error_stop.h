@@ -1,0 +1,62 @@
+// Error stops: the one way in which a run ends early.
+//
+// A failing operation never returns. It calls error_stop() (or stop() for
+// the usage and range stops), which throws RunEnd; the driver catches it at
+// the top of the run, writes the report, closes every file and ends the run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/error_numbers.h"
+
+namespace pelko {
+
+// The text of an error number; "Unprintable error" for a number without one.
+std::string_view error_text(int error_number);
+
+// The modules of the program; a report names the one whose code failed.
+enum class Module { kPelko, kDisp1, kDisp2, kDisp5, kMessage, kDtefmt, kTimfmt };
+
+std::string_view module_name(Module module);
+
+// A place in the code from which a failing operation is called. Each such
+// place has its own fixed value (see stop_places.h); the report shows it as
+// "SSSS:OOOO".
+struct StopPlace {
+  Module module;
+  std::uint16_t segment;
+  std::uint16_t offset;
+};
+
+constexpr bool operator==(const StopPlace& a, const StopPlace& b) {
+  return a.module == b.module && a.segment == b.segment && a.offset == b.offset;
+}
+
+// What is thrown to end the run early. error_number 0 is the stop.
+struct RunEnd {
+  int error_number;
+  StopPlace place;
+};
+
+// Ends the run with the error report of `error_number`. Does not return.
+[[noreturn]] void error_stop(int error_number, const StopPlace& place);
+
+// Ends the run with the "STOP" report. The caller has written its reason.
+[[noreturn]] void stop(const StopPlace& place);
+
+// Ends the run when `error_number` (as returned by the platform layer) is
+// not 0; returns otherwise.
+inline void check(int error_number, const StopPlace& place) {
+  if (error_number != 0) error_stop(error_number, place);
+}
+
+// The report line of an early end, framed by its two line ends (CR LF):
+// "\r\nFile not found in module PELKO    at address 1A2F:0041\r\n".
+std::string format_report(const RunEnd& end);
+
+// The exit code of an early end: 1 for the stop, the error number otherwise.
+int exit_code_of(const RunEnd& end);
+
+}  // namespace pelko

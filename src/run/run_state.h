@@ -1,0 +1,52 @@
+// The run state: everything one run knows, owned by the driver and passed to
+// the operations.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/dos_name.h"
+#include "platform/file.h"
+#include "platform/streams.h"
+#include "squeeze/header_file.h"
+#include "squeeze/header_record.h"
+
+namespace pelko {
+
+// The five settings of the configuration file.
+struct Configuration {
+  std::string header_dir;  // MSGHDR_PATH, ends with "\" once read
+  std::string text_dir;    // MSGTXT_PATH
+  std::string strip_dir;   // KEYWORD_PATH
+  std::string log_dir;     // LOGFILE_PATH
+  std::int16_t internet_board = 0;  // INTERNET_BOARD_NUM, 1..63 once read
+};
+
+struct RunState {
+  // What the run was started with.
+  FileSystemView files;
+  StandardStreams* streams = nullptr;
+  std::optional<ClockReading> fixed_clock;  // tests fix the clock; otherwise read it
+  std::string config_name;
+
+  Configuration config;
+  std::string date_text;
+  std::string time_text;
+
+  File log_file;
+  File header_file;
+  File text_file;
+  HeaderFileReader header_reader;
+
+  // The pass.
+  std::uint32_t record_number = 0;
+  HeaderRecord record{};
+  MessageHeader current;
+  std::string from_form;     // From in 30 columns
+  std::string to_form;       // To in 30 columns
+  std::string subject_form;  // Subject in 40 columns
+};
+
+}  // namespace pelko

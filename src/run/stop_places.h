@@ -1,0 +1,32 @@
+// The places in the code from which a failing operation is called. Each has
+// its own fixed location, shown in the report after " at address ".
+#pragma once
+
+#include "run/error_stop.h"
+
+namespace pelko::place {
+
+// Start-up.
+inline constexpr StopPlace kUsage{Module::kPelko, 0x1C4E, 0x0035};
+inline constexpr StopPlace kOpenConfiguration{Module::kPelko, 0x1C4E, 0x0112};
+inline constexpr StopPlace kReadConfiguration{Module::kPelko, 0x1C4E, 0x0158};
+inline constexpr StopPlace kBoardNumber{Module::kPelko, 0x1C4E, 0x01A3};
+inline constexpr StopPlace kBoardRange{Module::kPelko, 0x1C4E, 0x0239};
+inline constexpr StopPlace kOpenLog{Module::kPelko, 0x1C4E, 0x02C6};
+inline constexpr StopPlace kOpenHeaderFile{Module::kPelko, 0x1C4E, 0x0331};
+inline constexpr StopPlace kOpenTextFile{Module::kPelko, 0x1C4E, 0x0387};
+inline constexpr StopPlace kOpenStripList{Module::kPelko, 0x1C4E, 0x03E4};
+inline constexpr StopPlace kReadStripList{Module::kPelko, 0x1C4E, 0x041F};
+
+// The pass.
+inline constexpr StopPlace kReadHeaderRecord{Module::kPelko, 0x1C4E, 0x04B2};
+inline constexpr StopPlace kDecodeHeader{Module::kPelko, 0x1C4E, 0x0518};
+
+// Every place above, for the test that no two share a location.
+inline constexpr StopPlace kAll[] = {
+    kUsage,        kOpenConfiguration, kReadConfiguration, kBoardNumber,      kBoardRange,
+    kOpenLog,      kOpenHeaderFile,    kOpenTextFile,      kOpenStripList,    kReadStripList,
+    kReadHeaderRecord, kDecodeHeader,
+};
+
+}  // namespace pelko::place

@@ -1,0 +1,54 @@
+#include "squeeze/header_record.h"
+
+#include <algorithm>
+
+namespace pelko {
+namespace {
+
+std::string upper_case(const std::string& text) {
+  std::string upper = text;
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return upper;
+}
+
+}  // namespace
+
+bool is_passed_over(const HeaderRecord& record) {
+  if (std::all_of(record.begin(), record.end(), [](unsigned char b) { return b == 0; })) return true;
+  return record[kStatusOffset] >= kFirstSkippedStatus;
+}
+
+bool decode_header(const HeaderRecord& record, MessageHeader* header) {
+  const unsigned char* begin = record.data();
+  const unsigned char* end = begin + record.size();
+  const unsigned char* p = begin + kTextsOffset;
+  std::string* texts[] = {&header->from, &header->to, &header->subject};
+  for (std::string* text : texts) {
+    const unsigned char* nul = std::find(p, end, 0);
+    if (nul == end) return false;
+    text->assign(p, nul);
+    p = nul + 1;
+  }
+  header->number = record[kNumberOffset] * 256 + record[kNumberOffset + 1];
+  header->text_offset = static_cast<std::uint32_t>(record[kTextOffsetOffset]) |
+                        static_cast<std::uint32_t>(record[kTextOffsetOffset + 1]) << 8 |
+                        static_cast<std::uint32_t>(record[kTextOffsetOffset + 2]) << 16 |
+                        static_cast<std::uint32_t>(record[kTextOffsetOffset + 3]) << 24;
+  header->board = record[kBoardOffset];
+  return true;
+}
+
+bool is_chosen(const MessageHeader& header, std::int16_t internet_board) {
+  if (header.board == internet_board) return true;
+  return upper_case(header.from) == "NEWS" && upper_case(header.to) == "ALL" &&
+         upper_case(header.subject).find("FAQ") == std::string::npos;
+}
+
+std::string display_form(const std::string& text, std::size_t width) {
+  std::string form = text.substr(0, width);
+  form.resize(width, ' ');
+  return form;
+}
+
+}  // namespace pelko
