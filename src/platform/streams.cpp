@@ -1,9 +1,14 @@
 #include "platform/streams.h"
 
+#include <langinfo.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 namespace pelko {
@@ -26,6 +31,20 @@ StandardStreams process_streams() {
   StandardStreams streams;
   streams.stdin_is_terminal = ::isatty(STDIN_FILENO) == 1;
   streams.stdout_is_terminal = ::isatty(STDOUT_FILENO) == 1;
+  TerminalSettings& t = streams.terminal;
+  const char* term = std::getenv("TERM");
+  t.dumb = term != nullptr && std::strcmp(term, "dumb") == 0;
+  const char* no_colour = std::getenv("NO_COLOR");
+  t.colour = no_colour == nullptr || *no_colour == '\0';
+  std::setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  t.utf8 = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  winsize size{};
+  if (streams.stdout_is_terminal && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 &&
+      size.ws_col > 0) {
+    t.rows = size.ws_row;
+    t.columns = size.ws_col;
+  }
   return streams;
 }
 

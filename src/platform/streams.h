@@ -10,12 +10,22 @@
 
 namespace pelko {
 
+// What the terminal on standard output can show.
+struct TerminalSettings {
+  bool dumb = false;   // TERM is "dumb": nothing is drawn
+  bool utf8 = true;    // the locale's character set is UTF-8
+  bool colour = true;  // NO_COLOR is not set
+  int rows = 25;
+  int columns = 80;
+};
+
 struct StandardStreams {
   bool capture = false;
   std::string out;
   std::string err;
   bool stdin_is_terminal = false;
   bool stdout_is_terminal = false;
+  TerminalSettings terminal;
   int key_waits = 0;  // key waits made (captured runs do not block)
 };
 

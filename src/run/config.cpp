@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "display/console_lines.h"
+#include "display/console_output.h"
 #include "platform/text_lines.h"
 #include "run/number_reading.h"
 #include "run/stop_places.h"

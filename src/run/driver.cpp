@@ -1,6 +1,8 @@
 #include "run/driver.h"
 
-#include "display/console_lines.h"
+#include "display/console_output.h"
+#include "display/field_writers.h"
+#include "display/status_screen.h"
 #include "run/config.h"
 #include "run/error_stop.h"
 #include "run/run_state.h"
@@ -17,9 +19,9 @@ void start_up(RunState& run) {
     write_console_line(run, "       Where xxx = the name of the config file");
     stop(place::kUsage);
   }
-  // The status screen is drawn here, before the configuration is read.
+  draw_status_screen(run);
   read_configuration(run);
-  // From here on the screen is written in cyan.
+  run.console.colour = kCyan;  // everything the run writes from here on is cyan
   // The log is opened and the banner written here.
   check(open_for_update(run.files, run.config.header_dir + "MSGHDR.BBS", &run.header_file),
         place::kOpenHeaderFile);
@@ -33,6 +35,11 @@ void work_on_message(RunState& run) {
   run.from_form = display_form(run.current.from, kNameWidth);
   run.to_form = display_form(run.current.to, kNameWidth);
   run.subject_form = display_form(run.current.subject, kSubjectWidth);
+  DISP5(run.console, "#####", kNumberRow, kFieldColumn, run.current.number);
+  DISP1(run.console, kToRow, kFieldColumn, run.to_form);
+  DISP1(run.console, kFromRow, kFieldColumn, run.from_form);
+  DISP1(run.console, kSubjectRow, kFieldColumn, run.subject_form);
+  refresh_screen(run, /*force=*/false);
 }
 
 void make_pass(RunState& run) {
@@ -54,14 +61,21 @@ void close_all_files(RunState& run) {
   for (File* file : {&run.log_file, &run.header_file, &run.text_file}) (void)close_file(*file);
 }
 
+// The summary: its text on the bottom row.
+void summarise(RunState& run) {
+  const std::string summary = "Processed " + std::to_string(run.squeezed_count) + " Messages";
+  MESSAGE(run.console, summary);
+}
+
 void end_early(RunState& run, const RunEnd& end) {
-  write_standard_output(*run.streams, format_report(end));
+  write_report_text(run, format_report(end));
   close_all_files(run);
   if (run.streams->stdin_is_terminal && run.streams->stdout_is_terminal) {
-    write_standard_output(*run.streams, "\r\nHit any key to return to system");
+    write_report_text(run, "\r\nHit any key to return to system");
     wait_for_key(*run.streams);
-    write_standard_output(*run.streams, "\r\n");
+    write_report_text(run, "\r\n");
   }
+  finish_screen(run);
 }
 
 }  // namespace
@@ -78,7 +92,7 @@ std::string configuration_name(std::string_view command_line) {
   return name;
 }
 
-int run_program(const RunInput& input, StandardStreams& streams) {
+int run_program(const RunInput& input, StandardStreams& streams, Console* final_screen) {
   RunState run;
   run.files = make_file_system_view(input.root_dir, input.work_dir);
   run.streams = &streams;
@@ -87,11 +101,14 @@ int run_program(const RunInput& input, StandardStreams& streams) {
   try {
     start_up(run);
     make_pass(run);
-    // The summary is shown and logged here.
+    summarise(run);
     close_all_files(run);
+    finish_screen(run);
+    if (final_screen) *final_screen = run.console;
     return kExitNormal;
   } catch (const RunEnd& end) {
     end_early(run, end);
+    if (final_screen) *final_screen = run.console;
     return exit_code_of(end);
   }
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/streams.h"
 
 namespace pelko {
@@ -24,8 +25,9 @@ inline constexpr int kExitNormal = 0;
 inline constexpr int kExitStop = 1;
 
 // Makes one run and returns its exit code. Everything the run writes to the
-// standard streams goes through `streams`.
-int run_program(const RunInput& input, StandardStreams& streams);
+// standard streams goes through `streams`; the final status screen is left in
+// *final_screen when that is given.
+int run_program(const RunInput& input, StandardStreams& streams, Console* final_screen = nullptr);
 
 // The configuration file name from the command-line text: leading blanks
 // skipped, cut at the first CR or NUL, a-z turned into A-Z, blanks trimmed.

@@ -7,9 +7,11 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/dos_name.h"
 #include "platform/file.h"
 #include "platform/streams.h"
+#include "platform/terminal.h"
 #include "squeeze/header_file.h"
 #include "squeeze/header_record.h"
 
@@ -31,6 +33,9 @@ struct RunState {
   std::optional<ClockReading> fixed_clock;  // tests fix the clock; otherwise read it
   std::string config_name;
 
+  Console console;        // the status screen
+  TerminalView terminal;  // how it is shown on a terminal
+
   Configuration config;
   std::string date_text;
   std::string time_text;
@@ -47,6 +52,9 @@ struct RunState {
   std::string from_form;     // From in 30 columns
   std::string to_form;       // To in 30 columns
   std::string subject_form;  // Subject in 40 columns
+
+  // The run's totals.
+  std::uint64_t squeezed_count = 0;  // messages rewritten
 };
 
 }  // namespace pelko

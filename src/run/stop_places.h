@@ -22,11 +22,20 @@ inline constexpr StopPlace kReadStripList{Module::kPelko, 0x1C4E, 0x041F};
 inline constexpr StopPlace kReadHeaderRecord{Module::kPelko, 0x1C4E, 0x04B2};
 inline constexpr StopPlace kDecodeHeader{Module::kPelko, 0x1C4E, 0x0518};
 
+// The field writers: a position off the screen, a picture without a field.
+inline constexpr StopPlace kDisp1Position{Module::kDisp1, 0x2A17, 0x0021};
+inline constexpr StopPlace kDisp2Position{Module::kDisp2, 0x2A3B, 0x0024};
+inline constexpr StopPlace kDisp2Picture{Module::kDisp2, 0x2A3B, 0x0067};
+inline constexpr StopPlace kDisp5Position{Module::kDisp5, 0x2A62, 0x0024};
+inline constexpr StopPlace kDisp5Picture{Module::kDisp5, 0x2A62, 0x0067};
+inline constexpr StopPlace kMessagePosition{Module::kMessage, 0x2A8E, 0x001B};
+
 // Every place above, for the test that no two share a location.
 inline constexpr StopPlace kAll[] = {
     kUsage,        kOpenConfiguration, kReadConfiguration, kBoardNumber,      kBoardRange,
     kOpenLog,      kOpenHeaderFile,    kOpenTextFile,      kOpenStripList,    kReadStripList,
     kReadHeaderRecord, kDecodeHeader,
+    kDisp1Position, kDisp2Position, kDisp2Picture, kDisp5Position, kDisp5Picture, kMessagePosition,
 };
 
 }  // namespace pelko::place

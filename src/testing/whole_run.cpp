@@ -23,7 +23,7 @@ WholeRun run_whole(const std::string& command_line, const std::string& root, con
   input.clock = clock;
   WholeRun run;
   run.streams = std::move(streams);
-  run.exit_code = run_program(input, run.streams);
+  run.exit_code = run_program(input, run.streams, &run.screen);
   return run;
 }
 

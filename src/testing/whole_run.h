@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/streams.h"
 
 namespace pelko::testing {
@@ -12,6 +13,7 @@ namespace pelko::testing {
 struct WholeRun {
   int exit_code = 0;
   StandardStreams streams;
+  Console screen;  // the status screen as the run left it
 };
 
 // 5 March 1998, 9:07:00, the clock of every whole run unless a test says otherwise.

@@ -1,0 +1,38 @@
+#include "display/console_output.h"
+
+#include <string>
+
+namespace pelko {
+
+void write_console_line(RunState& run, std::string_view text) {
+  put_text(run.console, text, /*fit_test=*/true);
+  line_end(run.console);
+  if (run.terminal.active) {
+    refresh_screen(run, /*force=*/false);
+  } else if (run.streams->stdout_is_terminal) {
+    write_standard_output(*run.streams, std::string(text) + "\r\n");
+  } else {
+    write_standard_error(*run.streams, std::string(text) + "\n");
+  }
+}
+
+void write_report_text(RunState& run, std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+      line_end(run.console);
+      ++i;
+      continue;
+    }
+    put_byte(run.console, static_cast<unsigned char>(bytes[i]));
+  }
+  if (run.terminal.active)
+    refresh_screen(run, /*force=*/true);
+  else
+    write_standard_output(*run.streams, bytes);
+}
+
+void refresh_screen(RunState& run, bool force) { show_model(run.terminal, run.console, *run.streams, force); }
+
+void finish_screen(RunState& run) { stop_showing(run.terminal, run.console, *run.streams); }
+
+}  // namespace pelko

@@ -1,0 +1,32 @@
+// Console output outside the status fields: the lines that end the line (the
+// usage lines, the board-range line) and the reports of an early end.
+//
+// Everything goes into the console model. On a terminal that shows the model
+// it appears there; on a terminal before the status screen is drawn it goes
+// out as a plain stream. With standard output redirected, the lines go to
+// standard error (so a nightly job sees why a run stopped) and the reports to
+// standard output as raw bytes with CR LF.
+#pragma once
+
+#include <string_view>
+
+#include "run/run_state.h"
+
+namespace pelko {
+
+// Writes `text` at the cursor by the text rule (fit test included) and ends
+// the line.
+void write_console_line(RunState& run, std::string_view text);
+
+// Writes report bytes at the cursor without the fit test; a CR LF pair is
+// one line end, as on a DOS console.
+void write_report_text(RunState& run, std::string_view bytes);
+
+// Brings the terminal up to date with the model, at most about 30 times a
+// second unless `force`.
+void refresh_screen(RunState& run, bool force);
+
+// The final picture, and the cursor below the screen for the shell prompt.
+void finish_screen(RunState& run);
+
+}  // namespace pelko
