@@ -5,8 +5,11 @@
 #include "display/status_screen.h"
 #include "run/config.h"
 #include "run/error_stop.h"
+#include "run/run_log.h"
 #include "run/run_state.h"
 #include "run/stop_places.h"
+#include "squeeze/strip_list.h"
+#include "squeeze/text_steps.h"
 
 namespace pelko {
 namespace {
@@ -22,12 +25,13 @@ void start_up(RunState& run) {
   draw_status_screen(run);
   read_configuration(run);
   run.console.colour = kCyan;  // everything the run writes from here on is cyan
-  // The log is opened and the banner written here.
+  open_log(run);
+  write_banner(run);
   check(open_for_update(run.files, run.config.header_dir + "MSGHDR.BBS", &run.header_file),
         place::kOpenHeaderFile);
   check(open_for_update(run.files, run.config.text_dir + "MSG.BBS", &run.text_file),
         place::kOpenTextFile);
-  // The strip list is loaded here.
+  load_strip_list(run.files, run.config.strip_dir, &run.strip_list);
 }
 
 // Steps through one message that the selection rule chose.
@@ -39,6 +43,16 @@ void work_on_message(RunState& run) {
   DISP1(run.console, kToRow, kFieldColumn, run.to_form);
   DISP1(run.console, kFromRow, kFieldColumn, run.from_form);
   DISP1(run.console, kSubjectRow, kFieldColumn, run.subject_form);
+
+  measure_text(run);
+  if (run.old_size <= kLongestText) {
+    strip_header(run);
+    if (run.dropped && rewrite_text(run)) {
+      ++run.squeezed_count;
+      write_message_entry(run);
+      run.bytes_removed += static_cast<std::int64_t>(run.old_size - run.new_size);
+    }
+  }
   refresh_screen(run, /*force=*/false);
 }
 
@@ -57,7 +71,21 @@ void make_pass(RunState& run) {
   }
 }
 
+// The normal end: what was written reaches the disk, and a failure to get it
+// there is reported like any other.
+void close_files_checked(RunState& run) {
+  check(sync_file(run.text_file), place::kSyncText);
+  check(close_file(run.text_file), place::kCloseText);
+  check(sync_file(run.log_file), place::kSyncLog);
+  check(close_file(run.log_file), place::kCloseLog);
+  (void)close_file(run.header_file);  // only ever read
+}
+
+// An early end: every file is flushed and closed as far as it goes.
 void close_all_files(RunState& run) {
+  for (File* file : {&run.text_file, &run.log_file}) {
+    if (file->is_open()) (void)sync_file(*file);
+  }
   for (File* file : {&run.log_file, &run.header_file, &run.text_file}) (void)close_file(*file);
 }
 
@@ -65,6 +93,7 @@ void close_all_files(RunState& run) {
 void summarise(RunState& run) {
   const std::string summary = "Processed " + std::to_string(run.squeezed_count) + " Messages";
   MESSAGE(run.console, summary);
+  write_summary(run, summary);
 }
 
 void end_early(RunState& run, const RunEnd& end) {
@@ -102,7 +131,7 @@ int run_program(const RunInput& input, StandardStreams& streams, Console* final_
     start_up(run);
     make_pass(run);
     summarise(run);
-    close_all_files(run);
+    close_files_checked(run);
     finish_screen(run);
     if (final_screen) *final_screen = run.console;
     return kExitNormal;

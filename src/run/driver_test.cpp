@@ -113,6 +113,7 @@ void write_configuration(const ScratchDir& dir, const std::string& extra = "") {
   testing::write_file(dir / "PELKO.CFG",
                       "MSGHDR_PATH \\TBBS\r\nMSGTXT_PATH \\TBBS\r\nKEYWORD_PATH \\TBBS\r\n"
                       "LOGFILE_PATH \\TBBS\r\nINTERNET_BOARD_NUM 7\r\n" + extra);
+  testing::write_file(dir / "tbbs/PELKO.DAT", "Path:\r\nX-Mailer:\r\n");
 }
 
 TEST(Driver, MissingBaseFilesAreCreatedEmptyAndTheRunEndsNormally) {

@@ -14,6 +14,8 @@
 #include "platform/terminal.h"
 #include "squeeze/header_file.h"
 #include "squeeze/header_record.h"
+#include "squeeze/line_table.h"
+#include "squeeze/strip_list.h"
 
 namespace pelko {
 
@@ -41,6 +43,7 @@ struct RunState {
   std::string time_text;
 
   File log_file;
+  std::uint64_t log_position = 0;  // where the next log line goes
   File header_file;
   File text_file;
   HeaderFileReader header_reader;
@@ -53,8 +56,19 @@ struct RunState {
   std::string to_form;       // To in 30 columns
   std::string subject_form;  // Subject in 40 columns
 
+  StripList strip_list;
+
+  // The current message's text.
+  std::string text;        // as read by the last step that read it
+  LineTable line_table;    // views into `text`
+  bool dropped = false;    // a header line was dropped
+  std::uint64_t old_size = 0;  // bytes of the text, its NUL included
+  std::uint64_t new_size = 0;  // bytes written for the kept lines
+  std::string extent;      // the rewritten extent, composed before it is written
+
   // The run's totals.
   std::uint64_t squeezed_count = 0;  // messages rewritten
+  std::int64_t bytes_removed = 0;    // sum of old_size - new_size over them
 };
 
 }  // namespace pelko

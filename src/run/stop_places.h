@@ -21,6 +21,23 @@ inline constexpr StopPlace kReadStripList{Module::kPelko, 0x1C4E, 0x041F};
 // The pass.
 inline constexpr StopPlace kReadHeaderRecord{Module::kPelko, 0x1C4E, 0x04B2};
 inline constexpr StopPlace kDecodeHeader{Module::kPelko, 0x1C4E, 0x0518};
+inline constexpr StopPlace kBadTextOffset{Module::kPelko, 0x1D03, 0x0014};
+inline constexpr StopPlace kMeasureText{Module::kPelko, 0x1D03, 0x0046};
+inline constexpr StopPlace kReadTextToSqueeze{Module::kPelko, 0x1D03, 0x00A9};
+inline constexpr StopPlace kLineTableFull{Module::kPelko, 0x1D03, 0x01C2};
+inline constexpr StopPlace kWriteText{Module::kPelko, 0x1D03, 0x0257};
+inline constexpr StopPlace kWriteLogEntry{Module::kPelko, 0x1D03, 0x02F0};
+
+// The log.
+inline constexpr StopPlace kReadLogTail{Module::kPelko, 0x1C4E, 0x02E1};
+inline constexpr StopPlace kWriteBanner{Module::kPelko, 0x1C4E, 0x02FA};
+inline constexpr StopPlace kWriteSummary{Module::kPelko, 0x1C4E, 0x0614};
+
+// The normal end.
+inline constexpr StopPlace kSyncLog{Module::kPelko, 0x1C4E, 0x0688};
+inline constexpr StopPlace kCloseLog{Module::kPelko, 0x1C4E, 0x069D};
+inline constexpr StopPlace kSyncText{Module::kPelko, 0x1C4E, 0x06B0};
+inline constexpr StopPlace kCloseText{Module::kPelko, 0x1C4E, 0x06C7};
 
 // The field writers: a position off the screen, a picture without a field.
 inline constexpr StopPlace kDisp1Position{Module::kDisp1, 0x2A17, 0x0021};
@@ -34,7 +51,9 @@ inline constexpr StopPlace kMessagePosition{Module::kMessage, 0x2A8E, 0x001B};
 inline constexpr StopPlace kAll[] = {
     kUsage,        kOpenConfiguration, kReadConfiguration, kBoardNumber,      kBoardRange,
     kOpenLog,      kOpenHeaderFile,    kOpenTextFile,      kOpenStripList,    kReadStripList,
-    kReadHeaderRecord, kDecodeHeader,
+    kReadHeaderRecord, kDecodeHeader, kBadTextOffset, kMeasureText, kReadTextToSqueeze,
+    kLineTableFull, kWriteText, kWriteLogEntry, kReadLogTail, kWriteBanner, kWriteSummary,
+    kSyncLog, kCloseLog, kSyncText, kCloseText,
     kDisp1Position, kDisp2Position, kDisp2Picture, kDisp5Position, kDisp5Picture, kMessagePosition,
 };
 

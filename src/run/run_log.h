@@ -1,0 +1,33 @@
+// The run log PELKO.LOG: a banner when the run starts, two lines for every
+// rewritten message, three lines at the end. It is only ever appended to;
+// every line ends with CR LF and no Ctrl-Z is written.
+#pragma once
+
+#include <string>
+
+#include "run/run_state.h"
+
+namespace pelko {
+
+// Opens log_dir + "PELKO.LOG" for appending. Writing begins at the first
+// Ctrl-Z of the file's last 128 bytes, or else at its end.
+void open_log(RunState& run);
+
+// "PELKO v1.10 run on " date_text " at " time_text.
+void write_banner(RunState& run);
+
+// The message line and the sizes line of the current message, written
+// together so that the entry is in the file before the next message is
+// rewritten.
+void write_message_entry(RunState& run);
+
+// The summary text, the bytes-removed line and an empty line.
+void write_summary(RunState& run, const std::string& summary);
+
+// The two lines of a message entry, CR LF included. Subject bytes below 0x20
+// and 0x7F are written as "?", so a Subject cannot forge log lines or drive
+// the terminal of whoever reads the log.
+std::string message_entry(std::int32_t number, const std::string& subject_form, std::uint64_t old_size,
+                          std::uint64_t new_size);
+
+}  // namespace pelko

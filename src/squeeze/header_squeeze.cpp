@@ -1,0 +1,62 @@
+#include "squeeze/header_squeeze.h"
+
+#include <cstring>
+
+namespace pelko {
+namespace {
+
+constexpr char kCr = '\r';
+constexpr std::size_t kLongestKeptIndent = 5;  // a continuation line is longer
+constexpr std::string_view kContinuationIndent = "   ";
+
+bool is_marker(std::string_view line) {
+  return !line.empty() && line.front() == '\x01' && line.size() >= 5 && line.substr(line.size() - 5) == "PELKO";
+}
+
+bool begins_with_keyword(std::string_view line, const StripList& strip) {
+  for (int i = 0; i < strip.count; ++i) {
+    const std::string& keyword = strip.keywords[static_cast<std::size_t>(i)];
+    if (line.size() >= keyword.size() && line.compare(0, keyword.size(), keyword) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+SqueezeResult squeeze_text(std::string_view text, const StripList& strip, LineTable* table, bool* dropped) {
+  *dropped = false;
+  table->used = 0;
+  bool in_header = true;
+  std::size_t start = 0;
+  for (;;) {
+    // The next line ends at a CR or a NUL; the end of the text acts as a NUL.
+    std::size_t end = start;
+    while (end < text.size() && text[end] != kCr && text[end] != '\0') ++end;
+    const bool last = end >= text.size() || text[end] == '\0';
+    const std::string_view line = text.substr(start, end - start);
+
+    bool keep = true;
+    if (in_header) {
+      if (is_marker(line)) {
+        *dropped = false;
+        return SqueezeResult::kDone;
+      }
+      if (line.empty()) {
+        in_header = false;
+      } else if ((line.size() > kLongestKeptIndent && line.substr(0, 3) == kContinuationIndent) ||
+                 begins_with_keyword(line, strip)) {
+        keep = false;
+        *dropped = true;
+      }
+    }
+    if (keep) {
+      if (table->used == 0) table->slots[static_cast<std::size_t>(table->used++)] = kMarkerLine;
+      if (table->used == kLineSlots) return SqueezeResult::kTableFull;
+      table->slots[static_cast<std::size_t>(table->used++)] = line;
+    }
+    if (last) return SqueezeResult::kDone;
+    start = end + 1;
+  }
+}
+
+}  // namespace pelko

@@ -1,0 +1,185 @@
+#include "squeeze/header_squeeze.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "squeeze/text_rewrite.h"
+
+namespace pelko {
+namespace {
+
+StripList strip_of(std::initializer_list<const char*> keywords) {
+  StripList list;
+  for (const char* k : keywords) EXPECT_TRUE(add_strip_line(k, &list));
+  return list;
+}
+
+struct Squeezed {
+  SqueezeResult result;
+  bool dropped;
+  std::vector<std::string> slots;
+};
+
+Squeezed squeeze(const std::string& text, const StripList& strip) {
+  LineTable table;
+  Squeezed s;
+  s.result = squeeze_text(text, strip, &table, &s.dropped);
+  for (int i = 0; i < table.used; ++i) s.slots.emplace_back(table.slots[static_cast<std::size_t>(i)]);
+  return s;
+}
+
+using Slots = std::vector<std::string>;
+const std::string kMarker("\x01PELKO");
+const std::string kNul(1, '\0');
+
+TEST(HeaderSqueeze, TheWorkedExample) {
+  const std::string text = "Path: a!b\rSubject: hi\r\rBody" + kNul;
+  ASSERT_EQ(text.size(), 28u);
+  Squeezed s = squeeze(text, strip_of({"Path:"}));
+  EXPECT_TRUE(s.dropped);
+  EXPECT_EQ(s.slots, (Slots{kMarker, "Subject: hi", "", "Body"}));
+
+  LineTable table;
+  bool dropped = false;
+  squeeze_text(text, strip_of({"Path:"}), &table, &dropped);
+  std::string extent;
+  ASSERT_TRUE(compose_extent(table, text.size(), &extent));
+  EXPECT_EQ(kept_size(table), 25u);
+  EXPECT_EQ(extent, kMarker + "\rSubject: hi\r\rBody\r" + std::string(3, '\0'));
+}
+
+TEST(HeaderSqueeze, DropRulesInTheHeaderBlock) {
+  const StripList strip = strip_of({"X-", "Path:"});
+  struct Case {
+    std::string header_line;
+    bool dropped;
+  } cases[] = {
+      {"   abc", true},         // a continuation: three blanks, longer than 5 bytes
+      {"   ab", false},         // 5 bytes: kept
+      {"\tabc def", false},     // a tab is no blank
+      {"  abcdef", false},      // two blanks only
+      {"X-Mailer: Foo", true},  // keyword, case-sensitive prefix
+      {"X-", true},
+      {"x-mailer: foo", false},
+      {" X-Mailer: Foo", false},
+      {"X", false},             // shorter than the keyword
+      {"Path:", true},
+      {"Path", false},
+  };
+  for (const Case& c : cases) {
+    Squeezed s = squeeze("From: a\r" + c.header_line + "\r\rBody\r" + kNul, strip);
+    EXPECT_EQ(s.dropped, c.dropped) << c.header_line;
+    if (c.dropped)
+      EXPECT_EQ(s.slots, (Slots{kMarker, "From: a", "", "Body", ""})) << c.header_line;
+    else
+      EXPECT_EQ(s.slots, (Slots{kMarker, "From: a", c.header_line, "", "Body", ""})) << c.header_line;
+  }
+}
+
+TEST(HeaderSqueeze, BodyLinesAreNeverDropped) {
+  Squeezed s = squeeze("A: 1\r\rX-Mailer: y\r   indented line\r\x01PELKO" + kNul, strip_of({"X-"}));
+  EXPECT_FALSE(s.dropped);
+  EXPECT_EQ(s.slots, (Slots{kMarker, "A: 1", "", "X-Mailer: y", "   indented line", kMarker}));
+}
+
+TEST(HeaderSqueeze, TheMarkerOnAnyHeaderLineLeavesTheMessageAlone) {
+  const StripList strip = strip_of({"Path:"});
+  for (const std::string& text : {
+           kMarker + "\rPath: x\r      continued\r\rBody" + kNul,       // first line
+           "Path: x\r      continued\r" + kMarker + "\r\rBody" + kNul,  // third line, after drops
+           "Path: x\r\x01xyzPELKO\r\rBody" + kNul,                      // other bytes in between
+       }) {
+    Squeezed s = squeeze(text, strip);
+    EXPECT_FALSE(s.dropped) << ::testing::PrintToString(text);
+  }
+  EXPECT_TRUE(squeeze("Path: x\r\x01PELK\r\r" + kNul, strip).dropped) << "not the marker";
+  EXPECT_TRUE(squeeze("Path: x\rPELKO\r\r" + kNul, strip).dropped) << "no byte 1 first";
+}
+
+TEST(HeaderSqueeze, HowTextsEnd) {
+  const StripList strip = strip_of({"Path:"});
+  // The NUL alone: one kept empty line.
+  Squeezed nul = squeeze(kNul, strip);
+  EXPECT_FALSE(nul.dropped);
+  EXPECT_EQ(nul.slots, (Slots{kMarker, ""}));
+  // A last header line dropped at the NUL: nothing behind the NUL is read.
+  Squeezed at_nul = squeeze("A\rPath: x" + kNul + "B\r", strip);
+  EXPECT_TRUE(at_nul.dropped);
+  EXPECT_EQ(at_nul.slots, (Slots{kMarker, "A"}));
+  // Every line dropped: the table stays empty.
+  Squeezed all = squeeze("Path: a\rPath: b" + kNul, strip);
+  EXPECT_TRUE(all.dropped);
+  EXPECT_EQ(all.slots, Slots{});
+  // The end of the file acts as the NUL: the unfinished line is kept...
+  Squeezed eof = squeeze("Path: a\rA: b\r\rBody", strip);
+  EXPECT_TRUE(eof.dropped);
+  EXPECT_EQ(eof.slots, (Slots{kMarker, "A: b", "", "Body"}));
+  // ...or dropped by the header rules, and a CR at the end gives an empty line.
+  EXPECT_EQ(squeeze("A\rPath: a", strip).slots, (Slots{kMarker, "A"}));
+  EXPECT_EQ(squeeze("Path: a\rA\r", strip).slots, (Slots{kMarker, "A", ""}));
+  // No bytes at all (an offset at the end of the file): nothing dropped.
+  EXPECT_FALSE(squeeze("", strip).dropped);
+}
+
+TEST(HeaderSqueeze, CrLfTextsNeverEndTheirHeaderBlock) {
+  Squeezed s = squeeze("Path: a\r\nA: b\r\n\r\n   continued\r\nBody\r\n" + kNul, strip_of({"Path:"}));
+  EXPECT_TRUE(s.dropped);
+  EXPECT_EQ(s.slots, (Slots{kMarker, "\nA: b", "\n", "\n   continued", "\nBody", "\n"}));
+}
+
+TEST(HeaderSqueeze, TheLineTableHolds999KeptLines) {
+  const StripList strip = strip_of({"Path:"});
+  std::string text = "Path: x\r";
+  for (int i = 0; i < 998; ++i) text += "L\r";
+  Squeezed full = squeeze(text + "L" + kNul, strip);  // 999 kept lines
+  EXPECT_EQ(full.result, SqueezeResult::kDone);
+  EXPECT_EQ(full.slots.size(), 1000u);
+  Squeezed over = squeeze(text + "L\rL" + kNul, strip);  // 1000 kept lines
+  EXPECT_EQ(over.result, SqueezeResult::kTableFull);
+}
+
+TEST(TextRewrite, ExtentsThatDoNotFitAreRefused) {
+  LineTable table;
+  bool dropped = false;
+  std::string extent;
+  // A 6-byte continuation line dropped: the marker line takes 7 bytes.
+  std::string text = "A\r   abc\r\rB" + kNul;
+  squeeze_text(text, StripList{}, &table, &dropped);
+  EXPECT_TRUE(dropped);
+  EXPECT_FALSE(compose_extent(table, text.size(), &extent));
+  EXPECT_EQ(extent, "");
+  // Dropped lines of exactly 8 bytes with their line ends: one NUL is left.
+  text = "A\r   abcd\r\rB" + kNul;
+  squeeze_text(text, StripList{}, &table, &dropped);
+  ASSERT_TRUE(compose_extent(table, text.size(), &extent));
+  EXPECT_EQ(extent, kMarker + "\rA\r\rB\r" + kNul);
+  // Every line dropped: the whole extent becomes NULs.
+  text = "   abcdef\r   ghijkl" + kNul;
+  squeeze_text(text, StripList{}, &table, &dropped);
+  ASSERT_TRUE(compose_extent(table, text.size(), &extent));
+  EXPECT_EQ(kept_size(table), 0u);
+  EXPECT_EQ(extent, std::string(text.size(), '\0'));
+}
+
+TEST(StripList, LinesOfPelkoDat) {
+  StripList list;
+  for (const char* line : {"X-Mailer:", "", "   Path:   ", "x-face:", "   ", "\t", ";comment"})
+    EXPECT_TRUE(add_strip_line(line, &list));
+  EXPECT_EQ(list.count, 5);
+  const char* keywords[] = {"X-Mailer:", "Path:", "x-face:", "\t", ";comment"};
+  const int lengths[] = {9, 5, 7, 1, 8};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(list.keywords[static_cast<std::size_t>(i)], keywords[i]);
+    EXPECT_EQ(list.lengths[static_cast<std::size_t>(i)], lengths[i]);
+  }
+  EXPECT_TRUE(add_strip_line("6", &list));
+  EXPECT_TRUE(add_strip_line("7", &list));
+  EXPECT_TRUE(add_strip_line("  ", &list)) << "a blank line when full is skipped, not read as an eighth";
+  EXPECT_FALSE(add_strip_line("8", &list));
+  EXPECT_EQ(list.count, 7);
+  EXPECT_EQ(list.keywords[7], "");
+}
+
+}  // namespace
+}  // namespace pelko

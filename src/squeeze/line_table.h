@@ -1,0 +1,23 @@
+// The line table: the lines of the message being squeezed that are kept,
+// behind the marker line in slot 1.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace pelko {
+
+inline constexpr int kLineSlots = 1000;
+
+// The marker line: byte 1 followed by "PELKO". A message whose header block
+// holds it was squeezed before.
+inline constexpr std::string_view kMarkerLine{"\x01PELKO", 6};
+
+// Slot i at index i - 1. The slots view the text as read for the squeeze;
+// they stay valid until that text is read again.
+struct LineTable {
+  std::array<std::string_view, kLineSlots> slots{};
+  int used = 0;
+};
+
+}  // namespace pelko

@@ -1,0 +1,27 @@
+// The three steps through one chosen message's text in MSG.BBS. Each starts
+// at the message's text offset by itself; no file position carries over.
+#pragma once
+
+#include "run/run_state.h"
+
+namespace pelko {
+
+// The longest text that is squeezed; a longer one is passed over.
+inline constexpr std::uint64_t kLongestText = 9999;
+
+// Sets run.old_size to the bytes of the current text (its NUL included) and
+// shows it. A text offset of 2,147,483,647 or more ends the run (error 63).
+void measure_text(RunState& run);
+
+// Squeezes the current text into run.line_table and sets run.dropped. A text
+// with more than 999 lines to keep ends the run (error 9) before anything of
+// it is written.
+void strip_header(RunState& run);
+
+// Writes the kept lines back over the old extent in one write, NUL padding
+// behind them, sets run.new_size and shows it. Returns false, and writes and
+// shows nothing, when the kept lines do not fit into the old extent with at
+// least one NUL behind them.
+[[nodiscard]] bool rewrite_text(RunState& run);
+
+}  // namespace pelko
