@@ -1,0 +1,32 @@
+// Writes a TBBS message base for trying PELKO out: MSGHDR.BBS, MSG.BBS, a
+// configuration file PELKO.CFG naming the folder "." and PELKO.DAT.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace mkbase {
+
+struct BaseSpec {
+  std::uint64_t seed = 1;
+  std::uint32_t messages = 40;
+  double internet_share = 0.6;   // share on the Internet board or NEWS to ALL
+  int internet_board = 12;
+  int min_header_lines = 10;
+  int max_header_lines = 25;
+  std::uint32_t min_body = 500;   // body bytes
+  std::uint32_t max_body = 8000;
+  double long_share = 0.01;      // share of Internet texts over the size limit
+  bool sample = true;            // begin with one message of each kind
+};
+
+struct BaseSummary {
+  std::uint32_t messages = 0;
+  std::uint64_t text_bytes = 0;
+};
+
+// Writes the base into the existing directory `dir`. Throws std::runtime_error
+// when a file cannot be written.
+BaseSummary make_base(const std::string& dir, const BaseSpec& spec);
+
+}  // namespace mkbase
