@@ -1,5 +1,7 @@
-# Makes sure that a compiler, CMake and GoogleTest are there; installs what
-# is missing with apt-get when run as root, or says what to install.
+# Makes sure that a compiler, CMake and GoogleTest are there (and tmux, for the
+# tests that run PELKO on a pseudo-terminal, when PELKO_NEEDS_TMUX=1);
+# installs what is missing with apt-get when run as root, or says what to
+# install.
 # Sets GENERATOR to Ninja when ninja is there, to Unix Makefiles otherwise.
 
 have_gtest() {
@@ -14,11 +16,14 @@ ensure_prerequisites() {
   command -v g++ >/dev/null 2>&1 || missing+=(g++)
   command -v make >/dev/null 2>&1 || command -v ninja >/dev/null 2>&1 || missing+=(make)
   have_gtest || missing+=(libgtest-dev)
+  [ "${PELKO_NEEDS_TMUX:-0}" = 1 ] && ! command -v tmux >/dev/null 2>&1 && missing+=(tmux)
   if [ ${#missing[@]} -gt 0 ]; then
     if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
       echo "Installing: ${missing[*]}"
       DEBIAN_FRONTEND=noninteractive apt-get update -qq
       DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+    elif [ "${missing[*]}" = tmux ]; then
+      echo "tmux is missing: the pseudo-terminal tests will be skipped (apt-get install tmux)" >&2
     else
       echo "Missing: ${missing[*]}. Install them, for example: sudo apt-get install ${missing[*]}" >&2
       exit 2

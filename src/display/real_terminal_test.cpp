@@ -1,0 +1,153 @@
+// The real program under a pseudo-terminal (tmux): what the terminal shows
+// must be the status screen model, glyph by glyph.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "platform/error_numbers.h"
+#include "platform/terminal.h"
+#include "testing/base_fixture.h"
+#include "testing/scratch.h"
+#include "testing/whole_run.h"
+
+namespace pelko {
+namespace {
+
+using testing::ScratchDir;
+
+const std::string kNul(1, '\0');
+
+std::string command_output(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    pclose(p);
+  }
+  return out;
+}
+
+bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+// A tmux server of its own, with one 100 x 30 window running `command`.
+struct TmuxSession {
+  std::string socket;
+  explicit TmuxSession(const std::string& dir, const std::string& command) {
+    socket = dir + "/tmux.sock";
+    std::system(("tmux -u -S " + socket + " new-session -d -s t -x 100 -y 30 " + quoted(command)).c_str());
+  }
+  ~TmuxSession() { std::system(("tmux -S " + socket + " kill-server >/dev/null 2>&1").c_str()); }
+  static std::string quoted(const std::string& s) { return "'" + s + "'"; }
+  std::vector<std::string> rows() const {
+    std::string text = command_output("tmux -S " + socket + " capture-pane -p -t t");
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      lines.push_back(text.substr(start, end - start));
+      start = end + 1;
+    }
+    return lines;
+  }
+  bool wait_for(const std::string& what) const {
+    for (int i = 0; i < 200; ++i) {
+      for (const std::string& row : rows())
+        if (row.find(what) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  void send_key() const { std::system(("tmux -S " + socket + " send-keys -t t x").c_str()); }
+};
+
+// A model row as the terminal shows it: glyphs, trailing blanks cut.
+std::string shown_row(const Console& model, int row, int from = 1, int to = kScreenColumns) {
+  std::string text;
+  for (int c = from; c <= to; ++c) text += cp437_glyph(cell_at(model, row, c).byte);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// Row `row` of the pane from column `from` to `to` (counted in glyphs).
+std::string pane_row(const std::vector<std::string>& rows, int row, int from = 1, int to = kScreenColumns) {
+  if (row > static_cast<int>(rows.size())) return "";
+  const std::string& line = rows[static_cast<std::size_t>(row - 1)];
+  std::string text;
+  int column = 0;
+  for (std::size_t i = 0; i < line.size();) {
+    unsigned char c = static_cast<unsigned char>(line[i]);
+    std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    ++column;
+    if (column >= from && column <= to) text += line.substr(i, len);
+    i += len;
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::string run_in_tmux_command(const std::string& dir) {
+  return "cd " + dir + " && env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=xterm NO_COLOR= " PELKO_BINARY
+         " pelko.cfg; echo $? > " + dir + "/rc; sleep 60";
+}
+
+void expect_pane_matches(const std::vector<std::string>& pane, const Console& model) {
+  // Rows 1 and 2 hold the real date and time in columns 69..79.
+  for (int r = 1; r <= 2; ++r) EXPECT_EQ(pane_row(pane, r, 1, 60), shown_row(model, r, 1, 60)) << "row " << r;
+  for (int r = 3; r <= kScreenRows; ++r) EXPECT_EQ(pane_row(pane, r), shown_row(model, r)) << "row " << r;
+}
+
+TEST(RealTerminal, ThePaneShowsTheModelEvenWithControlBytesInASubject) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed (apt-get install tmux)";
+  ScratchDir dir;
+  const std::string hostile = "\x1b]0;owned\x07\x1b[2J\x1b[31mRed\r\n\x0c\x1b[?1049h\x1b" "c\x0e\x7f";
+  const std::vector<testing::FixtureMessage> base = {
+      {.number = 5, .subject = "First", .text = "Path: a\rB: c\r\rbody" + kNul},
+      {.number = 9, .subject = hostile, .text = "Path: a\rX-Mailer: y\rB: c\r\rbody" + kNul}};
+  testing::make_dir(dir / "model");
+  testing::write_base(dir / "model", base);
+  auto model = testing::run_whole("pelko.cfg", dir / "model");
+  ASSERT_EQ(model.exit_code, 0);
+
+  testing::make_dir(dir / "real");
+  testing::write_base(dir / "real", base);
+  TmuxSession tmux(dir.path, run_in_tmux_command(dir / "real"));
+  ASSERT_TRUE(tmux.wait_for("Processed 2 Messages"));
+  for (int i = 0; i < 100 && !testing::file_exists(dir / "real/rc"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(testing::read_file(dir / "real/rc"), "0\n");
+  std::vector<std::string> pane = tmux.rows();
+  expect_pane_matches(pane, model.screen);
+  EXPECT_EQ(pane_row(pane, 26), "") << "the cursor was left below the screen";
+  EXPECT_EQ(testing::read_file(dir / "real/MSG.BBS"), testing::read_file(dir / "model/MSG.BBS"));
+}
+
+TEST(RealTerminal, TheReportAndTheKeyPromptStandOverTheScreen) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed (apt-get install tmux)";
+  ScratchDir dir;
+  testing::make_dir(dir / "model");
+  testing::write_base(dir / "model", {});
+  std::remove((dir / "model/PELKO.DAT").c_str());
+  auto model = testing::run_whole("pelko.cfg", dir / "model", "", captured_streams(true, true));
+  ASSERT_EQ(model.exit_code, kFileNotFound);
+
+  testing::make_dir(dir / "real");
+  testing::write_base(dir / "real", {});
+  std::remove((dir / "real/PELKO.DAT").c_str());
+  TmuxSession tmux(dir.path, run_in_tmux_command(dir / "real"));
+  ASSERT_TRUE(tmux.wait_for("Hit any key to return to system"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_FALSE(testing::file_exists(dir / "real/rc")) << "the program waits for a key";
+  expect_pane_matches(tmux.rows(), model.screen);
+  tmux.send_key();
+  for (int i = 0; i < 100 && !testing::file_exists(dir / "real/rc"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(testing::read_file(dir / "real/rc"), "53\n");
+}
+
+}  // namespace
+}  // namespace pelko
