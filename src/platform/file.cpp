@@ -14,6 +14,7 @@ namespace pelko {
 namespace {
 
 constexpr mode_t kCreateMode = 0666;
+constexpr std::uint64_t kWritebackChunk = 32 * 1024 * 1024;
 
 int open_host(const std::string& path, int flags) {
   int fd;
@@ -82,7 +83,8 @@ File::File(File&& other) noexcept
     : fd(std::exchange(other.fd, -1)),
       can_read(other.can_read),
       can_write(other.can_write),
-      write_refusal(other.write_refusal) {}
+      write_refusal(other.write_refusal),
+      unflushed(other.unflushed) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -91,6 +93,7 @@ File& File::operator=(File&& other) noexcept {
     can_read = other.can_read;
     can_write = other.can_write;
     write_refusal = other.write_refusal;
+    unflushed = other.unflushed;
   }
   return *this;
 }
@@ -149,6 +152,12 @@ int write_at(File& file, std::uint64_t position, const void* data, std::size_t s
     }
     if (n == 0) return kDiskFull;
     done += static_cast<std::size_t>(n);
+  }
+  file.unflushed += size;
+  if (file.unflushed >= kWritebackChunk) {
+    // Only a start: failures show in the sync at the end.
+    (void)::sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    file.unflushed = 0;
   }
   return 0;
 }

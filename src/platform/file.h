@@ -19,6 +19,7 @@ struct File {
   bool can_read = false;
   bool can_write = false;
   int write_refusal = 0;  // errno that refused write access, when can_write is false
+  std::uint64_t unflushed = 0;  // bytes written since the disk was last asked to catch up
 
   File() = default;
   File(File&& other) noexcept;
@@ -46,6 +47,8 @@ struct File {
                           std::size_t* got);
 
 // Writes all `size` bytes at `position`. A write done only in part is 61.
+// Every few megabytes written, the disk is asked to start writing them out,
+// so that a later sync_file() has little left to wait for.
 [[nodiscard]] int write_at(File& file, std::uint64_t position, const void* data, std::size_t size);
 
 [[nodiscard]] int file_size(File& file, std::uint64_t* size);

@@ -16,6 +16,7 @@
 #include "squeeze/header_record.h"
 #include "squeeze/line_table.h"
 #include "squeeze/strip_list.h"
+#include "squeeze/text_reader.h"
 
 namespace pelko {
 
@@ -59,7 +60,8 @@ struct RunState {
   StripList strip_list;
 
   // The current message's text.
-  std::string text;        // as read by the last step that read it
+  TextWindow text_window;  // what was read of MSG.BBS last
+  std::string_view text;   // the text as the squeeze read it, in text_window
   LineTable line_table;    // views into `text`
   bool dropped = false;    // a header line was dropped
   std::uint64_t old_size = 0;  // bytes of the text, its NUL included

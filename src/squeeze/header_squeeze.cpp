@@ -1,5 +1,6 @@
 #include "squeeze/header_squeeze.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace pelko {
@@ -26,13 +27,14 @@ bool begins_with_keyword(std::string_view line, const StripList& strip) {
 SqueezeResult squeeze_text(std::string_view text, const StripList& strip, LineTable* table, bool* dropped) {
   *dropped = false;
   table->used = 0;
+  // The first NUL ends the text, and the end of the text acts as one; either
+  // way it ends the last line.
+  text = text.substr(0, std::min(text.find('\0'), text.size()));
   bool in_header = true;
   std::size_t start = 0;
   for (;;) {
-    // The next line ends at a CR or a NUL; the end of the text acts as a NUL.
-    std::size_t end = start;
-    while (end < text.size() && text[end] != kCr && text[end] != '\0') ++end;
-    const bool last = end >= text.size() || text[end] == '\0';
+    const void* cr = std::memchr(text.data() + start, kCr, text.size() - start);
+    const std::size_t end = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - text.data()) : text.size();
     const std::string_view line = text.substr(start, end - start);
 
     bool keep = true;
@@ -54,7 +56,7 @@ SqueezeResult squeeze_text(std::string_view text, const StripList& strip, LineTa
       if (table->used == kLineSlots) return SqueezeResult::kTableFull;
       table->slots[static_cast<std::size_t>(table->used++)] = line;
     }
-    if (last) return SqueezeResult::kDone;
+    if (cr == nullptr) return SqueezeResult::kDone;
     start = end + 1;
   }
 }

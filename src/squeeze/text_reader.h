@@ -1,19 +1,36 @@
-// Reading a message text of MSG.BBS: the bytes from its offset up to and
+// Reading message texts of MSG.BBS: the bytes from a text's offset up to and
 // including its first NUL, or up to the end of the file.
+//
+// Texts are read through a window over the file that is filled with large
+// reads while the texts come in file order, and with small ones when they
+// jump about. Every write to the text file goes through write_through() so
+// that the window never shows bytes older than the file's.
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/file.h"
 
 namespace pelko {
 
-// Counts the bytes of the text at `offset`, its NUL included, without
-// keeping them. `scratch` is a buffer reused from call to call.
-[[nodiscard]] int count_text(File& file, std::uint64_t offset, std::string* scratch, std::uint64_t* size);
+struct TextWindow {
+  std::vector<char> bytes;      // the file from `start` on
+  std::uint64_t start = 0;
+  bool reaches_end = false;     // `bytes` runs to the end of the file
+  std::size_t next_fill = 0;    // size of the next fill
+};
 
-// Reads the text at `offset` into *text.
-[[nodiscard]] int read_text(File& file, std::uint64_t offset, std::string* text);
+// Counts the bytes of the text at `offset`, its NUL included.
+[[nodiscard]] int count_text(File& file, TextWindow& window, std::uint64_t offset, std::uint64_t* size);
+
+// Makes *text view the text at `offset`. The view stays valid until the
+// window is used again.
+[[nodiscard]] int read_text(File& file, TextWindow& window, std::uint64_t offset, std::string_view* text);
+
+// Writes `size` bytes at `position` of the file and into the window.
+[[nodiscard]] int write_through(File& file, TextWindow& window, std::uint64_t position, const char* data,
+                                std::size_t size);
 
 }  // namespace pelko

@@ -13,11 +13,20 @@ bool compose_extent(const LineTable& table, std::uint64_t old_size, std::string*
   const std::uint64_t new_size = kept_size(table);
   if (table.used > 0 && new_size >= old_size) return false;
   extent->reserve(old_size);
-  for (int i = 0; i < table.used; ++i) {
-    extent->append(table.slots[static_cast<std::size_t>(i)]);
+  // Lines that lie one after the other in the text, each ended by its CR,
+  // are copied together.
+  for (int i = 0; i < table.used;) {
+    const std::string_view first = table.slots[static_cast<std::size_t>(i)];
+    const char* run_end = first.data() + first.size();
+    for (++i; i < table.used; ++i) {
+      const std::string_view next = table.slots[static_cast<std::size_t>(i)];
+      if (next.data() != run_end + 1 || *run_end != '\r') break;
+      run_end = next.data() + next.size();
+    }
+    extent->append(first.data(), static_cast<std::size_t>(run_end - first.data()));
     extent->push_back('\r');
   }
-  extent->resize(old_size, '\0');
+  extent->append(old_size - extent->size(), '\0');
   return true;
 }
 

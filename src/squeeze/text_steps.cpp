@@ -11,12 +11,12 @@ namespace pelko {
 
 void measure_text(RunState& run) {
   if (run.current.text_offset >= kFirstBadTextOffset) error_stop(kBadRecordNumber, place::kBadTextOffset);
-  check(count_text(run.text_file, run.current.text_offset, &run.text, &run.old_size), place::kMeasureText);
+  check(count_text(run.text_file, run.text_window, run.current.text_offset, &run.old_size), place::kMeasureText);
   DISP2(run.console, "#####", kSizeRow, kOldSizeColumn, static_cast<std::int64_t>(run.old_size));
 }
 
 void strip_header(RunState& run) {
-  check(read_text(run.text_file, run.current.text_offset, &run.text), place::kReadTextToSqueeze);
+  check(read_text(run.text_file, run.text_window, run.current.text_offset, &run.text), place::kReadTextToSqueeze);
   if (squeeze_text(run.text, run.strip_list, &run.line_table, &run.dropped) == SqueezeResult::kTableFull)
     error_stop(kSubscriptOutOfRange, place::kLineTableFull);
 }
@@ -24,7 +24,8 @@ void strip_header(RunState& run) {
 bool rewrite_text(RunState& run) {
   if (!compose_extent(run.line_table, run.old_size, &run.extent)) return false;
   run.new_size = kept_size(run.line_table);
-  check(write_at(run.text_file, run.current.text_offset, run.extent.data(), run.extent.size()),
+  check(write_through(run.text_file, run.text_window, run.current.text_offset, run.extent.data(),
+                      run.extent.size()),
         place::kWriteText);
   for (int i = 0; i < run.line_table.used; ++i) run.line_table.slots[static_cast<std::size_t>(i)] = {};
   DISP2(run.console, "#####", kSizeRow, kNewSizeColumn, static_cast<std::int64_t>(run.new_size));
