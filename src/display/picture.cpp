@@ -3,15 +3,19 @@
 namespace pelko {
 namespace {
 
-std::string render(std::int64_t value, bool grouping) {
+// Renders `value` into the end of `buffer`; returns where the text starts.
+char* render(std::int64_t value, bool grouping, char* end) {
   std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  std::string digits = std::to_string(magnitude);
-  std::string text;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (grouping && i > 0 && (digits.size() - i) % 3 == 0) text += ',';
-    text += digits[i];
-  }
-  return value < 0 ? "-" + text : text;
+  char* p = end;
+  int digits = 0;
+  do {
+    if (grouping && digits > 0 && digits % 3 == 0) *--p = ',';
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+    ++digits;
+  } while (magnitude != 0);
+  if (value < 0) *--p = '-';
+  return p;
 }
 
 }  // namespace
@@ -30,12 +34,14 @@ bool format_picture(std::string_view picture, std::initializer_list<std::int64_t
     bool grouping = false;
     while (end < picture.size() && (picture[end] == '#' || picture[end] == ',')) grouping |= picture[end++] == ',';
     if (next == values.end()) break;
-    const std::string text = render(*next++, grouping);
+    char buffer[32];
+    const char* text = render(*next++, grouping, buffer + sizeof buffer);
+    const std::size_t length = static_cast<std::size_t>(buffer + sizeof buffer - text);
     const std::size_t width = end - i;
-    if (text.size() <= width)
-      out->append(width - text.size(), ' ').append(text);
+    if (length <= width)
+      out->append(width - length, ' ').append(text, length);
     else
-      out->append("%").append(text);
+      out->append("%").append(text, length);
     i = end;
   }
   return true;

@@ -23,6 +23,10 @@ void blank_rows(Console& c, int first, int last) {
       cell_at(c, r, col) = Cell{' ', static_cast<unsigned char>(c.colour)};
 }
 
+bool is_control(unsigned char byte) {
+  return byte == kBell || (byte >= kTab && byte <= kReturn) || (byte >= kRight && byte <= kDown);
+}
+
 void show_byte(Console& c, unsigned char byte) {
   if (c.column > kScreenColumns) line_end(c);
   cell_at(c, c.row, c.column) = Cell{byte, static_cast<unsigned char>(c.colour)};
@@ -100,7 +104,15 @@ void put_byte(Console& c, unsigned char byte) {
 void put_text(Console& c, std::string_view text, bool fit_test) {
   const int room = kScreenColumns - c.column + 1;
   if (fit_test && static_cast<int>(text.size()) > room && c.column != 1) line_end(c);
-  for (char byte : text) put_byte(c, static_cast<unsigned char>(byte));
+  const auto colour = static_cast<unsigned char>(c.colour);
+  for (char ch : text) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (c.column <= kScreenColumns && !is_control(byte)) {
+      cell_at(c, c.row, c.column++) = Cell{byte, colour};
+    } else {
+      put_byte(c, byte);
+    }
+  }
 }
 
 std::string row_bytes(const Console& c, int row) {

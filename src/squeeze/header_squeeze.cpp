@@ -1,6 +1,5 @@
 #include "squeeze/header_squeeze.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace pelko {
@@ -17,7 +16,9 @@ bool is_marker(std::string_view line) {
 bool begins_with_keyword(std::string_view line, const StripList& strip) {
   for (int i = 0; i < strip.count; ++i) {
     const std::string& keyword = strip.keywords[static_cast<std::size_t>(i)];
-    if (line.size() >= keyword.size() && line.compare(0, keyword.size(), keyword) == 0) return true;
+    if (line.size() >= keyword.size() && line[0] == keyword[0] &&
+        std::memcmp(line.data(), keyword.data(), keyword.size()) == 0)
+      return true;
   }
   return false;
 }
@@ -27,9 +28,9 @@ bool begins_with_keyword(std::string_view line, const StripList& strip) {
 SqueezeResult squeeze_text(std::string_view text, const StripList& strip, LineTable* table, bool* dropped) {
   *dropped = false;
   table->used = 0;
-  // The first NUL ends the text, and the end of the text acts as one; either
-  // way it ends the last line.
-  text = text.substr(0, std::min(text.find('\0'), text.size()));
+  // The NUL ends the text, and the end of the text acts as one; either way
+  // it ends the last line.
+  if (!text.empty() && text.back() == '\0') text.remove_suffix(1);
   bool in_header = true;
   std::size_t start = 0;
   for (;;) {

@@ -24,7 +24,8 @@ enum class SqueezeResult {
 // lines ended by CR or NUL, and fills `table` with the marker line and the
 // lines to keep. *dropped tells whether the message is to be rewritten: a
 // line was dropped and the marker was not found.
-// REQUIRES: `text` outlives the use of `table`.
+// REQUIRES: no byte of `text` but the last is NUL; `text` outlives the use
+// of `table`.
 SqueezeResult squeeze_text(std::string_view text, const StripList& strip, LineTable* table, bool* dropped);
 
 }  // namespace pelko

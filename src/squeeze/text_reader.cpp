@@ -29,23 +29,32 @@ int fill(File& file, TextWindow& w, std::uint64_t offset, std::size_t at_least) 
   w.bytes.resize(got);
   w.start = offset;
   w.reaches_end = got < size;
+  w.found = false;
   return 0;
 }
 
 // Finds the text at `offset` in the window: *length bytes up to and
 // including the NUL, or up to the end of the file. False when the window
 // does not hold the whole text.
-bool find_in_window(const TextWindow& w, std::uint64_t offset, std::size_t* from, std::size_t* length) {
+bool find_in_window(TextWindow& w, std::uint64_t offset, std::size_t* from, std::size_t* length) {
   if (offset < w.start || offset > window_end(w)) return false;
   *from = static_cast<std::size_t>(offset - w.start);
+  if (w.found && w.found_offset == offset) {
+    *length = w.found_length;
+    return true;
+  }
   const char* begin = w.bytes.data() + *from;
   const std::size_t left = w.bytes.size() - *from;
   if (const void* nul = std::memchr(begin, 0, left)) {
     *length = static_cast<std::size_t>(static_cast<const char*>(nul) - begin) + 1;
-    return true;
+  } else {
+    *length = left;
+    if (!w.reaches_end) return false;
   }
-  *length = left;
-  return w.reaches_end;
+  w.found = true;
+  w.found_offset = offset;
+  w.found_length = *length;
+  return true;
 }
 
 }  // namespace
@@ -86,8 +95,10 @@ int write_through(File& file, TextWindow& w, std::uint64_t position, const char*
   // Whatever reached the file, the window must not show older bytes.
   const std::uint64_t begin = std::max(position, w.start);
   const std::uint64_t end = std::min(position + size, window_end(w));
+  if (begin < end) w.found = false;  // the text found last may have changed
   if (error != 0) {
     w.bytes.clear();
+    w.found = false;
   } else if (begin < end) {
     std::memcpy(w.bytes.data() + (begin - w.start), data + (begin - position), static_cast<std::size_t>(end - begin));
   }

@@ -20,6 +20,10 @@ struct TextWindow {
   std::uint64_t start = 0;
   bool reaches_end = false;     // `bytes` runs to the end of the file
   std::size_t next_fill = 0;    // size of the next fill
+  // The text found last: its offset and length, while the window holds it.
+  std::uint64_t found_offset = 0;
+  std::size_t found_length = 0;
+  bool found = false;
 };
 
 // Counts the bytes of the text at `offset`, its NUL included.

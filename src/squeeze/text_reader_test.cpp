@@ -1,0 +1,74 @@
+#include "squeeze/text_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "testing/scratch.h"
+
+namespace pelko {
+namespace {
+
+struct TextFile {
+  testing::ScratchDir dir;
+  File file;
+  TextWindow window;
+  explicit TextFile(const std::string& bytes) {
+    testing::write_file(dir / "MSG.BBS", bytes);
+    FileSystemView view = make_file_system_view(dir.path, dir.path);
+    EXPECT_EQ(open_for_update(view, "MSG.BBS", &file), 0);
+  }
+  std::uint64_t count(std::uint64_t offset) {
+    std::uint64_t size = 0;
+    EXPECT_EQ(count_text(file, window, offset, &size), 0);
+    return size;
+  }
+  std::string read(std::uint64_t offset) {
+    std::string_view text;
+    EXPECT_EQ(read_text(file, window, offset, &text), 0);
+    return std::string(text);
+  }
+};
+
+TEST(TextReader, TextsEndAtTheirNulOrAtTheEndOfTheFile) {
+  const std::string nul(1, '\0');
+  TextFile f("A\r" + nul + "BC" + nul + nul + "DE");
+  EXPECT_EQ(f.count(0), 3u);
+  EXPECT_EQ(f.read(0), "A\r" + nul);
+  EXPECT_EQ(f.count(3), 3u);
+  EXPECT_EQ(f.read(3), "BC" + nul);
+  EXPECT_EQ(f.count(6), 1u);  // the NUL alone
+  EXPECT_EQ(f.count(7), 2u);  // no NUL before the end of the file
+  EXPECT_EQ(f.read(7), "DE");
+  EXPECT_EQ(f.count(9), 0u);  // at the end, and beyond it
+  EXPECT_EQ(f.count(100000), 0u);
+  EXPECT_EQ(f.read(100000), "");
+  EXPECT_EQ(f.read(1), "\r" + nul) << "back again";
+}
+
+TEST(TextReader, LongTextsAreCountedAcrossManyWindows) {
+  std::string bytes(3 * 1024 * 1024 + 17, 'x');
+  bytes += '\0';
+  bytes += "tail";
+  TextFile f(bytes);
+  EXPECT_EQ(f.count(5), bytes.size() - 4 - 5);
+  EXPECT_EQ(f.count(bytes.size() - 4), 4u);
+  EXPECT_EQ(f.read(bytes.size() - 20), std::string(15, 'x') + '\0');
+  std::string long_read = f.read(0);
+  EXPECT_EQ(long_read.size(), bytes.size() - 4) << "a text longer than the window is read whole";
+}
+
+TEST(TextReader, WritesAreSeenByLaterReads) {
+  std::string bytes;
+  for (int i = 0; i < 1000; ++i) bytes += "text " + std::to_string(i) + '\0';
+  TextFile f(bytes);
+  EXPECT_EQ(f.read(0), std::string("text 0") + '\0');
+  const std::string patch = std::string("\x01PELKO\r", 7);
+  ASSERT_EQ(write_through(f.file, f.window, 0, patch.data(), patch.size()), 0);
+  EXPECT_EQ(f.count(0), 7u + 6 + 1) << "the patch took the NUL of text 0";
+  EXPECT_EQ(f.read(0).substr(0, 7), patch);
+  ASSERT_EQ(write_through(f.file, f.window, 3, "\0", 1), 0);
+  EXPECT_EQ(f.count(0), 4u) << "the length found before the write is not reused";
+  EXPECT_EQ(testing::read_file(f.dir / "MSG.BBS").substr(0, 7), std::string("\x01PE\0KO\r", 7));
+}
+
+}  // namespace
+}  // namespace pelko
