@@ -16,6 +16,7 @@ ensure_prerequisites() {
   command -v g++ >/dev/null 2>&1 || missing+=(g++)
   command -v make >/dev/null 2>&1 || command -v ninja >/dev/null 2>&1 || missing+=(make)
   have_gtest || missing+=(libgtest-dev)
+  [ -x /usr/bin/time ] || missing+=(time)
   [ "${PELKO_NEEDS_TMUX:-0}" = 1 ] && ! command -v tmux >/dev/null 2>&1 && missing+=(tmux)
   if [ ${#missing[@]} -gt 0 ]; then
     if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
