@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/error_numbers.h"
+#include "platform/fault_injection.h"
 #include "platform/io_error.h"
 
 namespace pelko {
@@ -17,6 +18,10 @@ constexpr mode_t kCreateMode = 0666;
 constexpr std::uint64_t kWritebackChunk = 32 * 1024 * 1024;
 
 int open_host(const std::string& path, int flags) {
+  if (int injected = injected_fault(IoKind::kOpen); injected != 0) {
+    errno = injected;
+    return -1;
+  }
   int fd;
   do {
     fd = ::open(path.c_str(), flags | O_CLOEXEC, kCreateMode);
@@ -129,6 +134,7 @@ int read_at(File& file, std::uint64_t position, void* data, std::size_t size, st
   if (!file.can_read) return kPathFileAccessError;
   auto* bytes = static_cast<unsigned char*>(data);
   while (*got < size) {
+    if (int injected = injected_fault(IoKind::kRead); injected != 0) return map_errno(injected, IoOp::kRead);
     ssize_t n = ::pread(file.fd, bytes + *got, size - *got, static_cast<off_t>(position + *got));
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -140,12 +146,24 @@ int read_at(File& file, std::uint64_t position, void* data, std::size_t size, st
   return 0;
 }
 
-int write_at(File& file, std::uint64_t position, const void* data, std::size_t size) {
+int write_at(File& file, std::uint64_t position, const void* data, std::size_t size, std::size_t* written) {
+  std::size_t ignored = 0;
+  std::size_t& done = written ? *written : ignored;
+  done = 0;
   if (!file.can_write) return map_errno(file.write_refusal ? file.write_refusal : EBADF, IoOp::kWrite);
   const auto* bytes = static_cast<const unsigned char*>(data);
-  std::size_t done = 0;
   while (done < size) {
-    ssize_t n = ::pwrite(file.fd, bytes + done, size - done, static_cast<off_t>(position + done));
+    ssize_t n;
+    if (int injected = injected_fault(IoKind::kWrite); injected != 0) {
+      n = g_fault_injection->short_write
+              ? ::pwrite(file.fd, bytes + done, (size - done + 1) / 2, static_cast<off_t>(position + done))
+              : 0;
+      if (n > 0) done += static_cast<std::size_t>(n);
+      errno = injected;
+      n = -1;
+    } else {
+      n = ::pwrite(file.fd, bytes + done, size - done, static_cast<off_t>(position + done));
+    }
     if (n < 0) {
       if (errno == EINTR) continue;
       return done > 0 ? kDiskFull : map_errno(errno, IoOp::kWrite);
@@ -171,6 +189,7 @@ int file_size(File& file, std::uint64_t* size) {
 
 int sync_file(File& file) {
   if (!file.can_write) return 0;
+  if (int injected = injected_fault(IoKind::kSync); injected != 0) return map_errno(injected, IoOp::kWrite);
   if (::fsync(file.fd) != 0 && errno != EINVAL && errno != EROFS) return map_errno(errno, IoOp::kWrite);
   return 0;
 }
@@ -178,7 +197,16 @@ int sync_file(File& file) {
 int close_file(File& file) {
   if (file.fd < 0) return 0;
   int fd = std::exchange(file.fd, -1);
+  if (int injected = injected_fault(IoKind::kClose); injected != 0) {
+    ::close(fd);
+    return map_errno(injected, IoOp::kClose);
+  }
   if (::close(fd) != 0 && errno != EINTR) return map_errno(errno, IoOp::kClose);
+  return 0;
+}
+
+int truncate_file(File& file, std::uint64_t size) {
+  if (::ftruncate(file.fd, static_cast<off_t>(size)) != 0) return map_errno(errno, IoOp::kWrite);
   return 0;
 }
 

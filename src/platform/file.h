@@ -49,7 +49,12 @@ struct File {
 // Writes all `size` bytes at `position`. A write done only in part is 61.
 // Every few megabytes written, the disk is asked to start writing them out,
 // so that a later sync_file() has little left to wait for.
-[[nodiscard]] int write_at(File& file, std::uint64_t position, const void* data, std::size_t size);
+// *written, when given, tells how many bytes reached the file, also on failure.
+[[nodiscard]] int write_at(File& file, std::uint64_t position, const void* data, std::size_t size,
+                           std::size_t* written = nullptr);
+
+// Cuts the file to `size` bytes.
+[[nodiscard]] int truncate_file(File& file, std::uint64_t size);
 
 [[nodiscard]] int file_size(File& file, std::uint64_t* size);
 

@@ -72,7 +72,7 @@ void read_configuration(RunState& run) {
     apply_configuration_line(line, &run.config, &number_error);
     check(number_error, place::kBoardNumber);
   }
-  (void)close_file(file);  // a read-only file: nothing can be lost by a failing close
+  check(close_file(file), place::kCloseConfiguration);
 
   Configuration& c = run.config;
   for (std::string* dir : {&c.text_dir, &c.header_dir, &c.strip_dir, &c.log_dir})

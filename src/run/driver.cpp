@@ -48,8 +48,11 @@ void work_on_message(RunState& run) {
   if (run.old_size <= kLongestText) {
     strip_header(run);
     if (run.dropped && rewrite_text(run)) {
+      if (int error = write_message_entry(run); error != 0) {
+        (void)undo_rewrite(run);  // a message is squeezed and logged, or neither
+        error_stop(error, place::kWriteLogEntry);
+      }
       ++run.squeezed_count;
-      write_message_entry(run);
       run.bytes_removed += static_cast<std::int64_t>(run.old_size - run.new_size);
     }
   }
@@ -78,7 +81,7 @@ void close_files_checked(RunState& run) {
   check(close_file(run.text_file), place::kCloseText);
   check(sync_file(run.log_file), place::kSyncLog);
   check(close_file(run.log_file), place::kCloseLog);
-  (void)close_file(run.header_file);  // only ever read
+  check(close_file(run.header_file), place::kCloseHeaderFile);
 }
 
 // An early end: every file is flushed and closed as far as it goes.

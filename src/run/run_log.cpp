@@ -59,9 +59,18 @@ std::string message_entry(std::int32_t number, const std::string& subject_form, 
   return entry;
 }
 
-void write_message_entry(RunState& run) {
-  append(run, message_entry(run.current.number, run.subject_form, run.old_size, run.new_size),
-         place::kWriteLogEntry);
+int write_message_entry(RunState& run) {
+  const std::string entry = message_entry(run.current.number, run.subject_form, run.old_size, run.new_size);
+  std::size_t written = 0;
+  int error = write_at(run.log_file, run.log_position, entry.data(), entry.size(), &written);
+  if (error != 0) {
+    std::uint64_t size = 0;
+    if (written > 0 && file_size(run.log_file, &size) == 0 && size == run.log_position + written)
+      (void)truncate_file(run.log_file, run.log_position);
+    return error;
+  }
+  run.log_position += entry.size();
+  return 0;
 }
 
 void write_summary(RunState& run, const std::string& summary) {

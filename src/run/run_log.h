@@ -18,8 +18,9 @@ void write_banner(RunState& run);
 
 // The message line and the sizes line of the current message, written
 // together so that the entry is in the file before the next message is
-// rewritten.
-void write_message_entry(RunState& run);
+// rewritten. Returns 0, or the error number of a write that failed; a part
+// of the entry that reached the end of the file is cut off again.
+[[nodiscard]] int write_message_entry(RunState& run);
 
 // The summary text, the bytes-removed line and an empty line.
 void write_summary(RunState& run, const std::string& summary);

@@ -67,6 +67,7 @@ struct RunState {
   std::uint64_t old_size = 0;  // bytes of the text, its NUL included
   std::uint64_t new_size = 0;  // bytes written for the kept lines
   std::string extent;      // the rewritten extent, composed before it is written
+  std::string old_extent;  // the extent as it was, until its log entry is written
 
   // The run's totals.
   std::uint64_t squeezed_count = 0;  // messages rewritten

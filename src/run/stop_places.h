@@ -38,6 +38,9 @@ inline constexpr StopPlace kSyncLog{Module::kPelko, 0x1C4E, 0x0688};
 inline constexpr StopPlace kCloseLog{Module::kPelko, 0x1C4E, 0x069D};
 inline constexpr StopPlace kSyncText{Module::kPelko, 0x1C4E, 0x06B0};
 inline constexpr StopPlace kCloseText{Module::kPelko, 0x1C4E, 0x06C7};
+inline constexpr StopPlace kCloseHeaderFile{Module::kPelko, 0x1C4E, 0x06D9};
+inline constexpr StopPlace kCloseConfiguration{Module::kPelko, 0x1C4E, 0x0177};
+inline constexpr StopPlace kCloseStripList{Module::kPelko, 0x1C4E, 0x0441};
 
 // The field writers: a position off the screen, a picture without a field.
 inline constexpr StopPlace kDisp1Position{Module::kDisp1, 0x2A17, 0x0021};
@@ -53,7 +56,7 @@ inline constexpr StopPlace kAll[] = {
     kOpenLog,      kOpenHeaderFile,    kOpenTextFile,      kOpenStripList,    kReadStripList,
     kReadHeaderRecord, kDecodeHeader, kBadTextOffset, kMeasureText, kReadTextToSqueeze,
     kLineTableFull, kWriteText, kWriteLogEntry, kReadLogTail, kWriteBanner, kWriteSummary,
-    kSyncLog, kCloseLog, kSyncText, kCloseText,
+    kSyncLog, kCloseLog, kSyncText, kCloseText, kCloseHeaderFile, kCloseConfiguration, kCloseStripList,
     kDisp1Position, kDisp2Position, kDisp2Picture, kDisp5Position, kDisp5Picture, kMessagePosition,
 };
 

@@ -30,7 +30,7 @@ void load_strip_list(const FileSystemView& files, const std::string& strip_dir, 
     check(read_text_line(reader, &line, &has_line), place::kReadStripList);
     if (!has_line || !add_strip_line(line, list)) break;
   }
-  (void)close_file(file);  // read only: a failing close loses nothing
+  check(close_file(file), place::kCloseStripList);
 }
 
 }  // namespace pelko

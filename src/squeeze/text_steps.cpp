@@ -22,14 +22,30 @@ void strip_header(RunState& run) {
 }
 
 bool rewrite_text(RunState& run) {
+  // The text as the squeeze read it is the old extent; it changes under the
+  // write, so it is kept apart first.
+  if (run.text.size() != run.old_size) return false;  // the file changed since it was measured
   if (!compose_extent(run.line_table, run.old_size, &run.extent)) return false;
   run.new_size = kept_size(run.line_table);
-  check(write_through(run.text_file, run.text_window, run.current.text_offset, run.extent.data(),
-                      run.extent.size()),
-        place::kWriteText);
+  run.old_extent.assign(run.text);
+  if (int error = write_through(run.text_file, run.text_window, run.current.text_offset, run.extent.data(),
+                                run.extent.size());
+      error != 0) {
+    (void)undo_rewrite(run);
+    error_stop(error, place::kWriteText);
+  }
   for (int i = 0; i < run.line_table.used; ++i) run.line_table.slots[static_cast<std::size_t>(i)] = {};
   DISP2(run.console, "#####", kSizeRow, kNewSizeColumn, static_cast<std::int64_t>(run.new_size));
   return true;
+}
+
+}  // namespace pelko
+
+namespace pelko {
+
+int undo_rewrite(RunState& run) {
+  return write_through(run.text_file, run.text_window, run.current.text_offset, run.old_extent.data(),
+                       run.old_extent.size());
 }
 
 }  // namespace pelko

@@ -21,7 +21,13 @@ void strip_header(RunState& run);
 // Writes the kept lines back over the old extent in one write, NUL padding
 // behind them, sets run.new_size and shows it. Returns false, and writes and
 // shows nothing, when the kept lines do not fit into the old extent with at
-// least one NUL behind them.
+// least one NUL behind them. A write that fails, wholly or in part, puts the
+// old extent back as far as it can before the run ends.
 [[nodiscard]] bool rewrite_text(RunState& run);
+
+// Puts back the old extent of the message rewritten last (when its log entry
+// cannot be written: a message is squeezed and logged, or neither). Returns
+// 0 or the error number of the write.
+[[nodiscard]] int undo_rewrite(RunState& run);
 
 }  // namespace pelko

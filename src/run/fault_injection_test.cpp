@@ -1,0 +1,132 @@
+// Whole runs that fail at every single file operation in turn.
+#include "platform/fault_injection.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "platform/error_numbers.h"
+#include "run/error_stop.h"
+#include "testing/base_fixture.h"
+#include "testing/scratch.h"
+#include "testing/whole_run.h"
+
+namespace pelko {
+namespace {
+
+using testing::FixtureMessage;
+using testing::read_file;
+
+const std::string kNul(1, '\0');
+
+const std::vector<FixtureMessage> kBase = {
+    {.number = 1, .text = "Path: a\rX-Mailer: m\rSubject: one\r\rBody one\r" + kNul},
+    {.number = 2, .board = 3, .text = "Path: local\r\rNot chosen\r" + kNul},
+    {.number = 3, .text = "Path: b\r      folded line\rSubject: three\r\rBody three\r" + kNul},
+    {.number = 4, .text = "\x01PELKO\rPath: c\r\rSqueezed before\r" + kNul},
+    {.number = 5, .text = "Path: d\rPath: e\rSubject: five\r\rBody five\r" + kNul},
+};
+
+// The extents of the fixture's texts.
+struct Extent {
+  int number;
+  std::size_t at, size;
+};
+std::vector<Extent> extents() {
+  std::vector<Extent> e;
+  std::vector<std::uint32_t> offsets = testing::text_offsets(kBase);
+  for (std::size_t i = 0; i < kBase.size(); ++i) e.push_back({kBase[i].number, offsets[i], kBase[i].text.size()});
+  return e;
+}
+
+std::vector<std::string> entry_numbers(const std::string& log) {
+  std::vector<std::string> numbers;
+  for (std::size_t at = log.find("Msg: "); at != std::string::npos; at = log.find("Msg: ", at + 1))
+    numbers.push_back(log.substr(at + 5, 5));
+  return numbers;
+}
+
+struct Reference {
+  std::string text_before, text_after, headers;
+};
+
+Reference reference() {
+  testing::ScratchDir dir;
+  testing::write_base(dir.path, kBase);
+  Reference r;
+  r.text_before = read_file(dir / "MSG.BBS");
+  r.headers = read_file(dir / "MSGHDR.BBS");
+  EXPECT_EQ(testing::run_whole("pelko.cfg", dir.path).exit_code, 0);
+  r.text_after = read_file(dir / "MSG.BBS");
+  return r;
+}
+
+std::array<long, kIoKinds> count_operations() {
+  testing::ScratchDir dir;
+  testing::write_base(dir.path, kBase);
+  FaultInjection counting;
+  g_fault_injection = &counting;
+  testing::run_whole("pelko.cfg", dir.path);
+  g_fault_injection = nullptr;
+  return counting.done;
+}
+
+TEST(FaultInjection, EveryFailingFileOperationEndsTheRunCleanly) {
+  const Reference ref = reference();
+  ASSERT_NE(ref.text_before, ref.text_after);
+  const std::array<long, kIoKinds> counts = count_operations();
+  const char* kind_names[] = {"open", "read", "write", "sync", "close"};
+  int points = 0;
+  for (int k = 0; k < kIoKinds; ++k) {
+    ASSERT_GT(counts[static_cast<std::size_t>(k)], 0) << kind_names[k];
+    for (int variant = 0; variant < (k == static_cast<int>(IoKind::kWrite) ? 2 : 1); ++variant) {
+      for (long n = 1; n <= counts[static_cast<std::size_t>(k)]; ++n) {
+        SCOPED_TRACE(std::string(kind_names[k]) + " " + std::to_string(n) + (variant ? " (short)" : ""));
+        ++points;
+        testing::ScratchDir dir;
+        testing::write_base(dir.path, kBase);
+        FaultInjection plan;
+        plan.kind = static_cast<IoKind>(k);
+        plan.nth = n;
+        plan.error = plan.kind == IoKind::kWrite ? ENOSPC : EIO;
+        plan.short_write = variant == 1;
+        g_fault_injection = &plan;
+        auto run = testing::run_whole("pelko.cfg", dir.path);
+        g_fault_injection = nullptr;
+
+        // The report names the error that the errno maps to, and so does the exit code.
+        const std::set<int> expected = plan.kind == IoKind::kWrite  ? std::set<int>{kDiskFull}
+                                       : plan.kind == IoKind::kOpen ? std::set<int>{kDeviceIoError, kPathFileAccessError}
+                                                                    : std::set<int>{kDeviceIoError};
+        EXPECT_TRUE(expected.count(run.exit_code)) << run.exit_code;
+        EXPECT_EQ(run.streams.out.rfind("\r\n" + std::string(error_text(run.exit_code)) + " in module PELKO", 0), 0u)
+            << run.streams.out;
+
+        // Every message is wholly old or wholly squeezed; nothing else changed.
+        EXPECT_EQ(read_file(dir / "MSGHDR.BBS"), ref.headers);
+        const std::string text = read_file(dir / "MSG.BBS");
+        ASSERT_EQ(text.size(), ref.text_before.size());
+        std::set<std::string> squeezed;
+        for (const Extent& e : extents()) {
+          const std::string now = text.substr(e.at, e.size);
+          const bool old = now == ref.text_before.substr(e.at, e.size);
+          const bool done = now == ref.text_after.substr(e.at, e.size);
+          EXPECT_TRUE(old || done) << "message " << e.number;
+          if (done && !old) squeezed.insert("0000" + std::to_string(e.number));
+        }
+        // The log holds exactly one entry for each squeezed message.
+        if (testing::file_exists(dir / "PELKO.LOG")) {
+          const std::vector<std::string> entries = entry_numbers(read_file(dir / "PELKO.LOG"));
+          EXPECT_EQ(std::set<std::string>(entries.begin(), entries.end()), squeezed);
+          EXPECT_EQ(entries.size(), squeezed.size());
+        } else {
+          EXPECT_TRUE(squeezed.empty());
+        }
+      }
+    }
+  }
+  std::printf("[ fault points exercised: %d ]\n", points);
+}
+
+}  // namespace
+}  // namespace pelko
