@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::size_t kRecordSize = 128;
 constexpr int kLocalBoard = 3;
+// Text offsets from 2,147,483,647 on cannot be read: no text may start there.
+constexpr std::uint64_t kLargestTextFile = 2147483647u;
 
 const char* const kNames[] = {"Ann Lee", "Bob Marsh", "Carla Diaz", "Dieter Kohl", "Eve Novak",
                               "Frank Ohm", "Gita Rao", "Hugo Stahl", "Ines Berg", "Jon Vik"};
@@ -40,6 +42,8 @@ struct Writer {
 
   void add(const std::string& from, const std::string& to, const std::string& subject, int board,
            const std::string& text, unsigned status = 0) {
+    if (offset + text.size() + 1 >= kLargestTextFile)
+      throw std::runtime_error("the texts would pass 2 GiB, which text offsets cannot address");
     std::array<unsigned char, kRecordSize> r{};
     ++number;
     r[0] = static_cast<unsigned char>((number >> 8) & 0xFF);
