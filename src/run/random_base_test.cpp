@@ -1,0 +1,231 @@
+// Whole runs on many small random bases (seeded): mixed line ends, markers,
+// continuation and keyword lines, long texts, texts at the end of the file
+// without a NUL, shared offsets, offsets past the end, odd records, a partial
+// last record. Each run is checked against its invariants and against a model
+// of the run made in memory.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "platform/error_numbers.h"
+#include "squeeze/header_record.h"
+#include "squeeze/header_squeeze.h"
+#include "squeeze/text_rewrite.h"
+#include "testing/base_fixture.h"
+#include "testing/scratch.h"
+#include "testing/whole_run.h"
+
+namespace pelko {
+namespace {
+
+using testing::read_file;
+
+const char* const kKeywords[] = {"Path:", "X-", "Received:", "x-mailer:", ";c", "\t"};
+
+struct RandomBase {
+  std::string headers, texts, keywords;
+};
+
+struct Maker {
+  std::mt19937 rng;
+  int below(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+
+  std::string line() {
+    switch (below(12)) {
+      case 0: return std::string(kKeywords[below(6)]) + " value";
+      case 1: return "X-Mailer: Foo";
+      case 2: return "   " + std::string(static_cast<std::size_t>(below(7)), 'c');  // continuation or not
+      case 3: return below(4) ? "" : std::string("\x01PELKO");
+      case 4: return below(2) ? std::string("\x01xyPELKO") : std::string("\x01PELK");
+      case 5: return "";
+      case 6: return "\nCRLF line";
+      default: return "Header" + std::to_string(below(100)) + ": text";
+    }
+  }
+
+  std::string text(bool last) {
+    std::string t;
+    if (below(12) == 0) {  // too long to squeeze
+      t = "Path: x\r\r" + std::string(static_cast<std::size_t>(9995 + below(20)), 'L');
+    } else {
+      const int lines = below(14);
+      for (int i = 0; i < lines; ++i) t += line() + "\r";
+      if (below(3) == 0 && !t.empty()) t.pop_back();  // the last line ended by the NUL alone
+    }
+    if (last && below(3) == 0) return t;  // runs to the end of the file
+    return t + '\0';
+  }
+
+  RandomBase make() {
+    RandomBase b;
+    std::vector<std::uint32_t> starts;
+    const int n = below(12);
+    for (int i = 0; i < n; ++i) {
+      starts.push_back(static_cast<std::uint32_t>(b.texts.size()));
+      b.texts += text(i == n - 1);
+    }
+    for (int i = 0; i < n; ++i) {
+      HeaderRecord r{};
+      r[0] = static_cast<unsigned char>(i >> 8);
+      r[1] = static_cast<unsigned char>(i + 1);
+      std::string from = below(3) ? "news" : "Ann", to = below(3) ? "ALL" : "Bob",
+                  subject = below(4) ? "hello" : "the FaQ";
+      std::string field = from + '\0' + to + '\0' + subject + '\0';
+      if (below(60) == 0) field = std::string(120, 'x');  // no NULs
+      std::copy(field.begin(), field.end(), r.begin() + kTextsOffset);
+      const int status[] = {0, 0, 0, 63, 64, 200};
+      r[kStatusOffset] = static_cast<unsigned char>(status[below(6)]);
+      std::uint32_t offset = starts[static_cast<std::size_t>(i)];
+      if (below(8) == 0) offset = starts[static_cast<std::size_t>(below(i + 1))];      // shared
+      if (below(15) == 0) offset = static_cast<std::uint32_t>(b.texts.size() + below(50));  // past the end
+      if (below(80) == 0) offset = 2147483647u + static_cast<std::uint32_t>(below(3));    // not addressable
+      for (int k = 0; k < 4; ++k) r[kTextOffsetOffset + static_cast<std::size_t>(k)] = static_cast<unsigned char>(offset >> (8 * k));
+      r[kBoardOffset] = static_cast<unsigned char>(below(2) ? 7 : 3);
+      if (below(50) == 0) std::fill(r.begin(), r.end(), 0);  // an empty record
+      b.headers.append(r.begin(), r.end());
+    }
+    b.headers += std::string(static_cast<std::size_t>(below(3) ? 0 : below(128)), 'p');  // a partial record
+    for (int k = 0; k < 6; ++k)
+      if (below(2)) b.keywords += std::string(kKeywords[k]) + "\r\n";
+    return b;
+  }
+};
+
+// The text at the start of `from`: up to and including its NUL, or all of it.
+std::string_view text_at(std::string_view from) {
+  const std::size_t nul = from.find('\0');
+  return nul == std::string_view::npos ? from : from.substr(0, nul + 1);
+}
+
+// The run as a model in memory: the final text file, the log entries and
+// the exit code.
+struct Model {
+  std::string texts;
+  std::vector<std::string> entries;
+  int exit_code = 0;
+};
+
+StripList strip_of(const std::string& keywords) {
+  StripList list;
+  std::size_t at = 0;
+  while (at < keywords.size()) {
+    std::size_t end = keywords.find("\r\n", at);
+    if (!add_strip_line(keywords.substr(at, end - at), &list)) break;
+    at = end + 2;
+  }
+  return list;
+}
+
+Model model_of(const RandomBase& b) {
+  Model m;
+  m.texts = b.texts;
+  const StripList strip = strip_of(b.keywords);
+  for (std::size_t at = 0; at + kHeaderRecordSize <= b.headers.size(); at += kHeaderRecordSize) {
+    HeaderRecord r;
+    std::copy(b.headers.begin() + static_cast<long>(at), b.headers.begin() + static_cast<long>(at + kHeaderRecordSize), r.begin());
+    if (is_passed_over(r)) continue;
+    MessageHeader h;
+    if (!decode_header(r, &h)) return m.exit_code = kIllegalFunctionCall, m;
+    if (!is_chosen(h, 7)) continue;
+    if (h.text_offset >= kFirstBadTextOffset) return m.exit_code = kBadRecordNumber, m;
+    std::string_view text;
+    if (h.text_offset < m.texts.size()) text = text_at(std::string_view(m.texts).substr(h.text_offset));
+    if (text.size() > 9999) continue;
+    LineTable table;
+    bool dropped = false;
+    if (squeeze_text(text, strip, &table, &dropped) == SqueezeResult::kTableFull)
+      return m.exit_code = kSubscriptOutOfRange, m;
+    std::string extent;
+    if (!dropped || !compose_extent(table, text.size(), &extent)) continue;
+    m.entries.push_back(std::to_string(h.number) + " " + std::to_string(text.size()) + " " +
+                        std::to_string(kept_size(table)));
+    m.texts.replace(h.text_offset, extent.size(), extent);
+  }
+  return m;
+}
+
+// "Msg: 00012 ..." and "     Old Size: ..." pairs as "12 old new".
+std::vector<std::string> log_entries(const std::string& log) {
+  std::vector<std::string> entries;
+  for (std::size_t at = log.find("Msg: "); at != std::string::npos; at = log.find("Msg: ", at + 1)) {
+    std::size_t sizes = log.find("Old Size:", at);
+    entries.push_back(std::to_string(std::stoi(log.substr(at + 5, 5))) + " " +
+                      std::to_string(std::stoi(log.substr(sizes + 9, 6))) + " " +
+                      std::to_string(std::stoi(log.substr(log.find("New Size:", sizes) + 9, 6))));
+  }
+  return entries;
+}
+
+std::vector<std::string> lines_of(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    std::size_t end = std::min(text.find_first_of(std::string_view("\r\0", 2), at), text.size());
+    lines.emplace_back(text.substr(at, end - at));
+    if (end >= text.size() || text[end] == '\0') break;
+    at = end + 1;
+  }
+  return lines;
+}
+
+bool is_subsequence(const std::vector<std::string>& part, const std::vector<std::string>& whole) {
+  std::size_t j = 0;
+  for (const std::string& line : whole)
+    if (j < part.size() && part[j] == line) ++j;
+  return j == part.size();
+}
+
+TEST(RandomBases, RunsKeepTheirInvariantsAndMatchTheModel) {
+  Maker maker{std::mt19937(19980305)};
+  int rewritten = 0, stopped = 0;
+  for (int round = 0; round < 500; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const RandomBase base = maker.make();
+    testing::ScratchDir dir;
+    testing::write_base(dir.path, {});
+    testing::write_file(dir / "MSGHDR.BBS", base.headers);
+    testing::write_file(dir / "MSG.BBS", base.texts);
+    testing::write_file(dir / "PELKO.DAT", base.keywords);
+    const Model model = model_of(base);
+
+    auto run = testing::run_whole("pelko.cfg", dir.path);
+    ASSERT_EQ(run.exit_code, model.exit_code) << run.streams.out;
+    EXPECT_EQ(read_file(dir / "MSGHDR.BBS"), base.headers);
+    const std::string texts = read_file(dir / "MSG.BBS");
+    ASSERT_EQ(texts, model.texts);
+    const std::string log = read_file(dir / "PELKO.LOG");
+    EXPECT_EQ(log_entries(log), model.entries);
+    rewritten += static_cast<int>(model.entries.size());
+    stopped += model.exit_code != 0;
+
+    // Each rewritten extent: the marker line first, a NUL last, and its lines
+    // the lines that were there, some of them dropped, in their order.
+    for (std::size_t at = 0; at + kHeaderRecordSize <= base.headers.size(); at += kHeaderRecordSize) {
+      const std::uint32_t offset = static_cast<std::uint8_t>(base.headers[at + 81]) |
+                                   static_cast<std::uint8_t>(base.headers[at + 82]) << 8 |
+                                   static_cast<std::uint8_t>(base.headers[at + 83]) << 16 |
+                                   static_cast<std::uint32_t>(static_cast<std::uint8_t>(base.headers[at + 84])) << 24;
+      if (offset >= texts.size() || texts.compare(offset, 7, "\x01PELKO\r") != 0) continue;
+      if (base.texts.compare(offset, 7, "\x01PELKO\r") == 0) continue;  // it was so before
+      std::string_view now = std::string_view(texts).substr(offset);
+      const std::string_view before = text_at(std::string_view(base.texts).substr(offset));
+      now = now.substr(0, before.size());
+      EXPECT_EQ(now.back(), '\0');
+      std::string_view kept = now.substr(7, now.find_last_not_of('\0') - 7);
+      std::vector<std::string> kept_lines = lines_of(kept);
+      EXPECT_TRUE(is_subsequence(kept_lines, lines_of(before)));
+    }
+
+    if (model.exit_code == 0) {
+      EXPECT_NE(log.find("Processed " + std::to_string(model.entries.size()) + " Messages\r\n"), std::string::npos);
+      ASSERT_EQ(testing::run_whole("pelko.cfg", dir.path).exit_code, 0);
+      EXPECT_EQ(read_file(dir / "MSG.BBS"), texts) << "a second run changes nothing";
+      EXPECT_EQ(read_file(dir / "PELKO.LOG").substr(log.size()).find("Msg: "), std::string::npos);
+    }
+  }
+  EXPECT_GT(rewritten, 150) << "the bases exercise the rewrite";
+  EXPECT_GT(stopped, 3) << "and the error stops";
+}
+
+}  // namespace
+}  // namespace pelko
