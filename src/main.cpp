@@ -5,6 +5,7 @@
 #include <climits>
 #include <string>
 
+#include "platform/signals.h"
 #include "platform/streams.h"
 #include "run/driver.h"
 
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   char cwd[PATH_MAX];
   input.root_dir = "/";
   input.work_dir = getcwd(cwd, sizeof cwd) != nullptr ? cwd : "/";
+  pelko::catch_stop_signals();
   pelko::StandardStreams streams = pelko::process_streams();
   return pelko::run_program(input, streams);
 }

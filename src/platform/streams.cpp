@@ -1,5 +1,7 @@
 #include "platform/streams.h"
 
+#include "platform/signals.h"
+
 #include <langinfo.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -74,7 +76,7 @@ void wait_for_key(StandardStreams& streams) {
   ++streams.key_waits;
   if (streams.capture) return;
   timespec pause{0, kPauseNanoseconds};
-  while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  while (nanosleep(&pause, &pause) != 0 && errno == EINTR && stop_signal() == 0) {
   }
   termios saved{};
   const bool have_mode = tcgetattr(STDIN_FILENO, &saved) == 0;
@@ -87,7 +89,7 @@ void wait_for_key(StandardStreams& streams) {
   }
   tcflush(STDIN_FILENO, TCIFLUSH);
   char key;
-  while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+  while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR && stop_signal() == 0) {
   }
   if (have_mode) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
 }

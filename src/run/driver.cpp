@@ -3,6 +3,7 @@
 #include "display/console_output.h"
 #include "display/field_writers.h"
 #include "display/status_screen.h"
+#include "platform/signals.h"
 #include "run/config.h"
 #include "run/error_stop.h"
 #include "run/run_log.h"
@@ -59,8 +60,17 @@ void work_on_message(RunState& run) {
   refresh_screen(run, /*force=*/false);
 }
 
+// A stop signal ends the run here, between two messages.
+void stop_if_signalled(RunState& run) {
+  const int signal_number = stop_signal();
+  if (signal_number == 0) return;
+  write_console_line(run, "Stopped by signal " + std::to_string(signal_number));
+  stop_for_signal(signal_number, place::kStopSignal);
+}
+
 void make_pass(RunState& run) {
   for (;;) {
+    stop_if_signalled(run);
     ++run.record_number;
     bool complete = false;
     check(read_header_record(run.header_file, run.header_reader, run.record_number, &run.record,

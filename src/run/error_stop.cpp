@@ -47,6 +47,8 @@ void error_stop(int error_number, const StopPlace& place) {
 
 void stop(const StopPlace& place) { throw RunEnd{0, place}; }
 
+void stop_for_signal(int signal_number, const StopPlace& place) { throw RunEnd{0, place, signal_number}; }
+
 std::string format_report(const RunEnd& end) {
   constexpr std::size_t kModuleField = 8;
   std::string report = "\r\n";
@@ -63,6 +65,9 @@ std::string format_report(const RunEnd& end) {
   return report;
 }
 
-int exit_code_of(const RunEnd& end) { return end.error_number == 0 ? 1 : end.error_number; }
+int exit_code_of(const RunEnd& end) {
+  if (end.signal_number != 0) return 128 + end.signal_number;
+  return end.error_number == 0 ? 1 : end.error_number;
+}
 
 }  // namespace pelko

@@ -34,10 +34,12 @@ constexpr bool operator==(const StopPlace& a, const StopPlace& b) {
   return a.module == b.module && a.segment == b.segment && a.offset == b.offset;
 }
 
-// What is thrown to end the run early. error_number 0 is the stop.
+// What is thrown to end the run early. error_number 0 is the stop; a stop
+// for a signal carries its number.
 struct RunEnd {
   int error_number;
   StopPlace place;
+  int signal_number = 0;
 };
 
 // Ends the run with the error report of `error_number`. Does not return.
@@ -56,7 +58,11 @@ inline void check(int error_number, const StopPlace& place) {
 // "\r\nFile not found in module PELKO    at address 1A2F:0041\r\n".
 std::string format_report(const RunEnd& end);
 
-// The exit code of an early end: 1 for the stop, the error number otherwise.
+// Ends the run with the "STOP" report for the stop signal `signal_number`.
+[[noreturn]] void stop_for_signal(int signal_number, const StopPlace& place);
+
+// The exit code of an early end: 1 for the stop, 128 + the signal number for
+// a stop signal, the error number otherwise.
 int exit_code_of(const RunEnd& end);
 
 }  // namespace pelko

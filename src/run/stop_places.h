@@ -21,6 +21,7 @@ inline constexpr StopPlace kReadStripList{Module::kPelko, 0x1C4E, 0x041F};
 // The pass.
 inline constexpr StopPlace kReadHeaderRecord{Module::kPelko, 0x1C4E, 0x04B2};
 inline constexpr StopPlace kDecodeHeader{Module::kPelko, 0x1C4E, 0x0518};
+inline constexpr StopPlace kStopSignal{Module::kPelko, 0x1C4E, 0x04A0};
 inline constexpr StopPlace kBadTextOffset{Module::kPelko, 0x1D03, 0x0014};
 inline constexpr StopPlace kMeasureText{Module::kPelko, 0x1D03, 0x0046};
 inline constexpr StopPlace kReadTextToSqueeze{Module::kPelko, 0x1D03, 0x00A9};
@@ -54,7 +55,7 @@ inline constexpr StopPlace kMessagePosition{Module::kMessage, 0x2A8E, 0x001B};
 inline constexpr StopPlace kAll[] = {
     kUsage,        kOpenConfiguration, kReadConfiguration, kBoardNumber,      kBoardRange,
     kOpenLog,      kOpenHeaderFile,    kOpenTextFile,      kOpenStripList,    kReadStripList,
-    kReadHeaderRecord, kDecodeHeader, kBadTextOffset, kMeasureText, kReadTextToSqueeze,
+    kReadHeaderRecord, kDecodeHeader, kStopSignal, kBadTextOffset, kMeasureText, kReadTextToSqueeze,
     kLineTableFull, kWriteText, kWriteLogEntry, kReadLogTail, kWriteBanner, kWriteSummary,
     kSyncLog, kCloseLog, kSyncText, kCloseText, kCloseHeaderFile, kCloseConfiguration, kCloseStripList,
     kDisp1Position, kDisp2Position, kDisp2Picture, kDisp5Position, kDisp5Picture, kMessagePosition,
