@@ -32,3 +32,29 @@ ensure_prerequisites() {
   fi
   if command -v ninja >/dev/null 2>&1; then GENERATOR=Ninja; else GENERATOR="Unix Makefiles"; fi
 }
+
+# clang with libFuzzer, for scripts/fuzz. Installs it when run as root;
+# otherwise fails with what to install.
+ensure_fuzz_prerequisites() {
+  ensure_prerequisites
+  if ! command -v clang++ >/dev/null 2>&1 || ! fuzzer_links; then
+    if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
+      DEBIAN_FRONTEND=noninteractive apt-get update -qq
+      DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang libclang-rt-dev >/dev/null
+    fi
+    if ! command -v clang++ >/dev/null 2>&1 || ! fuzzer_links; then
+      echo "Fuzzing needs clang with libFuzzer: apt-get install clang libclang-rt-dev" >&2
+      return 2
+    fi
+  fi
+}
+
+fuzzer_links() {
+  local dir
+  dir=$(mktemp -d)
+  echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' > "$dir/f.cpp"
+  clang++ -fsanitize=fuzzer "$dir/f.cpp" -o "$dir/f" >/dev/null 2>&1
+  local ok=$?
+  rm -rf "$dir"
+  return $ok
+}

@@ -34,7 +34,7 @@ SqueezeResult squeeze_text(std::string_view text, const StripList& strip, LineTa
   bool in_header = true;
   std::size_t start = 0;
   for (;;) {
-    const void* cr = std::memchr(text.data() + start, kCr, text.size() - start);
+    const void* cr = start < text.size() ? std::memchr(text.data() + start, kCr, text.size() - start) : nullptr;
     const std::size_t end = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - text.data()) : text.size();
     const std::string_view line = text.substr(start, end - start);
 

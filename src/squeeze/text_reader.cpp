@@ -45,7 +45,7 @@ bool find_in_window(TextWindow& w, std::uint64_t offset, std::size_t* from, std:
   }
   const char* begin = w.bytes.data() + *from;
   const std::size_t left = w.bytes.size() - *from;
-  if (const void* nul = std::memchr(begin, 0, left)) {
+  if (const void* nul = left > 0 ? std::memchr(begin, 0, left) : nullptr) {
     *length = static_cast<std::size_t>(static_cast<const char*>(nul) - begin) + 1;
   } else {
     *length = left;
