@@ -104,11 +104,9 @@ ResolvedName resolve_dos_name(const FileSystemView& view, std::string_view dos_n
       ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z')))
     rest.remove_prefix(2);
 
-  for (unsigned char c : rest) {
-    if (is_bad_name_byte(c)) {
-      result.error = kBadFileName;
-      return result;
-    }
+  if (std::any_of(rest.begin(), rest.end(), [](char c) { return is_bad_name_byte(static_cast<unsigned char>(c)); })) {
+    result.error = kBadFileName;
+    return result;
   }
 
   // Split into parts; empty parts (two separators in a row) are skipped.

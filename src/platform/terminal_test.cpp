@@ -93,6 +93,7 @@ TEST(Terminal, FramesAreLimitedUnlessForced) {
   streams.out.clear();
   ASSERT_TRUE(place_cursor(c, 1, 1));
   put_text(c, "x", false);
+  view.last_frame = std::chrono::steady_clock::now() + std::chrono::hours(1);  // as if a frame had just gone
   show_model(view, c, streams, false);
   EXPECT_EQ(streams.out, "") << "a frame right after another waits";
   show_model(view, c, streams, true);

@@ -1,12 +1,12 @@
 #include "run/config.h"
 
-#include <algorithm>
 #include <string_view>
 
 #include "display/console_output.h"
 #include "platform/text_lines.h"
 #include "run/number_reading.h"
 #include "run/stop_places.h"
+#include "run/text_rules.h"
 
 namespace pelko {
 namespace {
@@ -16,16 +16,6 @@ constexpr std::string_view kTextKey = "MSGTXT_PATH";
 constexpr std::string_view kStripKey = "KEYWORD_PATH";
 constexpr std::string_view kLogKey = "LOGFILE_PATH";
 constexpr std::string_view kBoardKey = "INTERNET_BOARD_NUM";
-
-void trim_blanks(std::string& text) {
-  std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) {
-    text.clear();
-    return;
-  }
-  text.erase(0, first);
-  text.erase(text.find_last_not_of(' ') + 1);
-}
 
 // The value of `key` when the line begins with it and goes on behind it.
 bool value_of(const std::string& line, std::string_view key, std::string* value) {
@@ -43,8 +33,7 @@ void normalise_directory(std::string& dir) {
 void apply_configuration_line(std::string line, Configuration* config, int* number_error) {
   trim_blanks(line);
   if (line.empty() || line.front() == ';') return;
-  for (char& c : line)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  to_upper_case(line);
   std::string value;
   if (value_of(line, kHeaderKey, &config->header_dir) || value_of(line, kTextKey, &config->text_dir) ||
       value_of(line, kStripKey, &config->strip_dir) || value_of(line, kLogKey, &config->log_dir))
@@ -75,8 +64,7 @@ void read_configuration(RunState& run) {
   check(close_file(file), place::kCloseConfiguration);
 
   Configuration& c = run.config;
-  for (std::string* dir : {&c.text_dir, &c.header_dir, &c.strip_dir, &c.log_dir})
-    dir->erase(0, std::min(dir->find_first_not_of(' '), dir->size()));
+  for (std::string* dir : {&c.text_dir, &c.header_dir, &c.strip_dir, &c.log_dir}) trim_leading_blanks(*dir);
   if (c.internet_board < 1 || c.internet_board > 63) {
     write_console_line(run, "Internet_Board_Num should have a range of 1 to 63");
     stop(place::kBoardRange);

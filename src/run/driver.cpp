@@ -9,6 +9,7 @@
 #include "run/run_log.h"
 #include "run/run_state.h"
 #include "run/stop_places.h"
+#include "run/text_rules.h"
 #include "squeeze/strip_list.h"
 #include "squeeze/text_steps.h"
 
@@ -128,9 +129,8 @@ std::string configuration_name(std::string_view command_line) {
   std::string_view text = command_line.substr(start);
   text = text.substr(0, text.find_first_of(std::string_view("\r\0", 2)));
   std::string name(text);
-  for (char& c : name)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  name.erase(name.find_last_not_of(' ') + 1);
+  to_upper_case(name);
+  trim_trailing_blanks(name);
   return name;
 }
 

@@ -49,8 +49,8 @@ std::string message_entry(std::int32_t number, const std::string& subject_form, 
                           std::uint64_t new_size) {
   std::string digits = "00000" + std::to_string(number);
   std::string subject = subject_form;
-  for (char& c : subject)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  std::replace_if(
+      subject.begin(), subject.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, '?');
   std::string entry = "Msg: " + digits.substr(digits.size() - 5) + "  Subj: " + subject;
   entry += kLineEnd;
   entry += pictured("     Old Size: #####  New Size: #####",

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
+#include "run/text_rules.h"
+
 namespace pelko {
 namespace {
 
-std::string upper_case(const std::string& text) {
-  std::string upper = text;
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return upper;
+std::string upper_case(std::string text) {
+  to_upper_case(text);
+  return text;
 }
 
 }  // namespace
@@ -20,16 +20,17 @@ bool is_passed_over(const HeaderRecord& record) {
 }
 
 bool decode_header(const HeaderRecord& record, MessageHeader* header) {
-  const unsigned char* begin = record.data();
-  const unsigned char* end = begin + record.size();
-  const unsigned char* p = begin + kTextsOffset;
-  std::string* texts[] = {&header->from, &header->to, &header->subject};
-  for (std::string* text : texts) {
+  const unsigned char* const end = record.data() + record.size();
+  const unsigned char* p = record.data() + kTextsOffset;
+  // From, To and Subject follow each other, each ended by a NUL.
+  auto take = [&](std::string& text) {
     const unsigned char* nul = std::find(p, end, 0);
     if (nul == end) return false;
-    text->assign(p, nul);
+    text.assign(p, nul);
     p = nul + 1;
-  }
+    return true;
+  };
+  if (!take(header->from) || !take(header->to) || !take(header->subject)) return false;
   header->number = record[kNumberOffset] * 256 + record[kNumberOffset + 1];
   header->text_offset = static_cast<std::uint32_t>(record[kTextOffsetOffset]) |
                         static_cast<std::uint32_t>(record[kTextOffsetOffset + 1]) << 8 |

@@ -3,12 +3,12 @@
 #include "platform/file.h"
 #include "platform/text_lines.h"
 #include "run/stop_places.h"
+#include "run/text_rules.h"
 
 namespace pelko {
 
 bool add_strip_line(std::string line, StripList* list) {
-  line.erase(0, std::min(line.find_first_not_of(' '), line.size()));
-  line.erase(line.find_last_not_of(' ') + 1);
+  trim_blanks(line);
   if (line.empty()) return true;
   if (++list->count > kMaxKeywords) {
     list->count = kMaxKeywords;
