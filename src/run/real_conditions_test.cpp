@@ -1,0 +1,142 @@
+// Runs under real conditions, without the fault-injection seam: a text file
+// that can only be read, a log on a file system that fills up, a directory
+// where a file is expected.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <set>
+
+#include "platform/error_numbers.h"
+#include "testing/base_fixture.h"
+#include "testing/scratch.h"
+#include "testing/whole_run.h"
+
+namespace pelko {
+namespace {
+
+using testing::FixtureMessage;
+using testing::read_file;
+
+const std::string kNul(1, '\0');
+
+std::vector<FixtureMessage> squeezable(int count) {
+  std::vector<FixtureMessage> base;
+  for (int i = 1; i <= count; ++i)
+    base.push_back({.number = i, .text = "Path: a!b!c\rSubject: s\r\rBody " + std::to_string(i) + "\r" + kNul});
+  return base;
+}
+
+struct Result {
+  int exit_code = -1;
+  std::string out;
+};
+
+// The real program in `dir`, as the user nobody when run as root (root
+// ignores file modes).
+Result run_real(const std::string& dir, bool as_nobody) {
+  const std::string out_file = dir + "/out.txt";
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    freopen(out_file.c_str(), "w", stdout);
+    if (as_nobody)
+      execl("/usr/bin/setpriv", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", PELKO_BINARY,
+            "PELKO.CFG", static_cast<char*>(nullptr));
+    else
+      execl(PELKO_BINARY, PELKO_BINARY, "PELKO.CFG", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out_file)};
+}
+
+TEST(RealConditions, ATextFileThatCanOnlyBeReadStopsTheFirstRewrite) {
+  testing::ScratchDir dir;
+  testing::write_base(dir.path, squeezable(3));
+  const std::string before = read_file(dir / "MSG.BBS");
+  chmod(dir.path.c_str(), 0777);
+  for (const char* name : {"MSGHDR.BBS", "PELKO.CFG", "PELKO.DAT"}) chmod((dir / name).c_str(), 0666);
+  chmod((dir / "MSG.BBS").c_str(), 0444);
+  const bool as_root = geteuid() == 0;
+  if (as_root && access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv to run as another user";
+  const Result run = run_real(dir.path, as_root);
+  EXPECT_EQ(run.exit_code, kPathFileAccessError) << run.out;
+  EXPECT_EQ(run.out.rfind("\r\nPath/File access error in module PELKO    at address ", 0), 0u) << run.out;
+  EXPECT_EQ(read_file(dir / "MSG.BBS"), before);
+  EXPECT_EQ(read_file(dir / "PELKO.LOG"), "PELKO v1.10 run on " + read_file(dir / "PELKO.LOG").substr(19, 23) + "\r\n")
+      << "the banner only";
+}
+
+// A small tmpfs, mounted for the test when run as root.
+struct SmallFileSystem {
+  std::string path;
+  bool mounted = false;
+  explicit SmallFileSystem(const std::string& where) : path(where) {
+    testing::make_dir(path);
+    mounted = geteuid() == 0 && mount("tmpfs", path.c_str(), "tmpfs", 0, "size=1m") == 0;
+  }
+  ~SmallFileSystem() {
+    if (mounted) umount(path.c_str());
+  }
+  // Fills it up but for `free_pages` pages of 4 KiB.
+  void fill(int free_pages) const {
+    testing::write_file(path + "/spare", std::string(static_cast<std::size_t>(free_pages) * 4096, 's'));
+    std::ofstream filler(path + "/filler", std::ios::binary);
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) filler.flush();
+    filler.close();
+    std::remove((path + "/spare").c_str());
+  }
+};
+
+TEST(RealConditions, ALogOnAFullFileSystemStopsTheRunAtTheEntryThatDoesNotFit) {
+  testing::ScratchDir dir;
+  SmallFileSystem logs(dir / "logs");
+  if (!logs.mounted) GTEST_SKIP() << "needs root to mount a small tmpfs for the log";
+  const std::vector<FixtureMessage> base = squeezable(100);
+  testing::write_base(dir.path, base);
+  testing::write_file(dir / "PELKO.CFG", read_file(dir / "PELKO.CFG") + "LOGFILE_PATH LOGS\r\n");
+  const std::string before = read_file(dir / "MSG.BBS");
+  logs.fill(1);  // room for the banner and some 40 entries
+
+  auto run = testing::run_whole("pelko.cfg", dir.path);
+  EXPECT_EQ(run.exit_code, kDiskFull) << run.streams.out;
+  EXPECT_EQ(run.streams.out.rfind("\r\nDisk full in module PELKO", 0), 0u);
+
+  const std::string log = read_file(dir / "logs/PELKO.LOG");
+  std::set<int> logged;
+  for (std::size_t at = log.find("Msg: "); at != std::string::npos; at = log.find("Msg: ", at + 1))
+    logged.insert(std::stoi(log.substr(at + 5, 5)));
+  EXPECT_GT(logged.size(), 10u);
+  EXPECT_LT(logged.size(), 100u);
+  EXPECT_EQ(log.size() % 2, 0u);
+  EXPECT_EQ(log.substr(log.size() - 2), "\r\n") << "no part of an entry is left behind";
+  const std::string after = read_file(dir / "MSG.BBS");
+  const std::vector<std::uint32_t> offsets = testing::text_offsets(base);
+  for (std::size_t i = 0; i < base.size(); ++i) {
+    const bool squeezed = after.compare(offsets[i], 7, "\x01PELKO\r") == 0;
+    EXPECT_EQ(squeezed, logged.count(base[i].number) == 1) << "message " << base[i].number;
+    if (!squeezed) {
+      EXPECT_EQ(after.substr(offsets[i], base[i].text.size()), base[i].text);
+    }
+  }
+  EXPECT_EQ(after.size(), before.size());
+}
+
+TEST(RealConditions, ADirectoryWhereTheTextFileShouldBe) {
+  testing::ScratchDir dir;
+  testing::write_base(dir.path, squeezable(1));
+  std::remove((dir / "MSG.BBS").c_str());
+  testing::make_dir(dir / "MSG.BBS");
+  auto run = testing::run_whole("pelko.cfg", dir.path);
+  EXPECT_EQ(run.exit_code, kPathFileAccessError);
+  EXPECT_EQ(run.streams.out.rfind("\r\nPath/File access error in module PELKO", 0), 0u);
+}
+
+}  // namespace
+}  // namespace pelko
