@@ -103,7 +103,11 @@ TEST(ProcessEnd, StopSignalsEndTheRunBetweenTwoMessages) {
     SCOPED_TRACE(signal_number);
     b.copy_to("signalled");
     pid_t pid = b.start("signalled");
-    std::this_thread::sleep_for(std::chrono::milliseconds(20 + rng() % 60));
+    // Once the banner is in the log the run is under way (and its signal
+    // handlers long in place); then a moment into the pass.
+    for (int i = 0; i < 2000 && !testing::file_exists(b.dir / "signalled/PELKO.LOG"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(rng() % 40));
     kill(pid, signal_number);
     int status = 0;
     waitpid(pid, &status, 0);
