@@ -76,17 +76,13 @@ int count_text(File& file, TextWindow& w, std::uint64_t offset, std::uint64_t* s
   return 0;
 }
 
-int read_text(File& file, TextWindow& w, std::uint64_t offset, std::string_view* text) {
+int read_text(File& file, TextWindow& w, std::uint64_t offset, std::size_t limit, std::string_view* text) {
   std::size_t from = 0, length = 0;
-  if (!find_in_window(w, offset, &from, &length)) {
-    std::size_t at_least = 0;
-    for (;;) {
-      if (int error = fill(file, w, offset, at_least); error != 0) return error;
-      if (find_in_window(w, offset, &from, &length)) break;
-      at_least = w.bytes.size() * 2;  // a text longer than the window: widen it
-    }
+  if (!find_in_window(w, offset, &from, &length) && length < limit) {
+    if (int error = fill(file, w, offset, limit); error != 0) return error;
+    find_in_window(w, offset, &from, &length);
   }
-  *text = std::string_view(w.bytes.data() + from, length);
+  *text = std::string_view(w.bytes.data() + from, std::min(length, limit));
   return 0;
 }
 

@@ -29,9 +29,10 @@ struct TextWindow {
 // Counts the bytes of the text at `offset`, its NUL included.
 [[nodiscard]] int count_text(File& file, TextWindow& window, std::uint64_t offset, std::uint64_t* size);
 
-// Makes *text view the text at `offset`. The view stays valid until the
-// window is used again.
-[[nodiscard]] int read_text(File& file, TextWindow& window, std::uint64_t offset, std::string_view* text);
+// Makes *text view the text at `offset`, or its first `limit` bytes when it
+// is longer. The view stays valid until the window is used again.
+[[nodiscard]] int read_text(File& file, TextWindow& window, std::uint64_t offset, std::size_t limit,
+                            std::string_view* text);
 
 // Writes `size` bytes at `position` of the file and into the window.
 [[nodiscard]] int write_through(File& file, TextWindow& window, std::uint64_t position, const char* data,

@@ -21,9 +21,9 @@ struct TextFile {
     EXPECT_EQ(count_text(file, window, offset, &size), 0);
     return size;
   }
-  std::string read(std::uint64_t offset) {
+  std::string read(std::uint64_t offset, std::size_t limit = 1 << 30) {
     std::string_view text;
-    EXPECT_EQ(read_text(file, window, offset, &text), 0);
+    EXPECT_EQ(read_text(file, window, offset, limit, &text), 0);
     return std::string(text);
   }
 };
@@ -52,8 +52,8 @@ TEST(TextReader, LongTextsAreCountedAcrossManyWindows) {
   EXPECT_EQ(f.count(5), bytes.size() - 4 - 5);
   EXPECT_EQ(f.count(bytes.size() - 4), 4u);
   EXPECT_EQ(f.read(bytes.size() - 20), std::string(15, 'x') + '\0');
-  std::string long_read = f.read(0);
-  EXPECT_EQ(long_read.size(), bytes.size() - 4) << "a text longer than the window is read whole";
+  EXPECT_EQ(f.read(0).size(), bytes.size() - 4) << "a text longer than the window is read whole...";
+  EXPECT_EQ(f.read(0, 10000), std::string(10000, 'x')) << "...unless it passes the limit";
 }
 
 TEST(TextReader, WritesAreSeenByLaterReads) {

@@ -16,7 +16,10 @@ void measure_text(RunState& run) {
 }
 
 void strip_header(RunState& run) {
-  check(read_text(run.text_file, run.text_window, run.current.text_offset, &run.text), place::kReadTextToSqueeze);
+  // The text was measured at no more than kLongestText bytes; should the file
+  // have changed since, no more is read, and the rewrite leaves the message.
+  check(read_text(run.text_file, run.text_window, run.current.text_offset, kLongestText + 1, &run.text),
+        place::kReadTextToSqueeze);
   if (squeeze_text(run.text, run.strip_list, &run.line_table, &run.dropped) == SqueezeResult::kTableFull)
     error_stop(kSubscriptOutOfRange, place::kLineTableFull);
 }
