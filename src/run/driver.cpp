@@ -4,6 +4,7 @@
 #include "display/field_writers.h"
 #include "display/status_screen.h"
 #include "platform/signals.h"
+#include "run/check_report.h"
 #include "run/config.h"
 #include "run/error_stop.h"
 #include "run/run_log.h"
@@ -11,6 +12,7 @@
 #include "run/stop_places.h"
 #include "run/text_rules.h"
 #include "squeeze/strip_list.h"
+#include "squeeze/text_rewrite.h"
 #include "squeeze/text_steps.h"
 
 namespace pelko {
@@ -24,16 +26,44 @@ void start_up(RunState& run) {
     write_console_line(run, "       Where xxx = the name of the config file");
     stop(place::kUsage);
   }
-  draw_status_screen(run);
+  if (!run.check_only) draw_status_screen(run);
   read_configuration(run);
   run.console.colour = kCyan;  // everything the run writes from here on is cyan
-  open_log(run);
-  write_banner(run);
-  check(open_for_update(run.files, run.config.header_dir + "MSGHDR.BBS", &run.header_file),
-        place::kOpenHeaderFile);
-  check(open_for_update(run.files, run.config.text_dir + "MSG.BBS", &run.text_file),
-        place::kOpenTextFile);
+  if (!run.check_only) {
+    open_log(run);
+    write_banner(run);
+  }
+  // pelko-check opens the base for reading only, and creates nothing.
+  auto open = run.check_only ? open_for_reading : open_for_update;
+  check(open(run.files, run.config.header_dir + "MSGHDR.BBS", &run.header_file), place::kOpenHeaderFile);
+  check(open(run.files, run.config.text_dir + "MSG.BBS", &run.text_file), place::kOpenTextFile);
   load_strip_list(run.files, run.config.strip_dir, &run.strip_list);
+}
+
+// pelko-check: what a run would do with the message, as a line of output.
+void check_message(RunState& run) {
+  ++run.chosen_count;
+  measure_text(run);
+  std::string_view action = "too-long";
+  std::uint64_t new_size = run.old_size;
+  run.dropped_lines = 0;
+  if (run.old_size <= kLongestText) {
+    strip_header(run);
+    if (run.already_squeezed) {
+      action = "already-squeezed";
+    } else if (!run.dropped) {
+      action = "nothing-to-drop";
+    } else if (const std::uint64_t kept = kept_size(run.line_table); run.line_table.used > 0 && kept >= run.old_size) {
+      action = "does-not-fit";
+    } else {
+      action = "squeeze";
+      new_size = kept;
+      ++run.squeezed_count;
+      run.bytes_removed += static_cast<std::int64_t>(run.old_size - new_size);
+    }
+  }
+  write_standard_output(*run.streams, check_line(run.current.number, run.current.board, action, run.old_size,
+                                                 new_size, run.dropped_lines, run.subject_form));
 }
 
 // Steps through one message that the selection rule chose.
@@ -41,6 +71,10 @@ void work_on_message(RunState& run) {
   run.from_form = display_form(run.current.from, kNameWidth);
   run.to_form = display_form(run.current.to, kNameWidth);
   run.subject_form = display_form(run.current.subject, kSubjectWidth);
+  if (run.check_only) {
+    check_message(run);
+    return;
+  }
   DISP5(run.console, "#####", kNumberRow, kFieldColumn, run.current.number);
   DISP1(run.console, kToRow, kFieldColumn, run.to_form);
   DISP1(run.console, kFromRow, kFieldColumn, run.from_form);
@@ -105,6 +139,10 @@ void close_all_files(RunState& run) {
 
 // The summary: its text on the bottom row.
 void summarise(RunState& run) {
+  if (run.check_only) {
+    write_standard_output(*run.streams, check_total_line(run.chosen_count, run.squeezed_count, run.bytes_removed));
+    return;
+  }
   const std::string summary = "Processed " + std::to_string(run.squeezed_count) + " Messages";
   MESSAGE(run.console, summary);
   write_summary(run, summary);
@@ -139,6 +177,7 @@ int run_program(const RunInput& input, StandardStreams& streams, Console* final_
   run.files = make_file_system_view(input.root_dir, input.work_dir);
   run.streams = &streams;
   run.fixed_clock = input.clock;
+  run.check_only = input.check_only;
   run.config_name = configuration_name(input.command_line);
   try {
     start_up(run);

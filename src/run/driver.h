@@ -17,6 +17,7 @@ struct RunInput {
   std::string root_dir;      // host directory standing for the drive's root
   std::string work_dir;      // host directory standing for the working directory, inside root_dir
   std::optional<ClockReading> clock;  // a fixed clock; the system clock when absent
+  bool check_only = false;  // pelko-check: reads everything, writes nothing but its lines
 };
 
 // Exit codes: 0 for a normal end, 1 for the stop (usage, board-number

@@ -1,9 +1,9 @@
 #include "run/run_log.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "display/picture.h"
+#include "run/text_rules.h"
 #include "run/stop_places.h"
 
 namespace pelko {
@@ -48,10 +48,7 @@ void write_banner(RunState& run) {
 std::string message_entry(std::int32_t number, const std::string& subject_form, std::uint64_t old_size,
                           std::uint64_t new_size) {
   std::string digits = "00000" + std::to_string(number);
-  std::string subject = subject_form;
-  std::replace_if(
-      subject.begin(), subject.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, '?');
-  std::string entry = "Msg: " + digits.substr(digits.size() - 5) + "  Subj: " + subject;
+  std::string entry = "Msg: " + digits.substr(digits.size() - 5) + "  Subj: " + printable_subject(subject_form);
   entry += kLineEnd;
   entry += pictured("     Old Size: #####  New Size: #####",
                     {static_cast<std::int64_t>(old_size), static_cast<std::int64_t>(new_size)});

@@ -31,6 +31,7 @@ struct Configuration {
 
 struct RunState {
   // What the run was started with.
+  bool check_only = false;  // pelko-check: the same pass, nothing written
   FileSystemView files;
   StandardStreams* streams = nullptr;
   std::optional<ClockReading> fixed_clock;  // tests fix the clock; otherwise read it
@@ -64,6 +65,8 @@ struct RunState {
   std::string_view text;   // the text as the squeeze read it, in text_window
   LineTable line_table;    // views into `text`
   bool dropped = false;    // a header line was dropped
+  bool already_squeezed = false;  // the header block holds the marker line
+  int dropped_lines = 0;
   std::uint64_t old_size = 0;  // bytes of the text, its NUL included
   std::uint64_t new_size = 0;  // bytes written for the kept lines
   std::string extent;      // the rewritten extent, composed before it is written
@@ -72,6 +75,7 @@ struct RunState {
   // The run's totals.
   std::uint64_t squeezed_count = 0;  // messages rewritten
   std::int64_t bytes_removed = 0;    // sum of old_size - new_size over them
+  std::uint64_t chosen_count = 0;    // messages chosen (counted by pelko-check)
 };
 
 }  // namespace pelko

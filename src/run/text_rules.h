@@ -21,4 +21,13 @@ inline void trim_blanks(std::string& text) {
   trim_leading_blanks(text);
 }
 
+// `text` with its control bytes (below 0x20, and 0x7F) shown as "?": what
+// goes into the log and pelko-check's lines cannot drive a terminal or
+// forge a line.
+inline std::string printable_subject(std::string text) {
+  std::replace_if(
+      text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, '?');
+  return text;
+}
+
 }  // namespace pelko

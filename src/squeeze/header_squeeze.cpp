@@ -25,7 +25,11 @@ bool begins_with_keyword(std::string_view line, const StripList& strip) {
 
 }  // namespace
 
-SqueezeResult squeeze_text(std::string_view text, const StripList& strip, LineTable* table, bool* dropped) {
+SqueezeResult squeeze_text(std::string_view text, const StripList& strip, LineTable* table, bool* dropped,
+                           int* dropped_lines) {
+  int ignored = 0;
+  int& drops = dropped_lines ? *dropped_lines : ignored;
+  drops = 0;
   *dropped = false;
   table->used = 0;
   // The NUL ends the text, and the end of the text acts as one; either way
@@ -42,7 +46,7 @@ SqueezeResult squeeze_text(std::string_view text, const StripList& strip, LineTa
     if (in_header) {
       if (is_marker(line)) {
         *dropped = false;
-        return SqueezeResult::kDone;
+        return SqueezeResult::kAlreadySqueezed;
       }
       if (line.empty()) {
         in_header = false;
@@ -50,6 +54,7 @@ SqueezeResult squeeze_text(std::string_view text, const StripList& strip, LineTa
                  begins_with_keyword(line, strip)) {
         keep = false;
         *dropped = true;
+        ++drops;
       }
     }
     if (keep) {

@@ -16,16 +16,19 @@ namespace pelko {
 
 enum class SqueezeResult {
   kDone,
-  kTableFull,  // a 1000th line was to be kept (error 9 for the caller)
+  kAlreadySqueezed,  // the header block holds the marker line
+  kTableFull,        // a 1000th line was to be kept (error 9 for the caller)
 };
 
 // Splits `text` (the bytes from the text offset up to and including the
 // first NUL, or up to the end of the file: the end then acts as the NUL) into
 // lines ended by CR or NUL, and fills `table` with the marker line and the
 // lines to keep. *dropped tells whether the message is to be rewritten: a
-// line was dropped and the marker was not found.
+// line was dropped and the marker was not found. *dropped_lines, when
+// given, counts the lines dropped.
 // REQUIRES: no byte of `text` but the last is NUL; `text` outlives the use
 // of `table`.
-SqueezeResult squeeze_text(std::string_view text, const StripList& strip, LineTable* table, bool* dropped);
+SqueezeResult squeeze_text(std::string_view text, const StripList& strip, LineTable* table, bool* dropped,
+                           int* dropped_lines = nullptr);
 
 }  // namespace pelko

@@ -20,8 +20,10 @@ void strip_header(RunState& run) {
   // have changed since, no more is read, and the rewrite leaves the message.
   check(read_text(run.text_file, run.text_window, run.current.text_offset, kLongestText + 1, &run.text),
         place::kReadTextToSqueeze);
-  if (squeeze_text(run.text, run.strip_list, &run.line_table, &run.dropped) == SqueezeResult::kTableFull)
-    error_stop(kSubscriptOutOfRange, place::kLineTableFull);
+  const SqueezeResult result =
+      squeeze_text(run.text, run.strip_list, &run.line_table, &run.dropped, &run.dropped_lines);
+  if (result == SqueezeResult::kTableFull) error_stop(kSubscriptOutOfRange, place::kLineTableFull);
+  run.already_squeezed = result == SqueezeResult::kAlreadySqueezed;
 }
 
 bool rewrite_text(RunState& run) {

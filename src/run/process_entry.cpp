@@ -1,0 +1,30 @@
+#include "run/process_entry.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+
+#include "platform/signals.h"
+#include "platform/streams.h"
+#include "run/driver.h"
+
+namespace pelko {
+
+int run_process(int argc, char** argv, bool check_only) {
+  RunInput input;
+  // The command-line text as DOS hands it over: the arguments, joined by blanks.
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) input.command_line += ' ';
+    input.command_line += argv[i];
+  }
+  char cwd[PATH_MAX];
+  input.root_dir = "/";
+  input.work_dir = getcwd(cwd, sizeof cwd) != nullptr ? cwd : "/";
+  input.check_only = check_only;
+  catch_stop_signals();
+  StandardStreams streams = process_streams();
+  return run_program(input, streams);
+}
+
+}  // namespace pelko
