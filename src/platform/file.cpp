@@ -205,6 +205,13 @@ int close_file(File& file) {
   return 0;
 }
 
+int remove_file(const FileSystemView& view, std::string_view dos_name) {
+  ResolvedName name = resolve_dos_name(view, dos_name);
+  if (name.error != 0) return name.error;
+  if (name.exists && ::unlink(name.host_path.c_str()) != 0) return map_errno(errno, IoOp::kWrite);
+  return 0;
+}
+
 int truncate_file(File& file, std::uint64_t size) {
   if (::ftruncate(file.fd, static_cast<off_t>(size)) != 0) return map_errno(errno, IoOp::kWrite);
   return 0;

@@ -53,6 +53,9 @@ struct File {
 [[nodiscard]] int write_at(File& file, std::uint64_t position, const void* data, std::size_t size,
                            std::size_t* written = nullptr);
 
+// Removes the file of that name.
+[[nodiscard]] int remove_file(const FileSystemView& view, std::string_view dos_name);
+
 // Cuts the file to `size` bytes.
 [[nodiscard]] int truncate_file(File& file, std::uint64_t size);
 

@@ -11,6 +11,7 @@
 #include "run/run_state.h"
 #include "run/stop_places.h"
 #include "run/text_rules.h"
+#include "squeeze/rewrite_journal.h"
 #include "squeeze/strip_list.h"
 #include "squeeze/text_rewrite.h"
 #include "squeeze/text_steps.h"
@@ -19,6 +20,19 @@ namespace pelko {
 namespace {
 
 constexpr std::size_t kShortestConfigurationName = 3;
+
+std::string journal_name(const RunState& run) { return run.config.log_dir + "PELKO.JNL"; }
+
+// A run killed while it wrote a message leaves that message's record in the
+// journal: the message is put back as it was before anything else is done.
+void recover_from_journal(RunState& run) {
+  check(open_for_update(run.files, journal_name(run), &run.journal_file), place::kOpenJournal);
+  Recovery recovery = Recovery::kNothing;
+  check(recover_rewrite(run.journal_file, run.text_file, run.text_window, &recovery), place::kRecoverJournal);
+  if (recovery == Recovery::kUnrecognised)
+    write_console_line(run, "PELKO.JNL names a message that has changed since: left alone");
+  check(clear_journal(run.journal_file), place::kClearJournal);
+}
 
 void start_up(RunState& run) {
   if (run.config_name.size() < kShortestConfigurationName) {
@@ -37,6 +51,7 @@ void start_up(RunState& run) {
   auto open = run.check_only ? open_for_reading : open_for_update;
   check(open(run.files, run.config.header_dir + "MSGHDR.BBS", &run.header_file), place::kOpenHeaderFile);
   check(open(run.files, run.config.text_dir + "MSG.BBS", &run.text_file), place::kOpenTextFile);
+  if (!run.check_only) recover_from_journal(run);
   load_strip_list(run.files, run.config.strip_dir, &run.strip_list);
 }
 
@@ -120,10 +135,15 @@ void make_pass(RunState& run) {
 }
 
 // The normal end: what was written reaches the disk, and a failure to get it
-// there is reported like any other.
+// there is reported like any other. The journal goes: every message is whole.
+// (After an early end it stays, in case a message could not be put back.)
 void close_files_checked(RunState& run) {
   check(sync_file(run.text_file), place::kSyncText);
   check(close_file(run.text_file), place::kCloseText);
+  if (run.journal_file.is_open()) {
+    check(close_file(run.journal_file), place::kClearJournal);
+    check(remove_file(run.files, journal_name(run)), place::kClearJournal);
+  }
   check(sync_file(run.log_file), place::kSyncLog);
   check(close_file(run.log_file), place::kCloseLog);
   check(close_file(run.header_file), place::kCloseHeaderFile);
@@ -134,7 +154,7 @@ void close_all_files(RunState& run) {
   for (File* file : {&run.text_file, &run.log_file}) {
     if (file->is_open()) (void)sync_file(*file);
   }
-  for (File* file : {&run.log_file, &run.header_file, &run.text_file}) (void)close_file(*file);
+  for (File* file : {&run.log_file, &run.header_file, &run.text_file, &run.journal_file}) (void)close_file(*file);
 }
 
 // The summary: its text on the bottom row.

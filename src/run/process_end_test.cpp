@@ -13,6 +13,7 @@
 
 #include "base_maker.h"
 #include "squeeze/header_record.h"
+#include "squeeze/rewrite_journal.h"
 #include "testing/scratch.h"
 
 namespace pelko {
@@ -123,7 +124,7 @@ TEST(ProcessEnd, StopSignalsEndTheRunBetweenTwoMessages) {
 TEST(ProcessEnd, KilledAtAnyMomentNoMessageIsHalfDone) {
   const Base& b = base();
   std::mt19937 rng(1998);
-  int cut_short = 0;
+  int cut_short = 0, put_back = 0;
   const char* rounds_setting = std::getenv("PELKO_KILL_ROUNDS");  // more, for a longer hunt
   const int rounds = rounds_setting ? std::atoi(rounds_setting) : 20;
   for (int round = 0; round < rounds; ++round) {
@@ -135,6 +136,19 @@ TEST(ProcessEnd, KilledAtAnyMomentNoMessageIsHalfDone) {
     int status = 0;
     waitpid(pid, &status, 0);
     cut_short += WIFSIGNALED(status);
+    // What the next run finds, once it has put back a message that the kill
+    // left half written.
+    Recovery recovery = Recovery::kNothing;
+    if (testing::file_exists(b.dir / "killed/PELKO.JNL")) {
+      FileSystemView view = make_file_system_view(b.dir / "killed", b.dir / "killed");
+      File journal, text;
+      TextWindow window;
+      ASSERT_EQ(open_for_update(view, "PELKO.JNL", &journal), 0);
+      ASSERT_EQ(open_for_update(view, "MSG.BBS", &text), 0);
+      ASSERT_EQ(recover_rewrite(journal, text, window, &recovery), 0);
+      EXPECT_NE(recovery, Recovery::kUnrecognised);
+    }
+    put_back += recovery == Recovery::kPutBack;
     const std::multiset<int> squeezed = b.check_messages("killed");
     const std::multiset<int> logged = Base::logged(read_file(b.dir / "killed/PELKO.LOG"));
     EXPECT_TRUE(std::includes(squeezed.begin(), squeezed.end(), logged.begin(), logged.end()))
@@ -142,6 +156,7 @@ TEST(ProcessEnd, KilledAtAnyMomentNoMessageIsHalfDone) {
     EXPECT_LE(squeezed.size() - logged.size(), 1u) << "at most the last message without its entry";
   }
   EXPECT_GT(cut_short, rounds / 2) << "most kills land inside the run";
+  std::printf("[ %d kills inside the run, %d half-written messages put back ]\n", cut_short, put_back);
 }
 
 }  // namespace

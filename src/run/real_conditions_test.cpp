@@ -102,7 +102,7 @@ TEST(RealConditions, ALogOnAFullFileSystemStopsTheRunAtTheEntryThatDoesNotFit) {
   testing::write_base(dir.path, base);
   testing::write_file(dir / "PELKO.CFG", read_file(dir / "PELKO.CFG") + "LOGFILE_PATH LOGS\r\n");
   const std::string before = read_file(dir / "MSG.BBS");
-  logs.fill(1);  // room for the banner and some 40 entries
+  logs.fill(2);  // a page for the journal, and one for the banner and some 40 entries
 
   auto run = testing::run_whole("pelko.cfg", dir.path);
   EXPECT_EQ(run.exit_code, kDiskFull) << run.streams.out;

@@ -48,6 +48,8 @@ struct RunState {
   std::uint64_t log_position = 0;  // where the next log line goes
   File header_file;
   File text_file;
+  File journal_file;           // PELKO.JNL beside the log
+  std::string journal_record;  // reused for every record
   HeaderFileReader header_reader;
 
   // The pass.

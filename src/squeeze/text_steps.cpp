@@ -4,6 +4,7 @@
 #include "display/status_screen.h"
 #include "run/stop_places.h"
 #include "squeeze/header_squeeze.h"
+#include "squeeze/rewrite_journal.h"
 #include "squeeze/text_reader.h"
 #include "squeeze/text_rewrite.h"
 
@@ -33,6 +34,8 @@ bool rewrite_text(RunState& run) {
   if (!compose_extent(run.line_table, run.old_size, &run.extent)) return false;
   run.new_size = kept_size(run.line_table);
   run.old_extent.assign(run.text);
+  check(journal_rewrite(run.journal_file, run.current.text_offset, run.old_extent, run.extent, &run.journal_record),
+        place::kWriteJournal);
   if (int error = write_through(run.text_file, run.text_window, run.current.text_offset, run.extent.data(),
                                 run.extent.size());
       error != 0) {
