@@ -95,10 +95,27 @@ std::string run_in_tmux_command(const std::string& dir) {
          " pelko.cfg; echo $? > " + dir + "/rc; sleep 60";
 }
 
+// The pane as the model shows it: the date and time of rows 1 and 2 aside.
+bool pane_matches(const std::vector<std::string>& pane, const Console& model) {
+  for (int r = 1; r <= 2; ++r)
+    if (pane_row(pane, r, 1, 60) != shown_row(model, r, 1, 60)) return false;
+  for (int r = 3; r <= kScreenRows; ++r)
+    if (pane_row(pane, r) != shown_row(model, r)) return false;
+  return true;
+}
+
 void expect_pane_matches(const std::vector<std::string>& pane, const Console& model) {
   // Rows 1 and 2 hold the real date and time in columns 69..79.
   for (int r = 1; r <= 2; ++r) EXPECT_EQ(pane_row(pane, r, 1, 60), shown_row(model, r, 1, 60)) << "row " << r;
   for (int r = 3; r <= kScreenRows; ++r) EXPECT_EQ(pane_row(pane, r), shown_row(model, r)) << "row " << r;
+}
+
+// A terminal takes its output in its own time: waits for the pane to show
+// the model before comparing row by row.
+void expect_pane_matches(const TmuxSession& tmux, const Console& model) {
+  for (int i = 0; i < 100 && !pane_matches(tmux.rows(), model); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  expect_pane_matches(tmux.rows(), model);
 }
 
 TEST(RealTerminal, ThePaneShowsTheModelEvenWithControlBytesInASubject) {
@@ -120,9 +137,8 @@ TEST(RealTerminal, ThePaneShowsTheModelEvenWithControlBytesInASubject) {
   for (int i = 0; i < 100 && !testing::file_exists(dir / "real/rc"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(testing::read_file(dir / "real/rc"), "0\n");
-  std::vector<std::string> pane = tmux.rows();
-  expect_pane_matches(pane, model.screen);
-  EXPECT_EQ(pane_row(pane, 26), "") << "the cursor was left below the screen";
+  expect_pane_matches(tmux, model.screen);
+  EXPECT_EQ(pane_row(tmux.rows(), 26), "") << "the cursor was left below the screen";
   EXPECT_EQ(testing::read_file(dir / "real/MSG.BBS"), testing::read_file(dir / "model/MSG.BBS"));
 }
 
@@ -142,7 +158,7 @@ TEST(RealTerminal, TheReportAndTheKeyPromptStandOverTheScreen) {
   ASSERT_TRUE(tmux.wait_for("Hit any key to return to system"));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_FALSE(testing::file_exists(dir / "real/rc")) << "the program waits for a key";
-  expect_pane_matches(tmux.rows(), model.screen);
+  expect_pane_matches(tmux, model.screen);
   tmux.send_key();
   for (int i = 0; i < 100 && !testing::file_exists(dir / "real/rc"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -68,11 +68,11 @@ void check_message(RunState& run) {
       action = "already-squeezed";
     } else if (!run.dropped) {
       action = "nothing-to-drop";
-    } else if (const std::uint64_t kept = kept_size(run.line_table); run.line_table.used > 0 && kept >= run.old_size) {
+    } else if (!kept_lines_fit(run.line_table, run.old_size)) {
       action = "does-not-fit";
     } else {
       action = "squeeze";
-      new_size = kept;
+      new_size = kept_size(run.line_table);
       ++run.squeezed_count;
       run.bytes_removed += static_cast<std::int64_t>(run.old_size - new_size);
     }

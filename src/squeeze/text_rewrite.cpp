@@ -8,10 +8,13 @@ std::uint64_t kept_size(const LineTable& table) {
   return size;
 }
 
+bool kept_lines_fit(const LineTable& table, std::uint64_t old_size) {
+  return table.used == 0 || kept_size(table) < old_size;
+}
+
 bool compose_extent(const LineTable& table, std::uint64_t old_size, std::string* extent) {
   extent->clear();
-  const std::uint64_t new_size = kept_size(table);
-  if (table.used > 0 && new_size >= old_size) return false;
+  if (!kept_lines_fit(table, old_size)) return false;
   extent->reserve(old_size);
   // Lines that lie one after the other in the text, each ended by its CR,
   // are copied together.

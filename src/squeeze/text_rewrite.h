@@ -11,6 +11,10 @@ namespace pelko {
 // The bytes the kept lines take when written back: each slot and a CR.
 std::uint64_t kept_size(const LineTable& table);
 
+// Whether the kept lines leave room for at least one NUL in an extent of
+// `old_size` bytes (when every line is dropped, the extent is NULs only).
+bool kept_lines_fit(const LineTable& table, std::uint64_t old_size);
+
 // Composes the new extent of `old_size` bytes into *extent: the kept lines,
 // each followed by a CR, then NUL bytes to the end of the old extent. Returns
 // false, leaving *extent empty, when at least one line is kept and the lines

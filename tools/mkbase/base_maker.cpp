@@ -149,7 +149,7 @@ BaseSummary make_base(const std::string& dir, const BaseSpec& spec) {
   if (spec.sample) {
     // One of each kind first: a local message, NEWS to ALL with and without
     // FAQ, a message squeezed before, one with nothing to drop, one too long,
-    // and a deleted (flagged) record.
+    // a deleted (flagged) record, and one whose squeeze would not fit.
     w.add("Sysop", "All", "Board rules", kLocalBoard, "Please keep it friendly.\r\rThe Sysop\r");
     w.add("NEWS", "ALL", "comp.bbs FAQ, part 1 of 3", kLocalBoard,
           w.internet_text("faq-bot", "comp.bbs FAQ, part 1 of 3", 12, 900));
@@ -161,6 +161,8 @@ BaseSummary make_base(const std::string& dir, const BaseSpec& spec) {
     w.add("Dieter Kohl", "All", "Huge uuencoded post", spec.internet_board,
           w.internet_text("Dieter Kohl", "Huge uuencoded post", 15, 14000));
     w.add("Eve Novak", "All", "Deleted message", spec.internet_board, "Path: x\r\rgone\r", 64);
+    // One folded line of six bytes: the marker line would take all it frees.
+    w.add("Frank Ohm", "All", "Tiny fold", spec.internet_board, "From: Frank Ohm\r   abc\r\rHi\r");
   }
   std::bernoulli_distribution internet(spec.internet_share);
   std::bernoulli_distribution too_long(spec.long_share);
