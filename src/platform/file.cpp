@@ -89,6 +89,7 @@ File::File(File&& other) noexcept
       can_read(other.can_read),
       can_write(other.can_write),
       write_refusal(other.write_refusal),
+      early_writeback(other.early_writeback),
       unflushed(other.unflushed) {}
 
 File& File::operator=(File&& other) noexcept {
@@ -98,6 +99,7 @@ File& File::operator=(File&& other) noexcept {
     can_read = other.can_read;
     can_write = other.can_write;
     write_refusal = other.write_refusal;
+    early_writeback = other.early_writeback;
     unflushed = other.unflushed;
   }
   return *this;
@@ -172,7 +174,7 @@ int write_at(File& file, std::uint64_t position, const void* data, std::size_t s
     done += static_cast<std::size_t>(n);
   }
   file.unflushed += size;
-  if (file.unflushed >= kWritebackChunk) {
+  if (file.early_writeback && file.unflushed >= kWritebackChunk) {
     // Only a start: failures show in the sync at the end.
     (void)::sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     file.unflushed = 0;

@@ -51,6 +51,7 @@ void start_up(RunState& run) {
   auto open = run.check_only ? open_for_reading : open_for_update;
   check(open(run.files, run.config.header_dir + "MSGHDR.BBS", &run.header_file), place::kOpenHeaderFile);
   check(open(run.files, run.config.text_dir + "MSG.BBS", &run.text_file), place::kOpenTextFile);
+  run.text_file.early_writeback = true;  // its rewritten extents go to disk while the pass goes on
   if (!run.check_only) recover_from_journal(run);
   load_strip_list(run.files, run.config.strip_dir, &run.strip_list);
 }
