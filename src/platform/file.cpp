@@ -15,7 +15,7 @@ namespace pelko {
 namespace {
 
 constexpr mode_t kCreateMode = 0666;
-constexpr std::uint64_t kWritebackChunk = 32 * 1024 * 1024;
+constexpr std::uint64_t kWritebackChunk = 8 * 1024 * 1024;
 
 int open_host(const std::string& path, int flags) {
   if (int injected = injected_fault(IoKind::kOpen); injected != 0) {
