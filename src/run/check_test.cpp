@@ -46,11 +46,11 @@ TEST(Check, LinesHaveFixedColumns) {
 
 TEST(Check, TellsWhatPelkoThenDoesAndChangesNothing) {
   testing::ScratchDir dir;
-  mkbase::BaseSpec spec;
-  spec.messages = 400;
-  spec.seed = 3;
-  spec.long_share = 0.05;
-  mkbase::make_base(dir.path, spec);
+  mkbase::BaseShape shape;
+  shape.messages = 400;
+  shape.seed = 3;
+  shape.long_share = 0.05;
+  mkbase::make_base(dir.path, shape);
   const auto before = files_in(dir.path);
 
   auto check = run_check(dir.path);

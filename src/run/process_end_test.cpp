@@ -29,10 +29,10 @@ struct Base {
   std::vector<std::pair<std::size_t, std::size_t>> extents;  // offset, size, by record
   Base() {
     testing::make_dir(dir / "base");
-    mkbase::BaseSpec spec;
-    spec.messages = 20000;
-    spec.seed = 42;
-    mkbase::make_base(dir / "base", spec);
+    mkbase::BaseShape shape;
+    shape.messages = 20000;
+    shape.seed = 42;
+    mkbase::make_base(dir / "base", shape);
     headers = read_file(dir / "base/MSGHDR.BBS");
     before = read_file(dir / "base/MSG.BBS");
     for (std::size_t at = 0; at + kHeaderRecordSize <= headers.size(); at += kHeaderRecordSize) {

@@ -203,11 +203,11 @@ TEST(WholeRun, SubjectControlBytesAreQuestionMarksInTheLog) {
 // The invariants of a run over a generated base.
 TEST(WholeRun, AGeneratedBaseIsSqueezedInPlaceAndASecondRunChangesNothing) {
   ScratchDir dir;
-  mkbase::BaseSpec spec;
-  spec.messages = 300;
-  spec.seed = 7;
-  spec.long_share = 0.05;
-  mkbase::make_base(dir.path, spec);
+  mkbase::BaseShape shape;
+  shape.messages = 300;
+  shape.seed = 7;
+  shape.long_share = 0.05;
+  mkbase::make_base(dir.path, shape);
   const std::string headers = read_file(dir / "MSGHDR.BBS");
   const std::string before = read_file(dir / "MSG.BBS");
 

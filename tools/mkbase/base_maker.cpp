@@ -115,16 +115,16 @@ struct Writer {
     return h + "\r" + body(body_bytes);
   }
 
-  void internet_message(const BaseSpec& spec, std::uint32_t body_bytes) {
+  void internet_message(const BaseShape& shape, std::uint32_t body_bytes) {
     const std::string from = pick(kNames);
     const std::string subject = pick(kTopics);
-    const int lines = spec.min_header_lines +
-                      static_cast<int>(below(static_cast<std::uint32_t>(spec.max_header_lines - spec.min_header_lines + 1)));
+    const int lines = shape.min_header_lines +
+                      static_cast<int>(below(static_cast<std::uint32_t>(shape.max_header_lines - shape.min_header_lines + 1)));
     const std::string text = internet_text(from, subject, lines, body_bytes);
     if (below(3) == 0)
       add("NEWS", "ALL", subject, kLocalBoard, text);
     else
-      add(from, "All", subject, spec.internet_board, text);
+      add(from, "All", subject, shape.internet_board, text);
   }
 };
 
@@ -136,9 +136,9 @@ void write_whole(const std::string& path, const std::string& bytes) {
 
 }  // namespace
 
-BaseSummary make_base(const std::string& dir, const BaseSpec& spec) {
+BaseSummary make_base(const std::string& dir, const BaseShape& shape) {
   Writer w;
-  w.rng.seed(spec.seed);
+  w.rng.seed(shape.seed);
   w.headers.open(dir + "/MSGHDR.BBS", std::ios::binary | std::ios::trunc);
   w.texts.open(dir + "/MSG.BBS", std::ios::binary | std::ios::trunc);
   if (!w.headers || !w.texts) throw std::runtime_error("cannot create the base in " + dir);
@@ -146,7 +146,7 @@ BaseSummary make_base(const std::string& dir, const BaseSpec& spec) {
   w.headers.rdbuf()->pubsetbuf(header_buffer.data(), static_cast<std::streamsize>(header_buffer.size()));
   w.texts.rdbuf()->pubsetbuf(text_buffer.data(), static_cast<std::streamsize>(text_buffer.size()));
 
-  if (spec.sample) {
+  if (shape.sample) {
     // One of each kind first: a local message, NEWS to ALL with and without
     // FAQ, a message squeezed before, one with nothing to drop, one too long,
     // a deleted (flagged) record, and one whose squeeze would not fit.
@@ -155,26 +155,26 @@ BaseSummary make_base(const std::string& dir, const BaseSpec& spec) {
           w.internet_text("faq-bot", "comp.bbs FAQ, part 1 of 3", 12, 900));
     w.add("news", "All", "Re: modem init strings", kLocalBoard,
           w.internet_text("Ann Lee", "Re: modem init strings", 14, 700));
-    w.add("Bob Marsh", "All", "Looking for QWK readers", spec.internet_board,
+    w.add("Bob Marsh", "All", "Looking for QWK readers", shape.internet_board,
           "\x01PELKO\rFrom: Bob Marsh\rSubject: Looking for QWK readers\r\rAnyone?\r");
-    w.add("Carla Diaz", "All", "Short note", spec.internet_board, "From: Carla Diaz\r\rHello all.\r");
-    w.add("Dieter Kohl", "All", "Huge uuencoded post", spec.internet_board,
+    w.add("Carla Diaz", "All", "Short note", shape.internet_board, "From: Carla Diaz\r\rHello all.\r");
+    w.add("Dieter Kohl", "All", "Huge uuencoded post", shape.internet_board,
           w.internet_text("Dieter Kohl", "Huge uuencoded post", 15, 14000));
-    w.add("Eve Novak", "All", "Deleted message", spec.internet_board, "Path: x\r\rgone\r", 64);
+    w.add("Eve Novak", "All", "Deleted message", shape.internet_board, "Path: x\r\rgone\r", 64);
     // One folded line of six bytes: the marker line would take all it frees.
-    w.add("Frank Ohm", "All", "Tiny fold", spec.internet_board, "From: Frank Ohm\r   abc\r\rHi\r");
+    w.add("Frank Ohm", "All", "Tiny fold", shape.internet_board, "From: Frank Ohm\r   abc\r\rHi\r");
   }
-  std::bernoulli_distribution internet(spec.internet_share);
-  std::bernoulli_distribution too_long(spec.long_share);
-  while (w.number < spec.messages) {
+  std::bernoulli_distribution internet(shape.internet_share);
+  std::bernoulli_distribution too_long(shape.long_share);
+  while (w.number < shape.messages) {
     if (internet(w.rng)) {
-      std::uint32_t body_bytes = spec.min_body + w.below(spec.max_body - spec.min_body + 1);
+      std::uint32_t body_bytes = shape.min_body + w.below(shape.max_body - shape.min_body + 1);
       if (too_long(w.rng)) body_bytes = 10000 + w.below(20000);
-      w.internet_message(spec, body_bytes);
+      w.internet_message(shape, body_bytes);
     } else {
       const std::string from = w.pick(kNames);
       w.add(from, w.pick(kNames), w.pick(kTopics), kLocalBoard,
-            "Hi,\r\r" + w.body(spec.min_body + w.below(spec.max_body - spec.min_body + 1)));
+            "Hi,\r\r" + w.body(shape.min_body + w.below(shape.max_body - shape.min_body + 1)));
     }
   }
   w.headers.flush();
@@ -187,7 +187,7 @@ BaseSummary make_base(const std::string& dir, const BaseSpec& spec) {
               "MSGTXT_PATH .\r\n"
               "KEYWORD_PATH .\r\n"
               "LOGFILE_PATH .\r\n"
-              "INTERNET_BOARD_NUM " + std::to_string(spec.internet_board) + "\r\n");
+              "INTERNET_BOARD_NUM " + std::to_string(shape.internet_board) + "\r\n");
   write_whole(dir + "/PELKO.DAT",
               "Path:\r\nMessage-ID:\r\nReceived:\r\nX-Mailer:\r\nOrganization:\r\nLines:\r\nReferences:\r\n");
   return {w.number, w.offset};

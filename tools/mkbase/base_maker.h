@@ -7,7 +7,7 @@
 
 namespace mkbase {
 
-struct BaseSpec {
+struct BaseShape {
   std::uint64_t seed = 1;
   std::uint32_t messages = 40;
   double internet_share = 0.6;   // share on the Internet board or NEWS to ALL
@@ -27,6 +27,6 @@ struct BaseSummary {
 
 // Writes the base into the existing directory `dir`. Throws std::runtime_error
 // when a file cannot be written.
-BaseSummary make_base(const std::string& dir, const BaseSpec& spec);
+BaseSummary make_base(const std::string& dir, const BaseShape& shape);
 
 }  // namespace mkbase

@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: mkbase DIR [--messages N] [--seed S] [--internet-share F] [--no-sample]\n");
     return 2;
   }
-  mkbase::BaseSpec spec;
+  mkbase::BaseShape shape;
   for (int i = 2; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&]() -> const char* {
@@ -22,17 +22,17 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
-    if (arg == "--messages") spec.messages = static_cast<std::uint32_t>(std::strtoul(value(), nullptr, 10));
-    else if (arg == "--seed") spec.seed = std::strtoull(value(), nullptr, 10);
-    else if (arg == "--internet-share") spec.internet_share = std::strtod(value(), nullptr);
-    else if (arg == "--no-sample") spec.sample = false;
+    if (arg == "--messages") shape.messages = static_cast<std::uint32_t>(std::strtoul(value(), nullptr, 10));
+    else if (arg == "--seed") shape.seed = std::strtoull(value(), nullptr, 10);
+    else if (arg == "--internet-share") shape.internet_share = std::strtod(value(), nullptr);
+    else if (arg == "--no-sample") shape.sample = false;
     else {
       std::fprintf(stderr, "mkbase: unknown option %s\n", arg.c_str());
       return 2;
     }
   }
   try {
-    mkbase::BaseSummary s = mkbase::make_base(argv[1], spec);
+    mkbase::BaseSummary s = mkbase::make_base(argv[1], shape);
     std::printf("%u messages, %llu bytes of text in %s\n", s.messages,
                 static_cast<unsigned long long>(s.text_bytes), argv[1]);
   } catch (const std::exception& e) {
