@@ -47,10 +47,6 @@ bool rewrite_text(RunState& run) {
   return true;
 }
 
-}  // namespace pelko
-
-namespace pelko {
-
 int undo_rewrite(RunState& run) {
   return write_through(run.text_file, run.text_window, run.current.text_offset, run.old_extent.data(),
                        run.old_extent.size());
