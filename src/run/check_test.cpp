@@ -9,6 +9,7 @@
 #include "platform/error_numbers.h"
 #include "run/check_report.h"
 #include "run/driver.h"
+#include "squeeze/rewrite_journal.h"
 #include "testing/base_fixture.h"
 #include "testing/scratch.h"
 #include "testing/whole_run.h"
@@ -94,6 +95,26 @@ TEST(Check, TellsWhatPelkoThenDoesAndChangesNothing) {
 
   auto again = run_check(dir.path);
   EXPECT_NE(again.streams.out.find(", 0 to squeeze, 0 bytes to remove"), std::string::npos);
+}
+
+TEST(Check, TellsOfAMessageAKilledRunLeftHalfWritten) {
+  testing::ScratchDir dir, scratch;
+  const std::string text = "Path: a!b\rSubject: hi\r\rBody" + std::string(1, '\0');
+  testing::write_base(dir.path, {{.number = 1, .text = text}});
+  const std::string squeezed = "\x01PELKO\rSubject: hi\r\rBody\r" + std::string(3, '\0');
+  testing::write_file(dir / "MSG.BBS", squeezed.substr(0, 10) + text.substr(10));
+  testing::write_file(scratch / "J", "");
+  File journal;
+  ASSERT_EQ(open_for_update(make_file_system_view(scratch.path, scratch.path), "J", &journal), 0);
+  std::string buffer;
+  ASSERT_EQ(journal_rewrite(journal, 0, text, squeezed, &buffer), 0);
+  testing::write_file(dir / "PELKO.JNL", read_file(scratch / "J"));
+  const auto before = files_in(dir.path);
+
+  auto run = run_check(dir.path);
+  EXPECT_EQ(run.exit_code, kExitNormal);
+  EXPECT_EQ(run.streams.err, "PELKO.JNL: a killed run left a message half written; pelko will put it back\n");
+  EXPECT_EQ(files_in(dir.path), before);
 }
 
 TEST(Check, StopsAndReportsAsPelkoDoesButCreatesNothing) {

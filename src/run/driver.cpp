@@ -34,6 +34,21 @@ void recover_from_journal(RunState& run) {
   check(clear_journal(run.journal_file), place::kClearJournal);
 }
 
+// pelko-check only tells of a message that a killed run left half written:
+// it sees what is there, and pelko will put it back first.
+void look_at_journal(RunState& run) {
+  File journal;
+  if (open_for_reading(run.files, journal_name(run), &journal) != 0) return;  // no journal
+  Recovery recovery = Recovery::kNothing;
+  check(recover_rewrite(journal, run.text_file, run.text_window, &recovery, /*look_only=*/true),
+        place::kRecoverJournal);
+  if (recovery == Recovery::kPutBack)
+    write_console_line(run, "PELKO.JNL: a killed run left a message half written; pelko will put it back");
+  else if (recovery == Recovery::kUnrecognised)
+    write_console_line(run, "PELKO.JNL names a message that has changed since: left alone");
+  check(close_file(journal), place::kCloseJournal);
+}
+
 void start_up(RunState& run) {
   if (run.config_name.size() < kShortestConfigurationName) {
     write_console_line(run, "Usage: PELKO xxx");
@@ -52,7 +67,10 @@ void start_up(RunState& run) {
   check(open(run.files, run.config.header_dir + "MSGHDR.BBS", &run.header_file), place::kOpenHeaderFile);
   check(open(run.files, run.config.text_dir + "MSG.BBS", &run.text_file), place::kOpenTextFile);
   run.text_file.early_writeback = true;  // its rewritten extents go to disk while the pass goes on
-  if (!run.check_only) recover_from_journal(run);
+  if (run.check_only)
+    look_at_journal(run);
+  else
+    recover_from_journal(run);
   load_strip_list(run.files, run.config.strip_dir, &run.strip_list);
 }
 

@@ -32,6 +32,7 @@ inline constexpr StopPlace kWriteJournal{Module::kPelko, 0x1D03, 0x0233};
 inline constexpr StopPlace kOpenJournal{Module::kPelko, 0x1C4E, 0x03B2};
 inline constexpr StopPlace kRecoverJournal{Module::kPelko, 0x1C4E, 0x03C5};
 inline constexpr StopPlace kClearJournal{Module::kPelko, 0x1C4E, 0x06E8};
+inline constexpr StopPlace kCloseJournal{Module::kPelko, 0x1C4E, 0x03D7};
 
 // The log.
 inline constexpr StopPlace kReadLogTail{Module::kPelko, 0x1C4E, 0x02E1};
@@ -60,7 +61,7 @@ inline constexpr StopPlace kAll[] = {
     kUsage,        kOpenConfiguration, kReadConfiguration, kBoardNumber,      kBoardRange,
     kOpenLog,      kOpenHeaderFile,    kOpenTextFile,      kOpenStripList,    kReadStripList,
     kReadHeaderRecord, kDecodeHeader, kStopSignal, kBadTextOffset, kMeasureText, kReadTextToSqueeze,
-    kLineTableFull, kWriteText, kWriteLogEntry, kWriteJournal, kOpenJournal, kRecoverJournal, kClearJournal, kReadLogTail, kWriteBanner, kWriteSummary,
+    kLineTableFull, kWriteText, kWriteLogEntry, kWriteJournal, kOpenJournal, kRecoverJournal, kClearJournal, kCloseJournal, kReadLogTail, kWriteBanner, kWriteSummary,
     kSyncLog, kCloseLog, kSyncText, kCloseText, kCloseHeaderFile, kCloseConfiguration, kCloseStripList,
     kDisp1Position, kDisp2Position, kDisp2Picture, kDisp5Position, kDisp5Picture, kMessagePosition,
 };

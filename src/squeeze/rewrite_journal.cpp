@@ -55,7 +55,7 @@ int journal_rewrite(File& journal, std::uint64_t offset, std::string_view old_ex
   return write_at(journal, 0, record.data(), record.size());
 }
 
-int recover_rewrite(File& journal, File& text, TextWindow& window, Recovery* recovery) {
+int recover_rewrite(File& journal, File& text, TextWindow& window, Recovery* recovery, bool look_only) {
   *recovery = Recovery::kNothing;
   char header[kHeaderSize];
   std::size_t got = 0;
@@ -84,8 +84,9 @@ int recover_rewrite(File& journal, File& text, TextWindow& window, Recovery* rec
     *recovery = Recovery::kUnrecognised;
     return 0;
   }
-  if (int error = write_through(text, window, offset, old_extent.data(), old_extent.size()); error != 0) return error;
   *recovery = Recovery::kPutBack;
+  if (look_only) return 0;
+  if (int error = write_through(text, window, offset, old_extent.data(), old_extent.size()); error != 0) return error;
   return 0;
 }
 

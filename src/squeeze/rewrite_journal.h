@@ -25,13 +25,15 @@ namespace pelko {
 
 enum class Recovery {
   kNothing,       // no record, or its message wholly old or wholly new
-  kPutBack,       // the message was half written and is whole and old again
+  kPutBack,       // the message was half written and is (or would be made) whole and old again
   kUnrecognised,  // the extent is neither: the base changed since; left alone
 };
 
-// Looks at the journal's record and puts a half-written message back.
-// Returns 0 or the error number of a read or write.
-[[nodiscard]] int recover_rewrite(File& journal, File& text, TextWindow& window, Recovery* recovery);
+// Looks at the journal's record and, unless `look_only`, puts a
+// half-written message back. Returns 0 or the error number of a read or
+// write.
+[[nodiscard]] int recover_rewrite(File& journal, File& text, TextWindow& window, Recovery* recovery,
+                                  bool look_only = false);
 
 // Empties the journal.
 [[nodiscard]] int clear_journal(File& journal);

@@ -44,6 +44,15 @@ std::string record() {
   return read_file(dir / "J");
 }
 
+TEST(RewriteJournal, LookingOnlyTellsButWritesNothing) {
+  const std::string half = kNew.substr(0, 9) + kOld.substr(9);
+  Files f(kBefore + half, record());
+  Recovery r = Recovery::kNothing;
+  ASSERT_EQ(recover_rewrite(f.journal, f.text, f.window, &r, /*look_only=*/true), 0);
+  EXPECT_EQ(r, Recovery::kPutBack);
+  EXPECT_EQ(read_file(f.dir / "MSG.BBS"), kBefore + half);
+}
+
 TEST(RewriteJournal, AHalfWrittenMessageIsPutBack) {
   ASSERT_EQ(kOld.size(), kNew.size());
   for (std::size_t cut = 1; cut < kNew.size(); ++cut) {
