@@ -99,18 +99,23 @@ Scanned scan_decimal(std::string_view t, std::size_t at) {
     s.fraction_or_exponent = true;
     ++i;
     end = i;
-    std::string exponent;
+    std::string exponent_sign;
+    std::string exponent;  // its significant digits
+    bool exponent_read = false;
     skip();
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
-      exponent += t[i++];
+      exponent_sign = t[i++];
       end = i;
     }
+    // Leading zeros add nothing; past a dozen digits the value is out of
+    // range either way, so the rest need not be kept.
     for (skip(); i < t.size() && is_digit(t[i]); skip()) {
-      if (exponent.size() < 12) exponent += t[i];
+      exponent_read = true;
+      if ((!exponent.empty() || t[i] != '0') && exponent.size() < 12) exponent += t[i];
       ++i;
       end = i;
     }
-    if (!exponent.empty() && exponent != "+" && exponent != "-") clean += "e" + exponent;
+    if (exponent_read) clean += "e" + exponent_sign + (exponent.empty() ? "0" : exponent);
   }
   s.end = end;
   s.found = any_digit;
@@ -119,23 +124,20 @@ Scanned scan_decimal(std::string_view t, std::size_t at) {
   std::string_view digits = clean;
   if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
   double v = 0;
-  auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
-  if (ec == std::errc::result_out_of_range) {
+  if (std::from_chars(digits.data(), digits.data() + digits.size(), v).ec == std::errc::result_out_of_range) {
     // Too large, or so small that it is 0: tell by the power of ten.
-    std::size_t first = digits.find_first_not_of("-0.");
+    const std::size_t e = digits.find('e');
+    const std::size_t mantissa_end = e == std::string_view::npos ? digits.size() : e;
+    const std::size_t first = digits.find_first_not_of("-0.");
     std::size_t point = digits.find('.');
-    std::size_t mantissa_end = digits.find('e');
-    if (mantissa_end == std::string_view::npos) mantissa_end = digits.size();
     if (point == std::string_view::npos || point > mantissa_end) point = mantissa_end;
     long long power = static_cast<long long>(point) - static_cast<long long>(first);
-    std::size_t e = digits.find('e');
     if (e != std::string_view::npos) power += std::stoll(std::string(digits.substr(e + 1)));
     if (first != std::string_view::npos && first < mantissa_end && power > 0)
       s.overflow = true;
     else
       v = 0;
   }
-  (void)ptr;
   s.value = v;
   return s;
 }

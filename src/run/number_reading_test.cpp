@@ -24,7 +24,7 @@ TEST(NumberReading, ReadsValuesAsTheBoardNumberIsWritten) {
       {"&8", 0, 0},         {"&", 0, 0},           {"&H", 0, 0},         {"&H1G", 0, 1},
       {"& H1", 0, 0},       {"&HFFFFFFFF", 0, -1}, {"7#", 0, 7},         {"7 !", 0, 7},
       {"7&", 0, 7},         {"-32768", 0, -32768}, {"32767", 0, 32767},  {".", 0, 0},
-      {"", 0, 0},           {"1E-400", 0, 0},      {"5.", 0, 5},         {"%", 0, 0},
+      {"", 0, 0},           {"1E-400", 0, 0},      {"1E0000000000001", 0, 10}, {"5E-0000000000000", 0, 5},      {"5.", 0, 5},         {"%", 0, 0},
   };
   for (const Case& c : cases) {
     NumberReading r = read_number(c.text);
@@ -36,7 +36,7 @@ TEST(NumberReading, ReadsValuesAsTheBoardNumberIsWritten) {
 TEST(NumberReading, TypeMarkAndOverflowErrors) {
   const Case cases[] = {
       {"32768", kOverflow, 0},        {"-32769", kOverflow, 0},     {"32767.5", kOverflow, 0},
-      {"1E400", kOverflow, 0},        {"&H10000", kOverflow, 0},    {"&H100000000", kOverflow, 0},
+      {"1E400", kOverflow, 0},        {"1E00000000000000400", kOverflow, 0},        {"&H10000", kOverflow, 0},    {"&H100000000", kOverflow, 0},
       {"5.5%", kTypeMismatch, 0},     {"5E0%", kTypeMismatch, 0},   {"40000%", kTypeMismatch, 0},
       {"5.5&", kTypeMismatch, 0},     {"1E2&", kTypeMismatch, 0},   {"99999 %", kTypeMismatch, 0},
       // The type mark is tested before the value's range.
