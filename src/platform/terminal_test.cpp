@@ -64,14 +64,23 @@ TEST(Terminal, TheTerminalShowsTheModelAndNothingElse) {
   EXPECT_EQ(streams.out.find("\x1b[?1049"), std::string::npos) << "no alternate screen";
 }
 
-TEST(Terminal, OnlyChangedCellsAreSent) {
+// A terminal that has been shown a blank screen, with what it was sent
+// for it put aside.
+struct ShownBlankScreen {
   StandardStreams streams = captured_streams(false, true);
   TerminalView view;
-  start_showing(view, streams);
   Console c;
-  clear_screen(c);
-  show_model(view, c, streams, true);
-  streams.out.clear();
+  ShownBlankScreen() {
+    start_showing(view, streams);
+    clear_screen(c);
+    show_model(view, c, streams, true);
+    streams.out.clear();
+  }
+};
+
+TEST(Terminal, OnlyChangedCellsAreSent) {
+  ShownBlankScreen shown;
+  auto& [streams, view, c] = shown;
   show_model(view, c, streams, true);
   EXPECT_EQ(streams.out.find("  "), std::string::npos) << "an unchanged screen sends no cells";
   ASSERT_TRUE(place_cursor(c, 5, 19));
@@ -84,13 +93,8 @@ TEST(Terminal, OnlyChangedCellsAreSent) {
 }
 
 TEST(Terminal, FramesAreLimitedUnlessForced) {
-  StandardStreams streams = captured_streams(false, true);
-  TerminalView view;
-  start_showing(view, streams);
-  Console c;
-  clear_screen(c);
-  show_model(view, c, streams, true);
-  streams.out.clear();
+  ShownBlankScreen shown;
+  auto& [streams, view, c] = shown;
   ASSERT_TRUE(place_cursor(c, 1, 1));
   put_text(c, "x", false);
   view.last_frame = std::chrono::steady_clock::now() + std::chrono::hours(1);  // as if a frame had just gone

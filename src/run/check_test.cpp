@@ -98,17 +98,14 @@ TEST(Check, TellsWhatPelkoThenDoesAndChangesNothing) {
 }
 
 TEST(Check, TellsOfAMessageAKilledRunLeftHalfWritten) {
-  testing::ScratchDir dir, scratch;
+  testing::ScratchDir dir;
   const std::string text = "Path: a!b\rSubject: hi\r\rBody" + std::string(1, '\0');
   testing::write_base(dir.path, {{.number = 1, .text = text}});
   const std::string squeezed = "\x01PELKO\rSubject: hi\r\rBody\r" + std::string(3, '\0');
   testing::write_file(dir / "MSG.BBS", squeezed.substr(0, 10) + text.substr(10));
-  testing::write_file(scratch / "J", "");
-  File journal;
-  ASSERT_EQ(open_for_update(make_file_system_view(scratch.path, scratch.path), "J", &journal), 0);
-  std::string buffer;
-  ASSERT_EQ(journal_rewrite(journal, 0, text, squeezed, &buffer), 0);
-  testing::write_file(dir / "PELKO.JNL", read_file(scratch / "J"));
+  std::string journal;
+  compose_journal_record(0, text, squeezed, &journal);
+  testing::write_file(dir / "PELKO.JNL", journal);
   const auto before = files_in(dir.path);
 
   auto run = run_check(dir.path);

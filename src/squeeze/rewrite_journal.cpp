@@ -41,8 +41,8 @@ std::uint64_t check_sum(std::string_view bytes) {
 
 }  // namespace
 
-int journal_rewrite(File& journal, std::uint64_t offset, std::string_view old_extent, std::string_view new_extent,
-                    std::string* buffer) {
+void compose_journal_record(std::uint64_t offset, std::string_view old_extent, std::string_view new_extent,
+                            std::string* buffer) {
   std::string& record = *buffer;
   record.assign(kMagic);
   put_u64(record, offset);
@@ -52,7 +52,12 @@ int journal_rewrite(File& journal, std::uint64_t offset, std::string_view old_ex
   record.append(new_extent);
   const std::uint64_t sum = check_sum(std::string_view(record).substr(kHeaderSize));
   for (int i = 0; i < 8; ++i) record[24 + static_cast<std::size_t>(i)] = static_cast<char>((sum >> (8 * i)) & 0xFF);
-  return write_at(journal, 0, record.data(), record.size());
+}
+
+int journal_rewrite(File& journal, std::uint64_t offset, std::string_view old_extent, std::string_view new_extent,
+                    std::string* buffer) {
+  compose_journal_record(offset, old_extent, new_extent, buffer);
+  return write_at(journal, 0, buffer->data(), buffer->size());
 }
 
 int recover_rewrite(File& journal, File& text, TextWindow& window, Recovery* recovery, bool look_only) {

@@ -18,6 +18,11 @@
 
 namespace pelko {
 
+// Composes into *record the journal record of the rewrite of the extent at
+// `offset` from `old_extent` to `new_extent` (of the same size).
+void compose_journal_record(std::uint64_t offset, std::string_view old_extent, std::string_view new_extent,
+                            std::string* record);
+
 // Records the rewrite of the extent at `offset` from `old_extent` to
 // `new_extent` (of the same size). Returns 0 or the write's error number.
 [[nodiscard]] int journal_rewrite(File& journal, std::uint64_t offset, std::string_view old_extent,

@@ -35,13 +35,9 @@ struct Files {
 };
 
 std::string record() {
-  testing::ScratchDir dir;
-  testing::write_file(dir / "J", "");
-  File j;
-  EXPECT_EQ(open_for_update(make_file_system_view(dir.path, dir.path), "J", &j), 0);
-  std::string buffer;
-  EXPECT_EQ(journal_rewrite(j, kBefore.size(), kOld, kNew, &buffer), 0);
-  return read_file(dir / "J");
+  std::string bytes;
+  compose_journal_record(kBefore.size(), kOld, kNew, &bytes);
+  return bytes;
 }
 
 TEST(RewriteJournal, LookingOnlyTellsButWritesNothing) {
@@ -96,13 +92,9 @@ TEST(RewriteJournal, ARunPutsBackWhatAKilledRunHalfWroteAndThenSqueezesIt) {
 
   // What a run killed inside its write leaves: the first bytes new, its record.
   testing::write_file(killed / "MSG.BBS", squeezed.substr(0, 10) + text.substr(10));
-  testing::ScratchDir scratch;
-  testing::write_file(scratch / "J", "");
-  File j;
-  ASSERT_EQ(open_for_update(make_file_system_view(scratch.path, scratch.path), "J", &j), 0);
-  std::string buffer;
-  ASSERT_EQ(journal_rewrite(j, 0, text, squeezed, &buffer), 0);
-  testing::write_file(killed / "PELKO.JNL", read_file(scratch / "J"));
+  std::string journal;
+  compose_journal_record(0, text, squeezed, &journal);
+  testing::write_file(killed / "PELKO.JNL", journal);
 
   auto run = testing::run_whole("pelko.cfg", killed.path);
   ASSERT_EQ(run.exit_code, 0) << run.streams.out;
