@@ -84,27 +84,6 @@ int open_with_fallback(const FileSystemView& view, std::string_view dos_name, Fi
 
 }  // namespace
 
-File::File(File&& other) noexcept
-    : fd(std::exchange(other.fd, -1)),
-      can_read(other.can_read),
-      can_write(other.can_write),
-      write_refusal(other.write_refusal),
-      early_writeback(other.early_writeback),
-      unflushed(other.unflushed) {}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    if (fd >= 0) ::close(fd);
-    fd = std::exchange(other.fd, -1);
-    can_read = other.can_read;
-    can_write = other.can_write;
-    write_refusal = other.write_refusal;
-    early_writeback = other.early_writeback;
-    unflushed = other.unflushed;
-  }
-  return *this;
-}
-
 File::~File() {
   if (fd >= 0) ::close(fd);
 }

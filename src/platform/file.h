@@ -12,7 +12,7 @@
 
 namespace pelko {
 
-// An open file. Move-only; a File that goes out of scope open is closed and
+// An open file, never copied; a File that goes out of scope open is closed and
 // any failure of that close is ignored (the early ends rely on this).
 struct File {
   int fd = -1;
@@ -23,8 +23,6 @@ struct File {
   std::uint64_t unflushed = 0;   // bytes written since the disk was last asked to catch up
 
   File() = default;
-  File(File&& other) noexcept;
-  File& operator=(File&& other) noexcept;
   File(const File&) = delete;
   File& operator=(const File&) = delete;
   ~File();
