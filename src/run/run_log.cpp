@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "display/picture.h"
-#include "run/text_rules.h"
 #include "run/stop_places.h"
+#include "run/text_rules.h"
 
 namespace pelko {
 namespace {
