@@ -29,4 +29,12 @@ void refresh_screen(RunState& run, bool force);
 // The final picture, and the cursor below the screen for the shell prompt.
 void finish_screen(RunState& run);
 
+// Keeps a plain line for the end of the run; it is written with the
+// program's name and ": " in front. Bytes below 0x20 and 0x7F are shown as
+// "?", so a name cannot drive the terminal.
+void add_closing_line(RunState& run, std::string_view text);
+
+// Writes the closing lines to standard error, once the screen is finished.
+void write_closing_lines(RunState& run);
+
 }  // namespace pelko

@@ -167,6 +167,7 @@ ResolvedName resolve_dos_name(const FileSystemView& view, std::string_view dos_n
   }
   if (entry.found == Found::kDirectory) {
     result.error = kPathFileAccessError;
+    result.host_path = entry.host_path;  // a directory where a file should be
     return result;
   }
   if (join(host, path.back()).size() >= PATH_MAX) {

@@ -27,7 +27,7 @@ FileSystemView make_file_system_view(std::string root, const std::string& work_d
 
 struct ResolvedName {
   int error = 0;          // 0, or 64 (bad name), 75 (a directory), 76 (path not found)
-  std::string host_path;  // the file's host path, existing or to be created
+  std::string host_path;  // the file's host path, existing or to be created; with 75, the directory's
   bool exists = false;    // a file of that name exists
 };
 

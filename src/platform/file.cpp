@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <utility>
 
 #include "platform/error_numbers.h"
@@ -53,6 +55,7 @@ int open_with_fallback(const FileSystemView& view, std::string_view dos_name, Fi
                        bool may_read_only) {
   ResolvedName name = resolve_dos_name(view, dos_name);
   if (name.error != 0) return name.error;
+  file->host_path = name.host_path;
   if (!name.exists) {
     if (int error = create_empty(name.host_path); error != 0) return error;
   }
@@ -91,6 +94,7 @@ File::~File() {
 int open_for_reading(const FileSystemView& view, std::string_view dos_name, File* file) {
   ResolvedName name = resolve_dos_name(view, dos_name);
   if (name.error != 0) return name.error;
+  file->host_path = name.host_path;
   if (!name.exists) return kFileNotFound;
   int fd = open_host(name.host_path, O_RDONLY);
   if (fd < 0) {
@@ -184,6 +188,74 @@ int close_file(File& file) {
   }
   if (::close(fd) != 0 && errno != EINTR) return map_errno(errno, IoOp::kClose);
   return 0;
+}
+
+int open_own_file(const FileSystemView& view, std::string_view dos_name, OwnFileMode mode, File* file,
+                  OwnFileProblem* problem) {
+  *problem = OwnFileProblem::kNone;
+  ResolvedName name = resolve_dos_name(view, dos_name);
+  file->host_path = name.host_path;
+  if (name.error == kPathFileAccessError && !name.host_path.empty()) *problem = OwnFileProblem::kNotAPlainFile;
+  if (name.error != 0) return name.error;
+  const bool reading_only = mode == OwnFileMode::kExistingForReading;
+  int flags = (reading_only ? O_RDONLY : O_RDWR) | O_NOFOLLOW | O_NONBLOCK;
+  if (mode == OwnFileMode::kCreate) flags |= O_CREAT | O_EXCL;
+  const int fd = open_host(name.host_path, flags);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ENOENT && mode != OwnFileMode::kCreate) return 0;  // there is none
+    if (err == ELOOP) *problem = OwnFileProblem::kSymbolicLink;
+    if (err == EEXIST) *problem = OwnFileProblem::kTaken;
+    if (*problem != OwnFileProblem::kNone) return kPathFileAccessError;
+    if (mode == OwnFileMode::kCreate)
+      return map_errno(err, IoOp::kCreate) == kTooManyFiles ? kTooManyFiles : map_errno(err, IoOp::kOpenForWriting);
+    return map_errno(err, reading_only ? IoOp::kOpenForReading : IoOp::kOpenForWriting);
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+    *problem = S_ISREG(st.st_mode) ? OwnFileProblem::kMoreThanOneName : OwnFileProblem::kNotAPlainFile;
+    ::close(fd);
+    return kPathFileAccessError;
+  }
+  file->fd = fd;
+  file->can_read = true;
+  file->can_write = !reading_only;
+  return 0;
+}
+
+int file_identity(File& file, FileIdentity* identity) {
+  struct stat st {};
+  if (::fstat(file.fd, &st) != 0) return map_errno(errno, IoOp::kRead);
+  identity->device = static_cast<std::uint64_t>(st.st_dev);
+  identity->inode = static_cast<std::uint64_t>(st.st_ino);
+  return 0;
+}
+
+std::string full_host_path(const File& file) {
+  char resolved[PATH_MAX];
+  if (::realpath(file.host_path.c_str(), resolved) == nullptr) return file.host_path;
+  return resolved;
+}
+
+int hold_file(File& file, HoldMode mode) {
+  // Open file description locks: they belong to this open of the file, go
+  // with its close (or the process's end, however it ends), and conflict
+  // with the record locks of other programs, such as an emulator holding
+  // the base for a board.
+  struct flock lock {};
+  const bool exclusive = mode == HoldMode::kExclusive && file.can_write;
+  lock.l_type = static_cast<short>(exclusive || !file.can_read ? F_WRLCK : F_RDLCK);
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;  // to the end, however far the file grows
+  int result;
+  do {
+    result = ::fcntl(file.fd, F_OFD_SETLK, &lock);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) return 0;
+  if (errno == EAGAIN || errno == EACCES) return kPermissionDenied;
+  if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP || errno == ENOSYS) return 0;  // no locks here
+  return map_errno(errno, IoOp::kRead);
 }
 
 int remove_file(const FileSystemView& view, std::string_view dos_name) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/dos_name.h"
@@ -21,6 +22,7 @@ struct File {
   int write_refusal = 0;  // errno that refused write access, when can_write is false
   bool early_writeback = false;  // ask the disk to start on what was written (see write_at)
   std::uint64_t unflushed = 0;   // bytes written since the disk was last asked to catch up
+  std::string host_path;         // the host path it was opened by
 
   File() = default;
   File(const File&) = delete;
@@ -53,6 +55,44 @@ struct File {
 // *written, when given, tells how many bytes reached the file, also on failure.
 [[nodiscard]] int write_at(File& file, std::uint64_t position, const void* data, std::size_t size,
                            std::size_t* written = nullptr);
+
+// The program's own work files (the rewrite journal) are never reached
+// through another name: a symbolic link, an entry that is not a plain file,
+// or a file with more than one name is refused and left as it is.
+enum class OwnFileMode {
+  kExistingForUpdate,   // open it if it is there (*file stays closed if not)
+  kExistingForReading,  // the same, reading only
+  kCreate,              // create it; a name that is taken by anything is refused
+};
+enum class OwnFileProblem { kNone, kSymbolicLink, kNotAPlainFile, kMoreThanOneName, kTaken };
+
+// Opens `dos_name` as an own work file. Returns 0 (with *file open, or not
+// open when an existing file was asked for and there is none) or an error
+// number; a refused name is 75 with *problem saying why.
+[[nodiscard]] int open_own_file(const FileSystemView& view, std::string_view dos_name, OwnFileMode mode, File* file,
+                                OwnFileProblem* problem);
+
+// What tells one file from every other on the host, whatever its name.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+inline bool operator==(const FileIdentity& a, const FileIdentity& b) {
+  return a.device == b.device && a.inode == b.inode;
+}
+
+[[nodiscard]] int file_identity(File& file, FileIdentity* identity);
+
+// The file's full host path, links in its directories resolved; the path it
+// was opened by when that cannot be had.
+std::string full_host_path(const File& file);
+
+// Holds the whole file against other runs until it is closed: shared holds
+// go together, an exclusive one goes with no other. Returns 0, or 70 when
+// another process holds it in a way that bars this hold. On a file system
+// without locks the file is used unheld (0).
+enum class HoldMode { kShared, kExclusive };
+[[nodiscard]] int hold_file(File& file, HoldMode mode);
 
 // Removes the file of that name.
 [[nodiscard]] int remove_file(const FileSystemView& view, std::string_view dos_name);

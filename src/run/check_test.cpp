@@ -1,6 +1,8 @@
 // pelko-check: the same pass as pelko, nothing written.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -103,14 +105,24 @@ TEST(Check, TellsOfAMessageAKilledRunLeftHalfWritten) {
   testing::write_base(dir.path, {{.number = 1, .text = text}});
   const std::string squeezed = "\x01PELKO\rSubject: hi\r\rBody\r" + std::string(3, '\0');
   testing::write_file(dir / "MSG.BBS", squeezed.substr(0, 10) + text.substr(10));
+  struct stat st {};
+  ASSERT_EQ(stat((dir / "MSG.BBS").c_str(), &st), 0);
+  JournalRecord record;
+  record.base = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  record.old_extent = text;
+  record.new_extent = squeezed;
+  record.log_entry = "Msg: 00001";
   std::string journal;
-  compose_journal_record(0, text, squeezed, &journal);
+  compose_journal_record(record, &journal);
   testing::write_file(dir / "PELKO.JNL", journal);
   const auto before = files_in(dir.path);
 
   auto run = run_check(dir.path);
   EXPECT_EQ(run.exit_code, kExitNormal);
-  EXPECT_EQ(run.streams.err, "PELKO.JNL: a killed run left a message half written; pelko will put it back\n");
+  EXPECT_EQ(run.streams.err,
+            "pelko-check: .\\PELKO.JNL (" + dir.path +
+                "/PELKO.JNL): a killed run left the message at offset 0 half done and not logged:"
+                " pelko will put it back\n");
   EXPECT_EQ(files_in(dir.path), before);
 }
 

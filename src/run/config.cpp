@@ -50,18 +50,18 @@ void apply_configuration_line(std::string line, Configuration* config, int* numb
 
 void read_configuration(RunState& run) {
   File file;
-  check(open_for_reading(run.files, run.config_name, &file), place::kOpenConfiguration);
+  stop_on_error(open_for_reading(run.files, run.config_name, &file), place::kOpenConfiguration);
   TextLineReader reader = make_text_line_reader(file);
   std::string line;
   bool has_line = false;
   for (;;) {
-    check(read_text_line(reader, &line, &has_line), place::kReadConfiguration);
+    stop_on_error(read_text_line(reader, &line, &has_line), place::kReadConfiguration);
     if (!has_line) break;
     int number_error = 0;
     apply_configuration_line(line, &run.config, &number_error);
-    check(number_error, place::kBoardNumber);
+    stop_on_error(number_error, place::kBoardNumber);
   }
-  check(close_file(file), place::kCloseConfiguration);
+  stop_on_error(close_file(file), place::kCloseConfiguration);
 
   Configuration& c = run.config;
   for (std::string* dir : {&c.text_dir, &c.header_dir, &c.strip_dir, &c.log_dir}) trim_leading_blanks(*dir);

@@ -11,7 +11,8 @@
 #include "run/run_state.h"
 #include "run/stop_places.h"
 #include "run/text_rules.h"
-#include "squeeze/rewrite_journal.h"
+#include "platform/error_numbers.h"
+#include "squeeze/journal_steps.h"
 #include "squeeze/strip_list.h"
 #include "squeeze/text_rewrite.h"
 #include "squeeze/text_steps.h"
@@ -21,32 +22,24 @@ namespace {
 
 constexpr std::size_t kShortestConfigurationName = 3;
 
-std::string journal_name(const RunState& run) { return run.config.log_dir + "PELKO.JNL"; }
-
-// A run killed while it wrote a message leaves that message's record in the
-// journal: the message is put back as it was before anything else is done.
-void recover_from_journal(RunState& run) {
-  check(open_for_update(run.files, journal_name(run), &run.journal_file), place::kOpenJournal);
-  Recovery recovery = Recovery::kNothing;
-  check(recover_rewrite(run.journal_file, run.text_file, run.text_window, &recovery), place::kRecoverJournal);
-  if (recovery == Recovery::kUnrecognised)
-    write_console_line(run, "PELKO.JNL names a message that has changed since: left alone");
-  check(clear_journal(run.journal_file), place::kClearJournal);
+// Opens a file of the message base; a failure still leaves the banner in
+// the log, as every stop after the log's opening does.
+void open_base_file(RunState& run, const std::string& name, File* file, const StopPlace& where) {
+  auto open = run.check_only ? open_for_reading : open_for_update;  // pelko-check creates nothing
+  stop_on_error(open(run.files, name, file), where);
 }
 
-// pelko-check only tells of a message that a killed run left half written:
-// it sees what is there, and pelko will put it back first.
-void look_at_journal(RunState& run) {
-  File journal;
-  if (open_for_reading(run.files, journal_name(run), &journal) != 0) return;  // no journal
-  Recovery recovery = Recovery::kNothing;
-  check(recover_rewrite(journal, run.text_file, run.text_window, &recovery, /*look_only=*/true),
-        place::kRecoverJournal);
-  if (recovery == Recovery::kPutBack)
-    write_console_line(run, "PELKO.JNL: a killed run left a message half written; pelko will put it back");
-  else if (recovery == Recovery::kUnrecognised)
-    write_console_line(run, "PELKO.JNL names a message that has changed since: left alone");
-  check(close_file(journal), place::kCloseJournal);
+// MSG.BBS is held for the whole run: exclusively by pelko, shared by
+// pelko-check, so that nothing reads a base while a run rewrites it.
+void hold_text_file(RunState& run, const std::string& name) {
+  const int error = hold_file(run.text_file, run.check_only ? HoldMode::kShared : HoldMode::kExclusive);
+  if (error == kPermissionDenied) {
+    run.refused_to_start = true;
+    add_closing_line(run, name + " (" + run.text_file.host_path + ") is in use by another run: nothing was done");
+  }
+  stop_on_error(error, place::kOpenTextFile);
+  stop_on_error(file_identity(run.text_file, &run.base_identity), place::kOpenTextFile);
+  run.base_path = full_host_path(run.text_file);
 }
 
 void start_up(RunState& run) {
@@ -58,19 +51,20 @@ void start_up(RunState& run) {
   if (!run.check_only) draw_status_screen(run);
   read_configuration(run);
   run.console.colour = kCyan;  // everything the run writes from here on is cyan
-  if (!run.check_only) {
-    open_log(run);
+  if (!run.check_only) open_log(run);
+  open_base_file(run, run.config.header_dir + "MSGHDR.BBS", &run.header_file, place::kOpenHeaderFile);
+  const std::string text_name = run.config.text_dir + "MSG.BBS";
+  open_base_file(run, text_name, &run.text_file, place::kOpenTextFile);
+  hold_text_file(run, text_name);
+  run.text_file.early_writeback = true;  // its rewritten extents go to disk while the pass goes on
+  // A record that a killed run left is put right before the banner, so that
+  // a part of its log entry at the log's end can still be cut off.
+  if (run.check_only) {
+    look_at_journal(run);
+  } else {
+    recover_from_journal(run);
     write_banner(run);
   }
-  // pelko-check opens the base for reading only, and creates nothing.
-  auto open = run.check_only ? open_for_reading : open_for_update;
-  check(open(run.files, run.config.header_dir + "MSGHDR.BBS", &run.header_file), place::kOpenHeaderFile);
-  check(open(run.files, run.config.text_dir + "MSG.BBS", &run.text_file), place::kOpenTextFile);
-  run.text_file.early_writeback = true;  // its rewritten extents go to disk while the pass goes on
-  if (run.check_only)
-    look_at_journal(run);
-  else
-    recover_from_journal(run);
   load_strip_list(run.files, run.config.strip_dir, &run.strip_list);
 }
 
@@ -117,11 +111,17 @@ void work_on_message(RunState& run) {
   measure_text(run);
   if (run.old_size <= kLongestText) {
     strip_header(run);
-    if (run.dropped && rewrite_text(run)) {
-      if (int error = write_message_entry(run); error != 0) {
-        (void)undo_rewrite(run);  // a message is squeezed and logged, or neither
+    if (run.dropped && compose_rewrite(run)) {
+      run.log_entry = message_entry(run.current.number, run.subject_form, run.old_size, run.new_size);
+      rewrite_text(run);
+      bool log_whole = true;
+      if (int error = write_message_entry(run, &log_whole); error != 0) {
+        // A message is squeezed and logged, or neither; when it cannot be
+        // made so here, the journal stays for the next run.
+        if (undo_rewrite(run) == 0 && log_whole) run.message_in_doubt = false;
         error_stop(error, place::kWriteLogEntry);
       }
+      run.message_in_doubt = false;
       ++run.squeezed_count;
       run.bytes_removed += static_cast<std::int64_t>(run.old_size - run.new_size);
     }
@@ -142,7 +142,7 @@ void make_pass(RunState& run) {
     stop_if_signalled(run);
     ++run.record_number;
     bool complete = false;
-    check(read_header_record(run.header_file, run.header_reader, run.record_number, &run.record,
+    stop_on_error(read_header_record(run.header_file, run.header_reader, run.record_number, &run.record,
                              &complete),
           place::kReadHeaderRecord);
     if (!complete) return;
@@ -157,22 +157,25 @@ void make_pass(RunState& run) {
 // there is reported like any other. The journal goes: every message is whole.
 // (After an early end it stays, in case a message could not be put back.)
 void close_files_checked(RunState& run) {
-  check(sync_file(run.text_file), place::kSyncText);
-  check(close_file(run.text_file), place::kCloseText);
+  stop_on_error(sync_file(run.text_file), place::kSyncText);
+  stop_on_error(close_file(run.text_file), place::kCloseText);
   if (run.journal_file.is_open()) {
-    check(close_file(run.journal_file), place::kClearJournal);
-    check(remove_file(run.files, journal_name(run)), place::kClearJournal);
+    stop_on_error(close_file(run.journal_file), place::kClearJournal);
+    stop_on_error(remove_file(run.files, journal_name(run)), place::kClearJournal);
   }
-  check(sync_file(run.log_file), place::kSyncLog);
-  check(close_file(run.log_file), place::kCloseLog);
-  check(close_file(run.header_file), place::kCloseHeaderFile);
+  stop_on_error(sync_file(run.log_file), place::kSyncLog);
+  stop_on_error(close_file(run.log_file), place::kCloseLog);
+  stop_on_error(close_file(run.header_file), place::kCloseHeaderFile);
 }
 
-// An early end: every file is flushed and closed as far as it goes.
+// An early end: every file is flushed and closed as far as it goes. The
+// journal stays only when a message may be half written. The holds go with
+// the closes.
 void close_all_files(RunState& run) {
   for (File* file : {&run.text_file, &run.log_file}) {
     if (file->is_open()) (void)sync_file(*file);
   }
+  (void)end_journal(run);
   for (File* file : {&run.log_file, &run.header_file, &run.text_file, &run.journal_file}) (void)close_file(*file);
 }
 
@@ -188,6 +191,7 @@ void summarise(RunState& run) {
 }
 
 void end_early(RunState& run, const RunEnd& end) {
+  if (!run.refused_to_start) (void)write_pending_banner(run);
   write_report_text(run, format_report(end));
   close_all_files(run);
   if (run.streams->stdin_is_terminal && run.streams->stdout_is_terminal) {
@@ -224,10 +228,12 @@ int run_program(const RunInput& input, StandardStreams& streams, Console* final_
     summarise(run);
     close_files_checked(run);
     finish_screen(run);
+    write_closing_lines(run);
     if (final_screen) *final_screen = run.console;
     return kExitNormal;
   } catch (const RunEnd& end) {
     end_early(run, end);
+    write_closing_lines(run);
     if (final_screen) *final_screen = run.console;
     return exit_code_of(end);
   }

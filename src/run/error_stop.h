@@ -50,7 +50,7 @@ struct RunEnd {
 
 // Ends the run when `error_number` (as returned by the platform layer) is
 // not 0; returns otherwise.
-inline void check(int error_number, const StopPlace& place) {
+inline void stop_on_error(int error_number, const StopPlace& place) {
   if (error_number != 0) error_stop(error_number, place);
 }
 

@@ -121,12 +121,13 @@ TEST(ProcessEnd, StopSignalsEndTheRunBetweenTwoMessages) {
   }
 }
 
-TEST(ProcessEnd, KilledAtAnyMomentNoMessageIsHalfDone) {
+TEST(ProcessEnd, KilledAtAnyMomentTheNextRunPutsEverythingRight) {
   const Base& b = base();
   std::mt19937 rng(1998);
-  int cut_short = 0, put_back = 0;
+  int cut_short = 0, journals = 0;
   const char* rounds_setting = std::getenv("PELKO_KILL_ROUNDS");  // more, for a longer hunt
   const int rounds = rounds_setting ? std::atoi(rounds_setting) : 20;
+  const std::multiset<int> all_squeezed = Base::logged(read_file(b.dir / "reference/PELKO.LOG"));
   for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE("kill " + std::to_string(round));
     b.copy_to("killed");
@@ -136,27 +137,84 @@ TEST(ProcessEnd, KilledAtAnyMomentNoMessageIsHalfDone) {
     int status = 0;
     waitpid(pid, &status, 0);
     cut_short += WIFSIGNALED(status);
-    // What the next run finds, once it has put back a message that the kill
-    // left half written.
-    Recovery recovery = Recovery::kNothing;
-    if (testing::file_exists(b.dir / "killed/PELKO.JNL")) {
-      FileSystemView view = make_file_system_view(b.dir / "killed", b.dir / "killed");
-      File journal, text;
-      TextWindow window;
-      ASSERT_EQ(open_for_update(view, "PELKO.JNL", &journal), 0);
-      ASSERT_EQ(open_for_update(view, "MSG.BBS", &text), 0);
-      ASSERT_EQ(recover_rewrite(journal, text, window, &recovery), 0);
-      EXPECT_NE(recovery, Recovery::kUnrecognised);
-    }
-    put_back += recovery == Recovery::kPutBack;
+    journals += testing::file_exists(b.dir / "killed/PELKO.JNL");
+    // One more run puts right what the kill left, and squeezes the rest.
+    ASSERT_EQ(b.run_to_end("killed"), 0);
+    EXPECT_FALSE(testing::file_exists(b.dir / "killed/PELKO.JNL"));
     const std::multiset<int> squeezed = b.check_messages("killed");
-    const std::multiset<int> logged = Base::logged(read_file(b.dir / "killed/PELKO.LOG"));
-    EXPECT_TRUE(std::includes(squeezed.begin(), squeezed.end(), logged.begin(), logged.end()))
-        << "no entry without its message";
-    EXPECT_LE(squeezed.size() - logged.size(), 1u) << "at most the last message without its entry";
+    EXPECT_EQ(squeezed, all_squeezed);
+    EXPECT_EQ(Base::logged(read_file(b.dir / "killed/PELKO.LOG")), squeezed)
+        << "exactly one entry for each squeezed message";
   }
   EXPECT_GT(cut_short, rounds / 2) << "most kills land inside the run";
-  std::printf("[ %d kills inside the run, %d half-written messages put back ]\n", cut_short, put_back);
+  std::printf("[ %d kills inside the run, %d left a journal ]\n", cut_short, journals);
+}
+
+TEST(ProcessEnd, RunsStartedTogetherOnOneBaseTakeTurnsOrStop) {
+  const Base& b = base();
+  std::mt19937 rng(64);
+  const char* pairs_setting = std::getenv("PELKO_OVERLAP_PAIRS");
+  const int pairs = pairs_setting ? std::atoi(pairs_setting) : 8;
+  int both_ran = 0;
+  for (int pair = 0; pair < pairs; ++pair) {
+    SCOPED_TRACE("pair " + std::to_string(pair));
+    b.copy_to("overlap");
+    pid_t first = b.start("overlap");
+    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 20000));
+    pid_t second = b.start("overlap");
+    int status[2] = {0, 0};
+    waitpid(first, &status[0], 0);
+    waitpid(second, &status[1], 0);
+    int normal = 0;
+    for (int s : status) {
+      ASSERT_TRUE(WIFEXITED(s));
+      EXPECT_TRUE(WEXITSTATUS(s) == 0 || WEXITSTATUS(s) == 70) << WEXITSTATUS(s);
+      normal += WEXITSTATUS(s) == 0;
+    }
+    EXPECT_GE(normal, 1);
+    both_ran += normal == 2;
+    EXPECT_EQ(read_file(b.dir / "overlap/MSG.BBS"), b.after) << "as one run leaves it";
+    EXPECT_EQ(Base::logged(read_file(b.dir / "overlap/PELKO.LOG")),
+              Base::logged(read_file(b.dir / "reference/PELKO.LOG")))
+        << "one entry per squeezed message, none twice";
+    EXPECT_FALSE(testing::file_exists(b.dir / "overlap/PELKO.JNL"));
+  }
+  std::printf("[ %d pairs, %d of them ran one after the other ]\n", pairs, both_ran);
+}
+
+TEST(ProcessEnd, ABaseKilledBesideAnotherOnOneLogDirectoryIsPutRightByItsNextRun) {
+  const Base& b = base();
+  // Two copies of the base, each with its own configuration, one log directory.
+  std::system(("rm -rf " + b.dir / "shared" + " && mkdir -p " + b.dir / "shared/logs").c_str());
+  for (const char* name : {"a", "b"}) {
+    std::system(("cp -r " + b.dir / "base " + b.dir / "shared/" + name).c_str());
+    testing::write_file(b.dir / "shared/" + name + "/PELKO.CFG",
+                        "MSGHDR_PATH .\r\nMSGTXT_PATH .\r\nKEYWORD_PATH .\r\nLOGFILE_PATH ../logs\r\n"
+                        "INTERNET_BOARD_NUM 12\r\n");
+  }
+  std::mt19937 rng(3);
+  bool left_half = false;
+  for (int round = 0; round < 40 && !left_half; ++round) {
+    std::system(("rm -f " + b.dir / "shared/logs/PELKO.LOG" + " && cp " + b.dir / "base/MSG.BBS " +
+                 b.dir / "shared/a/MSG.BBS && rm -f " + b.dir / "shared/a/PELKO.JNL")
+                    .c_str());
+    pid_t a = b.start("shared/a");
+    std::this_thread::sleep_for(std::chrono::microseconds(20000 + rng() % 100000));
+    kill(a, SIGKILL);
+    waitpid(a, nullptr, 0);
+    left_half = testing::file_exists(b.dir / "shared/a/PELKO.JNL");
+  }
+  ASSERT_TRUE(left_half) << "no kill left a journal";
+  // Base B runs, as often as it likes, and never touches A's journal.
+  const std::string journal_a = read_file(b.dir / "shared/a/PELKO.JNL");
+  for (int i = 0; i < 2; ++i) {
+    std::system(("cp " + b.dir / "base/MSG.BBS " + b.dir / "shared/b/MSG.BBS").c_str());
+    EXPECT_EQ(b.run_to_end("shared/b"), 0);
+  }
+  EXPECT_EQ(read_file(b.dir / "shared/a/PELKO.JNL"), journal_a);
+  EXPECT_EQ(b.run_to_end("shared/a"), 0);
+  EXPECT_EQ(read_file(b.dir / "shared/a/MSG.BBS"), b.after);
+  EXPECT_FALSE(testing::file_exists(b.dir / "shared/a/PELKO.JNL"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "display/console_output.h"
 #include "display/picture.h"
 #include "run/stop_places.h"
 #include "run/text_rules.h"
@@ -14,7 +15,7 @@ constexpr char kCtrlZ = 0x1A;
 constexpr std::uint64_t kCtrlZScan = 128;  // how far back from the end a Ctrl-Z is looked for
 
 void append(RunState& run, const std::string& lines, const StopPlace& where) {
-  check(write_at(run.log_file, run.log_position, lines.data(), lines.size()), where);
+  stop_on_error(write_at(run.log_file, run.log_position, lines.data(), lines.size()), where);
   run.log_position += lines.size();
 }
 
@@ -27,23 +28,39 @@ std::string pictured(std::string_view picture, std::initializer_list<std::int64_
 }  // namespace
 
 void open_log(RunState& run) {
-  check(open_for_appending(run.files, run.config.log_dir + "PELKO.LOG", &run.log_file), place::kOpenLog);
+  const std::string name = run.config.log_dir + "PELKO.LOG";
+  stop_on_error(open_for_appending(run.files, name, &run.log_file), place::kOpenLog);
+  if (int error = hold_file(run.log_file, HoldMode::kExclusive); error != 0) {
+    if (error == kPermissionDenied) {
+      run.refused_to_start = true;
+      add_closing_line(run, name + " (" + run.log_file.host_path + ") is in use by another run: nothing was done");
+    }
+    error_stop(error, place::kOpenLog);
+  }
+  stop_on_error(file_identity(run.log_file, &run.log_identity), place::kOpenLog);
+  run.banner_pending = true;
   std::uint64_t size = 0;
-  check(file_size(run.log_file, &size), place::kReadLogTail);
+  stop_on_error(file_size(run.log_file, &size), place::kReadLogTail);
   run.log_position = size;
   if (size == 0 || !run.log_file.can_read) return;
   const std::uint64_t from = size > kCtrlZScan ? size - kCtrlZScan : 0;
   char tail[kCtrlZScan];
   std::size_t got = 0;
-  check(read_at(run.log_file, from, tail, static_cast<std::size_t>(size - from), &got), place::kReadLogTail);
+  stop_on_error(read_at(run.log_file, from, tail, static_cast<std::size_t>(size - from), &got), place::kReadLogTail);
   if (const void* z = std::memchr(tail, kCtrlZ, got))
     run.log_position = from + static_cast<std::uint64_t>(static_cast<const char*>(z) - tail);
 }
 
-void write_banner(RunState& run) {
-  append(run, "PELKO v1.10 run on " + run.date_text + " at " + run.time_text + std::string(kLineEnd),
-         place::kWriteBanner);
+int write_pending_banner(RunState& run) {
+  if (!run.banner_pending) return 0;
+  const std::string banner = "PELKO v1.10 run on " + run.date_text + " at " + run.time_text + std::string(kLineEnd);
+  if (int error = write_at(run.log_file, run.log_position, banner.data(), banner.size()); error != 0) return error;
+  run.log_position += banner.size();
+  run.banner_pending = false;
+  return 0;
 }
+
+void write_banner(RunState& run) { stop_on_error(write_pending_banner(run), place::kWriteBanner); }
 
 std::string message_entry(std::int32_t number, const std::string& subject_form, std::uint64_t old_size,
                           std::uint64_t new_size) {
@@ -56,16 +73,17 @@ std::string message_entry(std::int32_t number, const std::string& subject_form, 
   return entry;
 }
 
-int write_message_entry(RunState& run) {
-  const std::string entry = message_entry(run.current.number, run.subject_form, run.old_size, run.new_size);
+int write_message_entry(RunState& run, bool* log_whole) {
+  const std::string& entry = run.log_entry;
   std::size_t written = 0;
   int error = write_at(run.log_file, run.log_position, entry.data(), entry.size(), &written);
   if (error != 0) {
     std::uint64_t size = 0;
-    if (written > 0 && file_size(run.log_file, &size) == 0 && size == run.log_position + written)
-      (void)truncate_file(run.log_file, run.log_position);
+    *log_whole = written == 0 || (file_size(run.log_file, &size) == 0 && size == run.log_position + written &&
+                                  truncate_file(run.log_file, run.log_position) == 0);
     return error;
   }
+  *log_whole = true;
   run.log_position += entry.size();
   return 0;
 }

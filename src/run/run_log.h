@@ -9,18 +9,27 @@
 
 namespace pelko {
 
-// Opens log_dir + "PELKO.LOG" for appending. Writing begins at the first
-// Ctrl-Z of the file's last 128 bytes, or else at its end.
+// Opens log_dir + "PELKO.LOG" for appending and holds it for the whole run.
+// Writing begins at the first Ctrl-Z of the file's last 128 bytes, or else
+// at its end. A log held by another run ends this one (70) before anything
+// is written, with a closing line that says so.
 void open_log(RunState& run);
 
-// "PELKO v1.10 run on " date_text " at " time_text.
+// "PELKO v1.10 run on " date_text " at " time_text. It waits until the
+// message base is open and held (run.banner_pending), so that a run that
+// finds the base in use by another writes nothing at all.
 void write_banner(RunState& run);
 
-// The message line and the sizes line of the current message, written
-// together so that the entry is in the file before the next message is
-// rewritten. Returns 0, or the error number of a write that failed; a part
-// of the entry that reached the end of the file is cut off again.
-[[nodiscard]] int write_message_entry(RunState& run);
+// The same, returning 0 or the error number of the write, for an early end
+// that still owes the log its banner.
+[[nodiscard]] int write_pending_banner(RunState& run);
+
+// Writes run.log_entry, the entry of the current message, in one write, so
+// that it is in the file before the next message is rewritten. Returns 0, or
+// the error number of a write that failed; a part of the entry that reached
+// the end of the file is cut off again, and *log_whole tells whether the log
+// is now without any part of it.
+[[nodiscard]] int write_message_entry(RunState& run, bool* log_whole);
 
 // The summary text, the bytes-removed line and an empty line.
 void write_summary(RunState& run, const std::string& summary);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -45,10 +46,16 @@ struct RunState {
   std::string time_text;
 
   File log_file;
+  FileIdentity log_identity;
   std::uint64_t log_position = 0;  // where the next log line goes
+  bool banner_pending = false;     // the log is open and held, its banner not yet written
   File header_file;
   File text_file;
-  File journal_file;           // PELKO.JNL beside the log
+  FileIdentity base_identity;  // MSG.BBS: what the journal's records are bound to
+  std::string base_path;       // its full host path
+  bool refused_to_start = false;  // the base is in use by another run, or its journal is not its own: nothing is written
+  File journal_file;           // the run's own PELKO.JNL beside MSG.BBS, once it has one
+  bool journal_owned = false;  // this run made it (and so removes it)
   std::string journal_record;  // reused for every record
   HeaderFileReader header_reader;
 
@@ -73,11 +80,19 @@ struct RunState {
   std::uint64_t new_size = 0;  // bytes written for the kept lines
   std::string extent;      // the rewritten extent, composed before it is written
   std::string old_extent;  // the extent as it was, until its log entry is written
+  std::string log_entry;   // the message's two log lines, composed before the rewrite
+  // From the rewrite of a message until it is logged (or put back), it may be
+  // half done: the journal must stay.
+  bool message_in_doubt = false;
 
   // The run's totals.
   std::uint64_t squeezed_count = 0;  // messages rewritten
   std::int64_t bytes_removed = 0;    // sum of old_size - new_size over them
   std::uint64_t chosen_count = 0;    // messages chosen (counted by pelko-check)
+
+  // Plain lines that tell what a report cannot: written once the run has
+  // ended, below the screen on a terminal, else to standard error.
+  std::vector<std::string> closing_lines;
 };
 
 }  // namespace pelko

@@ -1,28 +1,32 @@
 #include "squeeze/rewrite_journal.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "platform/coding.h"
 
 namespace pelko {
 namespace {
 
-constexpr std::string_view kMagic = "PELKOJNL";
-constexpr std::size_t kHeaderSize = 32;
-// No extent the system rewrites is longer; a longer record is no record.
+constexpr std::string_view kMagic = "PELKOJN2";
+constexpr std::string_view kCommitMark = "COMMITTD";
+constexpr std::size_t kHeadSize = 32;
+constexpr std::size_t kBodySizeAt = 8;
+constexpr std::size_t kCheckSumAt = 16;
+constexpr std::size_t kCommitAt = 24;
+constexpr std::size_t kFixedBodySize = 7 * 8 + 2 * 4;
+
+// No record the system writes is larger: a text is at most 10,000 bytes, a
+// host path at most 4,096 and a log entry a few hundred. A larger size is
+// damage, and is never read.
 constexpr std::uint64_t kLargestExtent = 1 << 20;
+constexpr std::uint64_t kLargestPath = 1 << 16;
+constexpr std::uint64_t kLargestEntry = 1 << 16;
+constexpr std::uint64_t kLargestBody = kFixedBodySize + kLargestPath + kLargestEntry + 2 * kLargestExtent;
 
-void put_u64(std::string& out, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-std::uint64_t get_u64(const char* p) {
-  std::uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
-  return v;
-}
-
-// A check sum that tells a whole record from one cut short or damaged:
-// eight bytes at a time in four lanes (FNV-1a's multiplier on words), so
-// that it costs little beside the write itself.
+// A check sum that tells a whole record from a damaged one: eight bytes at a
+// time in four lanes (FNV-1a's multiplier on words), so that it costs little
+// beside the write itself.
 std::uint64_t check_sum(std::string_view bytes) {
   constexpr std::uint64_t kPrime = 1099511628211ull;
   std::uint64_t lane[4] = {14695981039346656037ull, 1, 2, 3};
@@ -39,62 +43,130 @@ std::uint64_t check_sum(std::string_view bytes) {
   return h;
 }
 
-}  // namespace
-
-void compose_journal_record(std::uint64_t offset, std::string_view old_extent, std::string_view new_extent,
-                            std::string* buffer) {
-  std::string& record = *buffer;
-  record.assign(kMagic);
-  put_u64(record, offset);
-  put_u64(record, old_extent.size());
-  put_u64(record, 0);  // the check sum, below
-  record.append(old_extent);
-  record.append(new_extent);
-  const std::uint64_t sum = check_sum(std::string_view(record).substr(kHeaderSize));
-  for (int i = 0; i < 8; ++i) record[24 + static_cast<std::size_t>(i)] = static_cast<char>((sum >> (8 * i)) & 0xFF);
+// Decodes a body that checked out; false when its sizes do not add up.
+bool decode_body(std::string_view body, JournalRecord* r) {
+  if (body.size() < kFixedBodySize) return false;
+  const char* p = body.data();
+  r->base = {decode_fixed64(p), decode_fixed64(p + 8)};
+  r->log = {decode_fixed64(p + 16), decode_fixed64(p + 24)};
+  r->text_offset = decode_fixed64(p + 32);
+  const std::uint64_t extent_size = decode_fixed64(p + 40);
+  r->log_position = decode_fixed64(p + 48);
+  const std::uint64_t path_size = decode_fixed32(p + 56), entry_size = decode_fixed32(p + 60);
+  if (extent_size == 0 || extent_size > kLargestExtent || path_size > kLargestPath || entry_size > kLargestEntry ||
+      body.size() != kFixedBodySize + path_size + entry_size + 2 * extent_size)
+    return false;
+  std::string_view rest = body.substr(kFixedBodySize);
+  r->base_path = rest.substr(0, path_size);
+  r->log_entry = rest.substr(path_size, entry_size);
+  r->old_extent = rest.substr(path_size + entry_size, extent_size);
+  r->new_extent = rest.substr(path_size + entry_size + extent_size, extent_size);
+  return true;
 }
 
-int journal_rewrite(File& journal, std::uint64_t offset, std::string_view old_extent, std::string_view new_extent,
-                    std::string* buffer) {
-  compose_journal_record(offset, old_extent, new_extent, buffer);
-  return write_at(journal, 0, buffer->data(), buffer->size());
-}
-
-int recover_rewrite(File& journal, File& text, TextWindow& window, Recovery* recovery, bool look_only) {
-  *recovery = Recovery::kNothing;
-  char header[kHeaderSize];
+// Whether the log holds `entry` at `position`; a nonempty part of it that
+// runs to the log's end is a fragment.
+int find_entry(const JournalRecord& record, const LogView& log, bool* there, bool* fragment) {
+  *there = *fragment = false;
+  if (log.file == nullptr || !log.file->can_read || !(log.identity == record.log) || record.log_entry.empty())
+    return 0;
+  std::string found(record.log_entry.size(), '\0');
   std::size_t got = 0;
-  if (int error = read_at(journal, 0, header, kHeaderSize, &got); error != 0) return error;
-  if (got < kHeaderSize || std::memcmp(header, kMagic.data(), kMagic.size()) != 0) return 0;
-  const std::uint64_t offset = get_u64(header + 8), size = get_u64(header + 16), sum = get_u64(header + 24);
-  if (size == 0 || size > kLargestExtent) return 0;
-  std::string extents(2 * size, '\0');
-  if (int error = read_at(journal, kHeaderSize, extents.data(), extents.size(), &got); error != 0) return error;
-  if (got < extents.size() || check_sum(extents) != sum) return 0;  // the record itself was cut short
-  const std::string_view old_extent = std::string_view(extents).substr(0, size);
-  const std::string_view new_extent = std::string_view(extents).substr(size);
-
-  std::string now(size, '\0');
-  if (int error = read_at(text, offset, now.data(), now.size(), &got); error != 0) return error;
-  if (got < size) {
-    *recovery = Recovery::kUnrecognised;
-    return 0;
-  }
-  if (now == old_extent || now == new_extent) return 0;
-  // Half written: the first bytes new, the others old. Anything else is not
-  // this run's doing, and is left alone.
-  std::size_t k = 0;
-  while (k < size && now[k] == new_extent[k]) ++k;
-  if (std::string_view(now).substr(k) != old_extent.substr(k)) {
-    *recovery = Recovery::kUnrecognised;
-    return 0;
-  }
-  *recovery = Recovery::kPutBack;
-  if (look_only) return 0;
-  if (int error = write_through(text, window, offset, old_extent.data(), old_extent.size()); error != 0) return error;
+  if (int error = read_at(*log.file, record.log_position, found.data(), found.size(), &got); error != 0)
+    return error;
+  const bool prefix = record.log_entry.substr(0, got) == std::string_view(found).substr(0, got);
+  *there = prefix && got == found.size();
+  *fragment = prefix && got > 0 && got < found.size();  // a short read: the log ends there
   return 0;
 }
 
-int clear_journal(File& journal) { return truncate_file(journal, 0); }
+}  // namespace
+
+void compose_journal_record(const JournalRecord& r, std::string* bytes) {
+  std::string& out = *bytes;
+  out.assign(kMagic);
+  out.append(kHeadSize - kMagic.size(), '\0');  // sizes, check sum and commit mark, below
+  put_fixed64(&out, r.base.device);
+  put_fixed64(&out, r.base.inode);
+  put_fixed64(&out, r.log.device);
+  put_fixed64(&out, r.log.inode);
+  put_fixed64(&out, r.text_offset);
+  put_fixed64(&out, r.old_extent.size());
+  put_fixed64(&out, r.log_position);
+  put_fixed32(&out, static_cast<std::uint32_t>(r.base_path.size()));
+  put_fixed32(&out, static_cast<std::uint32_t>(r.log_entry.size()));
+  out.append(r.base_path);
+  out.append(r.log_entry);
+  out.append(r.old_extent);
+  out.append(r.new_extent);
+  const std::string_view body = std::string_view(out).substr(kHeadSize);
+  encode_fixed_le(out.data() + kBodySizeAt, body.size(), 8);
+  encode_fixed_le(out.data() + kCheckSumAt, check_sum(body), 8);
+  std::memcpy(out.data() + kCommitAt, kCommitMark.data(), kCommitMark.size());
+}
+
+int write_journal_record(File& journal, const JournalRecord& record, std::string* buffer) {
+  compose_journal_record(record, buffer);
+  std::string& bytes = *buffer;
+  std::memset(bytes.data() + kCommitAt, 0, kCommitMark.size());
+  if (int error = write_at(journal, 0, bytes.data(), bytes.size()); error != 0) return error;
+  return write_at(journal, kCommitAt, kCommitMark.data(), kCommitMark.size());
+}
+
+int read_journal_record(File& journal, std::string* bytes, JournalContents* contents, JournalRecord* record) {
+  *contents = JournalContents::kEmpty;
+  bytes->assign(kHeadSize, '\0');
+  std::size_t got = 0;
+  if (int error = read_at(journal, 0, bytes->data(), kHeadSize, &got); error != 0) return error;
+  if (got == 0) return 0;
+  *contents = JournalContents::kCut;
+  if (got < kHeadSize) return 0;  // the first write cut inside its head
+  const char* head = bytes->data();
+  if (std::memcmp(head, kMagic.data(), kMagic.size()) != 0) {
+    *contents = JournalContents::kDamaged;
+    return 0;
+  }
+  if (std::memcmp(head + kCommitAt, kCommitMark.data(), kCommitMark.size()) != 0) return 0;
+  *contents = JournalContents::kDamaged;
+  const std::uint64_t body_size = decode_fixed64(head + kBodySizeAt);
+  const std::uint64_t sum = decode_fixed64(head + kCheckSumAt);
+  if (body_size > kLargestBody) return 0;
+  bytes->resize(kHeadSize + body_size);
+  if (int error = read_at(journal, kHeadSize, bytes->data() + kHeadSize, body_size, &got); error != 0) return error;
+  const std::string_view body = std::string_view(*bytes).substr(kHeadSize);
+  if (got < body_size || check_sum(body) != sum || !decode_body(body, record)) return 0;
+  *contents = JournalContents::kRecord;
+  return 0;
+}
+
+int recover_message(const JournalRecord& record, File& text, TextWindow& window, const LogView& log, bool look_only,
+                    Recovery* recovery) {
+  *recovery = Recovery::kChangedSince;
+  const std::size_t size = record.old_extent.size();
+  std::string now(size, '\0');
+  std::size_t got = 0;
+  if (int error = read_at(text, record.text_offset, now.data(), size, &got); error != 0) return error;
+  if (got < size) return 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (now[i] != record.old_extent[i] && now[i] != record.new_extent[i]) return 0;
+  }
+  bool entry_there = false, fragment = false;
+  if (int error = find_entry(record, log, &entry_there, &fragment); error != 0) return error;
+  const std::string_view target = entry_there ? record.new_extent : record.old_extent;
+  const bool rewrite = now != target;
+  *recovery = rewrite || fragment ? (entry_there ? Recovery::kCompleted : Recovery::kPutBack) : Recovery::kNothing;
+  if (look_only) return 0;
+  // The message first: until it is old again, its entry must not go (the
+  // record tells, and a run killed here finds the same state again).
+  if (rewrite) {
+    if (int error = write_through(text, window, record.text_offset, target.data(), target.size()); error != 0)
+      return error;
+  }
+  if (fragment) {
+    if (int error = truncate_file(*log.file, record.log_position); error != 0) return error;
+    *log.position = std::min(*log.position, record.log_position);
+  }
+  return 0;
+}
 
 }  // namespace pelko

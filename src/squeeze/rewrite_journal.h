@@ -1,12 +1,23 @@
-// The rewrite journal, PELKO.JNL beside the log: before a message's extent
-// is written over, the extent as it was and as it will be go into the
-// journal in one write. A run killed inside the write to MSG.BBS (the system
-// may then have written only its first pages) leaves the record behind, and
-// the next run puts the message back as it was.
+// The rewrite journal, PELKO.JNL beside MSG.BBS. Before a message's extent
+// is written over, the journal gets one record that says what the next run
+// needs to put that message right, should this run be killed before the
+// message is both rewritten and logged: the base it belongs to, the extent
+// as it was and as it will be, and where in the log its entry goes and what
+// that entry says.
 //
-// Layout: "PELKOJNL", the text offset (8 bytes, low byte first), the extent
-// size (8 bytes), a check sum of all that follows it (8 bytes), the old
-// extent, the new extent.
+// A record is written in two steps: the whole record with its commit mark
+// cleared, then the commit mark. A run killed inside the first step leaves a
+// record without the mark, which tells that nothing of its message was
+// written yet; a record with the mark whose check sum fails is damaged.
+//
+// Layout, integers low byte first:
+//   head:  "PELKOJN2", the body's size (8), its check sum (8), the commit mark
+//          "COMMITTD" (8)
+//   body:  the base's device (8) and inode (8), the log's device (8) and
+//          inode (8), the text offset (8), the extent size (8), the log
+//          position (8), the base's path size (4), the log entry's size (4),
+//          the base's full host path, the log entry, the old extent, the new
+//          extent.
 #pragma once
 
 #include <cstdint>
@@ -18,29 +29,62 @@
 
 namespace pelko {
 
-// Composes into *record the journal record of the rewrite of the extent at
-// `offset` from `old_extent` to `new_extent` (of the same size).
-void compose_journal_record(std::uint64_t offset, std::string_view old_extent, std::string_view new_extent,
-                            std::string* record);
+inline constexpr std::string_view kJournalName = "PELKO.JNL";
 
-// Records the rewrite of the extent at `offset` from `old_extent` to
-// `new_extent` (of the same size). Returns 0 or the write's error number.
-[[nodiscard]] int journal_rewrite(File& journal, std::uint64_t offset, std::string_view old_extent,
-                                  std::string_view new_extent, std::string* buffer);
-
-enum class Recovery {
-  kNothing,       // no record, or its message wholly old or wholly new
-  kPutBack,       // the message was half written and is (or would be made) whole and old again
-  kUnrecognised,  // the extent is neither: the base changed since; left alone
+struct JournalRecord {
+  FileIdentity base;       // MSG.BBS
+  std::string_view base_path;
+  FileIdentity log;        // PELKO.LOG
+  std::uint64_t text_offset = 0;
+  std::uint64_t log_position = 0;  // where the message's log entry goes
+  std::string_view log_entry;
+  std::string_view old_extent;
+  std::string_view new_extent;  // of the same size as old_extent
 };
 
-// Looks at the journal's record and, unless `look_only`, puts a
-// half-written message back. Returns 0 or the error number of a read or
-// write.
-[[nodiscard]] int recover_rewrite(File& journal, File& text, TextWindow& window, Recovery* recovery,
-                                  bool look_only = false);
+// The bytes of `record`, its commit mark set.
+void compose_journal_record(const JournalRecord& record, std::string* bytes);
 
-// Empties the journal.
-[[nodiscard]] int clear_journal(File& journal);
+// Writes `record` over whatever the journal held, in the two steps above;
+// `buffer` is reused for its bytes. Returns 0 or the error number of a write.
+[[nodiscard]] int write_journal_record(File& journal, const JournalRecord& record, std::string* buffer);
+
+enum class JournalContents {
+  kEmpty,    // no bytes at all
+  kCut,      // a record whose own write was cut short: nothing of it reached MSG.BBS
+  kDamaged,  // a record that claims to be whole but does not check out
+  kRecord,   // a whole record
+};
+
+// Reads the journal's record into *bytes and, when it is whole, *record
+// (whose views point into *bytes). Returns 0 or the error number of a read.
+[[nodiscard]] int read_journal_record(File& journal, std::string* bytes, JournalContents* contents,
+                                      JournalRecord* record);
+
+// What putting a whole record's message right came to.
+enum class Recovery {
+  kNothing,       // the message was whole and its log entry as it should be
+  kPutBack,       // the entry is not in the log: the message is (or would be made) old again
+  kCompleted,     // the entry is in the log: the message is (or would be made) wholly new
+  kChangedSince,  // the extent is neither old nor new byte for byte: the base changed since
+};
+
+// The log as recovery sees it: the run's log, open for reading and writing,
+// and where the run's next log line goes (moved back when a fragment of the
+// record's entry is cut off the log's end).
+struct LogView {
+  File* file = nullptr;  // nullptr: no log to look at (the message goes back to its old form)
+  FileIdentity identity;
+  std::uint64_t* position = nullptr;
+};
+
+// Puts the message of `record` right: wholly new when its log entry stands
+// in the log at its place, wholly old otherwise (and a part of the entry at
+// the log's very end is cut off). Only an extent whose every byte equals the
+// old or the new byte at its place is touched. With `look_only` nothing is
+// written. Returns 0 or the error number of a read or write.
+// REQUIRES: the record belongs to the base in `text`.
+[[nodiscard]] int recover_message(const JournalRecord& record, File& text, TextWindow& window, const LogView& log,
+                                  bool look_only, Recovery* recovery);
 
 }  // namespace pelko

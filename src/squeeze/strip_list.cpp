@@ -22,15 +22,15 @@ bool add_strip_line(std::string line, StripList* list) {
 
 void load_strip_list(const FileSystemView& files, const std::string& strip_dir, StripList* list) {
   File file;
-  check(open_for_reading(files, strip_dir + "PELKO.DAT", &file), place::kOpenStripList);
+  stop_on_error(open_for_reading(files, strip_dir + "PELKO.DAT", &file), place::kOpenStripList);
   TextLineReader reader = make_text_line_reader(file);
   std::string line;
   bool has_line = false;
   for (;;) {
-    check(read_text_line(reader, &line, &has_line), place::kReadStripList);
+    stop_on_error(read_text_line(reader, &line, &has_line), place::kReadStripList);
     if (!has_line || !add_strip_line(line, list)) break;
   }
-  check(close_file(file), place::kCloseStripList);
+  stop_on_error(close_file(file), place::kCloseStripList);
 }
 
 }  // namespace pelko

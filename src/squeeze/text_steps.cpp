@@ -4,7 +4,7 @@
 #include "display/status_screen.h"
 #include "run/stop_places.h"
 #include "squeeze/header_squeeze.h"
-#include "squeeze/rewrite_journal.h"
+#include "squeeze/journal_steps.h"
 #include "squeeze/text_reader.h"
 #include "squeeze/text_rewrite.h"
 
@@ -12,14 +12,14 @@ namespace pelko {
 
 void measure_text(RunState& run) {
   if (run.current.text_offset >= kFirstBadTextOffset) error_stop(kBadRecordNumber, place::kBadTextOffset);
-  check(count_text(run.text_file, run.text_window, run.current.text_offset, &run.old_size), place::kMeasureText);
+  stop_on_error(count_text(run.text_file, run.text_window, run.current.text_offset, &run.old_size), place::kMeasureText);
   DISP2(run.console, "#####", kSizeRow, kOldSizeColumn, static_cast<std::int64_t>(run.old_size));
 }
 
 void strip_header(RunState& run) {
   // The text was measured at no more than kLongestText bytes; should the file
   // have changed since, no more is read, and the rewrite leaves the message.
-  check(read_text(run.text_file, run.text_window, run.current.text_offset, kLongestText + 1, &run.text),
+  stop_on_error(read_text(run.text_file, run.text_window, run.current.text_offset, kLongestText + 1, &run.text),
         place::kReadTextToSqueeze);
   const SqueezeResult result =
       squeeze_text(run.text, run.strip_list, &run.line_table, &run.dropped, &run.dropped_lines);
@@ -27,24 +27,27 @@ void strip_header(RunState& run) {
   run.already_squeezed = result == SqueezeResult::kAlreadySqueezed;
 }
 
-bool rewrite_text(RunState& run) {
-  // The text as the squeeze read it is the old extent; it changes under the
-  // write, so it is kept apart first.
+bool compose_rewrite(RunState& run) {
   if (run.text.size() != run.old_size) return false;  // the file changed since it was measured
   if (!compose_extent(run.line_table, run.old_size, &run.extent)) return false;
   run.new_size = kept_size(run.line_table);
+  return true;
+}
+
+void rewrite_text(RunState& run) {
+  // The text as the squeeze read it is the old extent; it changes under the
+  // write, so it is kept apart first.
   run.old_extent.assign(run.text);
-  check(journal_rewrite(run.journal_file, run.current.text_offset, run.old_extent, run.extent, &run.journal_record),
-        place::kWriteJournal);
+  journal_rewrite(run);
+  run.message_in_doubt = true;
   if (int error = write_through(run.text_file, run.text_window, run.current.text_offset, run.extent.data(),
                                 run.extent.size());
       error != 0) {
-    (void)undo_rewrite(run);
+    if (undo_rewrite(run) == 0) run.message_in_doubt = false;
     error_stop(error, place::kWriteText);
   }
   for (int i = 0; i < run.line_table.used; ++i) run.line_table.slots[static_cast<std::size_t>(i)] = {};
   DISP2(run.console, "#####", kSizeRow, kNewSizeColumn, static_cast<std::int64_t>(run.new_size));
-  return true;
 }
 
 int undo_rewrite(RunState& run) {

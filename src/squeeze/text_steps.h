@@ -1,5 +1,6 @@
-// The three steps through one chosen message's text in MSG.BBS. Each starts
-// at the message's text offset by itself; no file position carries over.
+// The steps through one chosen message's text in MSG.BBS: measure, squeeze,
+// compose and rewrite. Each starts at the message's text offset by itself; no
+// file position carries over.
 #pragma once
 
 #include "run/run_state.h"
@@ -18,12 +19,20 @@ void measure_text(RunState& run);
 // it is written.
 void strip_header(RunState& run);
 
-// Writes the kept lines back over the old extent in one write, NUL padding
-// behind them, sets run.new_size and shows it. Returns false, and writes and
-// shows nothing, when the kept lines do not fit into the old extent with at
-// least one NUL behind them. A write that fails, wholly or in part, puts the
-// old extent back as far as it can before the run ends.
-[[nodiscard]] bool rewrite_text(RunState& run);
+// Composes the extent of the kept lines (NUL padding behind them) into
+// run.extent and sets run.new_size. Returns false, and the message is left
+// as it is, when the kept lines do not fit into the old extent with at least
+// one NUL behind them, or when the text changed since it was measured.
+[[nodiscard]] bool compose_rewrite(RunState& run);
+
+// Writes run.extent over the old extent in one write and shows the new
+// size. Before the write, the journal gets the record that puts the message
+// right should the run be killed before its entry run.log_entry is in the
+// log; from then on run.message_in_doubt is set, until the driver has logged
+// the message. A write that fails, wholly or in part, puts the old extent
+// back as far as it can before the run ends.
+// REQUIRES: compose_rewrite() returned true; run.log_entry is the message's entry.
+void rewrite_text(RunState& run);
 
 // Puts back the old extent of the message rewritten last (when its log entry
 // cannot be written: a message is squeezed and logged, or neither). Returns

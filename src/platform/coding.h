@@ -1,0 +1,35 @@
+// Fixed-width integers in byte strings, encoded and decoded byte by byte
+// (never by laying a struct over the bytes), so that the result is the same
+// on every host.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace pelko {
+
+// Appends `value` as `width` bytes, low byte first.
+inline void put_fixed_le(std::string* out, std::uint64_t value, int width) {
+  for (int i = 0; i < width; ++i) out->push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// Writes `value` as `width` bytes, low byte first, at `p`.
+// REQUIRES: p has room for `width` bytes.
+inline void encode_fixed_le(char* p, std::uint64_t value, int width) {
+  for (int i = 0; i < width; ++i) p[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// The `width` bytes at `p`, low byte first.
+// REQUIRES: p holds `width` bytes.
+inline std::uint64_t decode_fixed_le(const char* p, int width) {
+  std::uint64_t value = 0;
+  for (int i = width - 1; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(p[i]);
+  return value;
+}
+
+inline void put_fixed64(std::string* out, std::uint64_t value) { put_fixed_le(out, value, 8); }
+inline void put_fixed32(std::string* out, std::uint32_t value) { put_fixed_le(out, value, 4); }
+inline std::uint64_t decode_fixed64(const char* p) { return decode_fixed_le(p, 8); }
+inline std::uint32_t decode_fixed32(const char* p) { return static_cast<std::uint32_t>(decode_fixed_le(p, 4)); }
+
+}  // namespace pelko
