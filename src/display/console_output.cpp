@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "run/text_rules.h"
+
 namespace pelko {
 
 void write_console_line(RunState& run, std::string_view text) {
@@ -36,9 +38,7 @@ void refresh_screen(RunState& run, bool force) { show_model(run.terminal, run.co
 void finish_screen(RunState& run) { stop_showing(run.terminal, run.console, *run.streams); }
 
 void add_closing_line(RunState& run, std::string_view text) {
-  std::string line = run.check_only ? "pelko-check: " : "pelko: ";
-  for (char c : text) line.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c);
-  run.closing_lines.push_back(std::move(line));
+  run.closing_lines.push_back((run.check_only ? "pelko-check: " : "pelko: ") + printable_subject(std::string(text)));
 }
 
 void write_closing_lines(RunState& run) {
