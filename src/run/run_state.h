@@ -56,6 +56,7 @@ struct RunState {
   bool refused_to_start = false;  // the base is in use by another run, or its journal is not its own: nothing is written
   File journal_file;           // the run's own PELKO.JNL beside MSG.BBS, once it has one
   bool journal_owned = false;  // this run made it (and so removes it)
+  std::uint64_t journal_records = 0;  // records written to it
   std::string journal_record;  // reused for every record
   HeaderFileReader header_reader;
 

@@ -138,6 +138,7 @@ void journal_rewrite(RunState& run) {
     run.journal_owned = true;
   }
   JournalRecord record;
+  record.number = ++run.journal_records;
   record.base = run.base_identity;
   record.base_path = run.base_path;
   record.log = run.log_identity;

@@ -13,7 +13,8 @@ constexpr std::string_view kCommitMark = "COMMITTD";
 constexpr std::size_t kHeadSize = 32;
 constexpr std::size_t kBodySizeAt = 8;
 constexpr std::size_t kCheckSumAt = 16;
-constexpr std::size_t kCommitAt = 24;
+constexpr std::size_t kNumberAt = 24;
+constexpr std::size_t kTrailerSize = 16;
 constexpr std::size_t kFixedBodySize = 7 * 8 + 2 * 4;
 
 // No record the system writes is larger: a text is at most 10,000 bytes, a
@@ -102,15 +103,14 @@ void compose_journal_record(const JournalRecord& r, std::string* bytes) {
   const std::string_view body = std::string_view(out).substr(kHeadSize);
   encode_fixed_le(out.data() + kBodySizeAt, body.size(), 8);
   encode_fixed_le(out.data() + kCheckSumAt, check_sum(body), 8);
-  std::memcpy(out.data() + kCommitAt, kCommitMark.data(), kCommitMark.size());
+  encode_fixed_le(out.data() + kNumberAt, r.number, 8);
+  put_fixed64(&out, r.number);
+  out.append(kCommitMark);
 }
 
 int write_journal_record(File& journal, const JournalRecord& record, std::string* buffer) {
   compose_journal_record(record, buffer);
-  std::string& bytes = *buffer;
-  std::memset(bytes.data() + kCommitAt, 0, kCommitMark.size());
-  if (int error = write_at(journal, 0, bytes.data(), bytes.size()); error != 0) return error;
-  return write_at(journal, kCommitAt, kCommitMark.data(), kCommitMark.size());
+  return write_at(journal, 0, buffer->data(), buffer->size());
 }
 
 int read_journal_record(File& journal, std::string* bytes, JournalContents* contents, JournalRecord* record) {
@@ -126,15 +126,24 @@ int read_journal_record(File& journal, std::string* bytes, JournalContents* cont
     *contents = JournalContents::kDamaged;
     return 0;
   }
-  if (std::memcmp(head + kCommitAt, kCommitMark.data(), kCommitMark.size()) != 0) return 0;
-  *contents = JournalContents::kDamaged;
   const std::uint64_t body_size = decode_fixed64(head + kBodySizeAt);
   const std::uint64_t sum = decode_fixed64(head + kCheckSumAt);
-  if (body_size > kLargestBody) return 0;
-  bytes->resize(kHeadSize + body_size);
-  if (int error = read_at(journal, kHeadSize, bytes->data() + kHeadSize, body_size, &got); error != 0) return error;
-  const std::string_view body = std::string_view(*bytes).substr(kHeadSize);
-  if (got < body_size || check_sum(body) != sum || !decode_body(body, record)) return 0;
+  const std::uint64_t number = decode_fixed64(head + kNumberAt);
+  if (body_size > kLargestBody) {
+    *contents = JournalContents::kDamaged;
+    return 0;
+  }
+  bytes->resize(kHeadSize + body_size + kTrailerSize);
+  const std::size_t rest = body_size + kTrailerSize;
+  if (int error = read_at(journal, kHeadSize, bytes->data() + kHeadSize, rest, &got); error != 0) return error;
+  const char* trailer = bytes->data() + kHeadSize + body_size;
+  if (got < rest || decode_fixed64(trailer) != number ||
+      std::memcmp(trailer + 8, kCommitMark.data(), kCommitMark.size()) != 0)
+    return 0;  // the write was cut before its last page
+  *contents = JournalContents::kDamaged;
+  const std::string_view body = std::string_view(*bytes).substr(kHeadSize, body_size);
+  if (check_sum(body) != sum || !decode_body(body, record)) return 0;
+  record->number = number;
   *contents = JournalContents::kRecord;
   return 0;
 }

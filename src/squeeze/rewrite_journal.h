@@ -5,19 +5,22 @@
 // as it was and as it will be, and where in the log its entry goes and what
 // that entry says.
 //
-// A record is written in two steps: the whole record with its commit mark
-// cleared, then the commit mark. A run killed inside the first step leaves a
-// record without the mark, which tells that nothing of its message was
-// written yet; a record with the mark whose check sum fails is damaged.
+// A record is written with one write over whatever the journal held. Its
+// head and its trailer carry the record's number in the journal, so that a
+// run killed inside that write (the system then writes only the first pages)
+// leaves a record whose trailer is missing or another record's: nothing of
+// its message was written yet. A record with a matching trailer whose check
+// sum fails is damaged.
 //
 // Layout, integers low byte first:
-//   head:  "PELKOJN2", the body's size (8), its check sum (8), the commit mark
-//          "COMMITTD" (8)
-//   body:  the base's device (8) and inode (8), the log's device (8) and
-//          inode (8), the text offset (8), the extent size (8), the log
-//          position (8), the base's path size (4), the log entry's size (4),
-//          the base's full host path, the log entry, the old extent, the new
-//          extent.
+//   head:    "PELKOJN2", the body's size (8), its check sum (8), the record's
+//            number (8)
+//   body:    the base's device (8) and inode (8), the log's device (8) and
+//            inode (8), the text offset (8), the extent size (8), the log
+//            position (8), the base's path size (4), the log entry's size (4),
+//            the base's full host path, the log entry, the old extent, the new
+//            extent
+//   trailer: the record's number (8), "COMMITTD"
 #pragma once
 
 #include <cstdint>
@@ -32,6 +35,7 @@ namespace pelko {
 inline constexpr std::string_view kJournalName = "PELKO.JNL";
 
 struct JournalRecord {
+  std::uint64_t number = 1;  // counts the records of one journal file
   FileIdentity base;       // MSG.BBS
   std::string_view base_path;
   FileIdentity log;        // PELKO.LOG
@@ -42,11 +46,12 @@ struct JournalRecord {
   std::string_view new_extent;  // of the same size as old_extent
 };
 
-// The bytes of `record`, its commit mark set.
+// The bytes of `record`.
 void compose_journal_record(const JournalRecord& record, std::string* bytes);
 
-// Writes `record` over whatever the journal held, in the two steps above;
-// `buffer` is reused for its bytes. Returns 0 or the error number of a write.
+// Writes `record` over whatever the journal held, in one write; `buffer` is
+// reused for its bytes. Returns 0 or the error number of the write.
+// REQUIRES: record.number differs from that of the record it overwrites.
 [[nodiscard]] int write_journal_record(File& journal, const JournalRecord& record, std::string* buffer);
 
 enum class JournalContents {

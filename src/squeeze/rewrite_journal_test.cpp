@@ -126,13 +126,21 @@ TEST(RewriteJournal, WholeStatesAndCutEntries) {
 }
 
 TEST(RewriteJournal, ARecordCutInItsOwnWriteIsIgnored) {
-  // Killed while the record itself was written: its commit mark is not set,
-  // and nothing of its message was written yet.
-  Killed k(kText, "");
-  std::string cut = k.journal;
-  for (std::size_t i = 24; i < 32; ++i) cut[i] = '\0';
-  testing::write_file(k.dir / "PELKO.JNL", cut.substr(0, 4096 < cut.size() ? 4096 : cut.size() - 3));
-  expect_put_right(k, "");
+  // Killed while the record itself was written: nothing of its message was
+  // written yet. The write either ends early or leaves the last bytes of the
+  // record it was writing over.
+  const std::size_t size = Killed(kText, "").journal.size();
+  for (std::size_t cut : {std::size_t{40}, size - 16, size - 1}) {
+    SCOPED_TRACE(cut);
+    for (bool over_older : {false, true}) {
+      Killed k(kText, "");
+      const std::string& journal = k.journal;  // this base's record, numbered 1
+      std::string next = journal;             // the next one, numbered 2 in its head and trailer
+      next[24] = next[next.size() - 16] = 2;
+      testing::write_file(k.dir / "PELKO.JNL", next.substr(0, cut) + (over_older ? journal.substr(cut) : ""));
+      expect_put_right(k, "");
+    }
+  }
 }
 
 // A journal that is not this base's own, plain record: the run ends before it
@@ -152,7 +160,7 @@ TEST(RewriteJournal, AJournalThatIsNotTheBasesOwnIsNeverAppliedOrTouched) {
        "holds a damaged record"},
       {"sizes out of range",
        [](Killed& k) {
-         k.journal[8] = '\x7F';
+         k.journal[15] = '\x7F';
          testing::write_file(k.dir / "PELKO.JNL", k.journal);
        },
        "holds a damaged record"},
