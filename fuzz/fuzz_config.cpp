@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pelko::RunState run;
   run.files = pelko::make_file_system_view(fuzz::scratch(), fuzz::scratch());
   run.streams = &streams;
-  run.config_name = "PELKO.CFG";
+  run.config_name = run.config_name_written = "PELKO.CFG";
   try {
     pelko::read_configuration(run);
     const pelko::Configuration& c = run.config;

@@ -4,6 +4,7 @@
 
 #include "display/date_time.h"
 #include "display/field_writers.h"
+#include "display/program_name.h"
 
 namespace pelko {
 namespace {
@@ -37,7 +38,7 @@ void draw_status_screen(RunState& run) {
   Console& c = run.console;
   clear_screen(c);
   c.colour = kCyan;
-  DISP1(c, 1, 1, "PELKO v1.10");
+  DISP1(c, 1, 1, kProgramTitle);
   DISP1(c, 1, 69, run.date_text);
   DISP1(c, 2, 72, run.time_text);
   DISP1(c, 24, 1, double_line);

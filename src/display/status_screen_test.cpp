@@ -99,9 +99,11 @@ TEST(StatusScreen, TheRangeLineDoesNotFitBehindTheCreditLine) {
   ASSERT_EQ(run.exit_code, kExitStop);
   Console expected = fixed_screen();
   paint(expected, 3, 1, "Internet_Board_Num should have a range of 1 to 63", kYellow);
-  // The report: a line end, then its line on row 5, over the label.
-  const std::string report = run.streams.out.substr(2, run.streams.out.size() - 4);
-  paint(expected, 5, 1, report, kYellow);
+  // The report: two line ends (the stop's own and the error stop's), then its
+  // line on row 6, over the label.
+  ASSERT_EQ(run.streams.out.substr(0, 4), "\r\n\r\n");
+  const std::string report = run.streams.out.substr(4, run.streams.out.size() - 6);
+  paint(expected, 6, 1, report, kYellow);
   expect_same_screen(run.screen, expected);
 }
 
@@ -155,15 +157,17 @@ TEST(StatusScreen, OnATerminalTheReportAndThePromptStandOverTheScreen) {
   expect_terminal_shows(run.streams.out, run.screen);
   EXPECT_EQ(row_bytes(run.screen, 3).substr(0, 40), "File not found in module PELKO    at add");
   EXPECT_EQ(row_bytes(run.screen, 5).substr(0, 31), "Hit any key to return to system");
-  EXPECT_EQ(run.streams.err, "");
+  EXPECT_EQ(run.streams.err, "pelko: opening .\\PELKO.DAT (" + dir / "PELKO.DAT" + "): No such file or directory\n")
+      << "below the screen, once it is finished";
 }
 
 TEST(StatusScreen, RedirectedTheReportIsRawBytesAndLinesGoToStandardError) {
   ScratchDir dir;
   testing::write_file(dir / "PELKO.CFG", "INTERNET_BOARD_NUM 0\r\n");
   auto run = run_whole("pelko.cfg", dir.path);
-  EXPECT_EQ(run.streams.err, "Internet_Board_Num should have a range of 1 to 63\n");
-  EXPECT_EQ(run.streams.out.substr(0, 23), "\r\nSTOP in module PELKO ");
+  EXPECT_EQ(run.streams.err, "Internet_Board_Num should have a range of 1 to 63\npelko: INTERNET_BOARD_NUM \"0\" in pelko.cfg (" +
+                                 dir / "PELKO.CFG" + ") reads as 0, which is not a board number\n");
+  EXPECT_EQ(run.streams.out.substr(0, 25), "\r\n\r\nSTOP in module PELKO ");
   EXPECT_EQ(run.streams.out.find('\x1b'), std::string::npos);
 }
 

@@ -41,6 +41,7 @@ struct Entry {
   Found found = Found::kNone;
   std::string host_path;
   int error = 0;  // errno of a lookup the host refused
+  std::vector<std::string> candidates;  // more than one entry matched ignoring case
 };
 
 Found kind_of(const std::string& host_path, int* err) {
@@ -52,33 +53,59 @@ Found kind_of(const std::string& host_path, int* err) {
   return S_ISDIR(st.st_mode) ? Found::kDirectory : Found::kFile;
 }
 
-// Looks `name` up in the host directory `dir`, exact case first.
+std::string upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return text;
+}
+
+// Looks `name` up in the host directory `dir`: as it is written, then in
+// upper case, then ignoring case, where exactly one entry must match.
 Entry look_up(const std::string& dir, const std::string& name) {
   Entry entry;
   int err = 0;
-  std::string exact = join(dir, name);
-  entry.found = kind_of(exact, &err);
-  if (entry.found != Found::kNone) {
-    entry.host_path = exact;
-    return entry;
-  }
-  if (err != ENOENT) {
-    entry.error = err;
-    return entry;
+  for (const std::string& spelling : {name, upper(name)}) {
+    const std::string path = join(dir, spelling);
+    entry.found = kind_of(path, &err);
+    if (entry.found != Found::kNone) {
+      entry.host_path = path;
+      return entry;
+    }
+    if (err != ENOENT) {
+      entry.error = err;
+      return entry;
+    }
   }
   std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.c_str()), closedir);
   if (!d) return entry;
-  std::string best;
   while (dirent* e = readdir(d.get())) {
     std::string_view candidate(e->d_name);
     if (candidate == "." || candidate == "..") continue;
-    if (!equal_ignoring_case(candidate, name)) continue;
-    if (best.empty() || candidate < best) best = candidate;
+    if (equal_ignoring_case(candidate, name)) entry.candidates.emplace_back(candidate);
   }
-  if (best.empty()) return entry;
-  entry.host_path = join(dir, best);
+  if (entry.candidates.size() != 1) return entry;
+  entry.host_path = join(dir, entry.candidates.front());
+  entry.candidates.clear();
   entry.found = kind_of(entry.host_path, &err);
   return entry;
+}
+
+// Ends a resolution with `error` and the reason a person can read.
+ResolvedName refused(int error, std::string why, std::string host_path = {}) {
+  ResolvedName result;
+  result.error = error;
+  result.why = std::move(why);
+  result.host_path = std::move(host_path);
+  return result;
+}
+
+// The refusal for a lookup that found more than one spelling of a name.
+ResolvedName ambiguous(const std::string& dir, const std::vector<std::string>& candidates) {
+  std::vector<std::string> sorted = candidates;
+  std::sort(sorted.begin(), sorted.end());
+  std::string why = "more than one name matches it ignoring letter case:";
+  for (const std::string& c : sorted) why += " " + join(dir, c);
+  return refused(kBadFileName, why);
 }
 
 }  // namespace
@@ -98,16 +125,13 @@ FileSystemView make_file_system_view(std::string root, const std::string& work_d
 }
 
 ResolvedName resolve_dos_name(const FileSystemView& view, std::string_view dos_name) {
-  ResolvedName result;
   std::string_view rest = dos_name;
   if (rest.size() >= 2 && rest[1] == ':' &&
       ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z')))
     rest.remove_prefix(2);
 
-  if (std::any_of(rest.begin(), rest.end(), [](char c) { return is_bad_name_byte(static_cast<unsigned char>(c)); })) {
-    result.error = kBadFileName;
-    return result;
-  }
+  if (std::any_of(rest.begin(), rest.end(), [](char c) { return is_bad_name_byte(static_cast<unsigned char>(c)); }))
+    return refused(kBadFileName, "a DOS name cannot hold control bytes or any of \" + , : ; < = > [ ] | * ?");
 
   // Split into parts; empty parts (two separators in a row) are skipped.
   std::vector<std::string> parts;
@@ -126,17 +150,12 @@ ResolvedName resolve_dos_name(const FileSystemView& view, std::string_view dos_n
   for (const std::string& part : parts) {
     if (part == ".") continue;
     if (part == "..") {
-      if (path.empty()) {
-        result.error = kBadFileName;
-        return result;
-      }
+      if (path.empty()) return refused(kBadFileName, "\"..\" climbs above the root directory");
       path.pop_back();
       continue;
     }
-    if (std::count(part.begin(), part.end(), '.') > 1 || part.size() > NAME_MAX) {
-      result.error = kBadFileName;
-      return result;
-    }
+    if (std::count(part.begin(), part.end(), '.') > 1) return refused(kBadFileName, "\"" + part + "\" holds a second \".\"");
+    if (part.size() > NAME_MAX) return refused(kBadFileName, "a part of it is longer than the host allows");
     path.push_back(part);
   }
 
@@ -145,35 +164,23 @@ ResolvedName resolve_dos_name(const FileSystemView& view, std::string_view dos_n
   const std::size_t directories = names_directory ? path.size() : path.size() - 1;
   for (std::size_t k = 0; k < directories; ++k) {
     Entry entry = look_up(host, path[k]);
-    if (entry.error == EACCES || entry.error == EPERM) {
-      result.error = kPathFileAccessError;
-      return result;
-    }
-    if (entry.found != Found::kDirectory) {
-      result.error = kPathNotFound;
-      return result;
-    }
+    if (entry.error == EACCES || entry.error == EPERM)
+      return refused(kPathFileAccessError, "the directory " + host + " cannot be searched: " + std::strerror(entry.error));
+    if (!entry.candidates.empty()) return ambiguous(host, entry.candidates);
+    if (entry.found != Found::kDirectory)
+      return refused(kPathNotFound, entry.found == Found::kFile ? join(host, path[k]) + " is a file, not a directory"
+                                                                  : "there is no directory " + join(host, path[k]));
     host = entry.host_path;
   }
-  if (names_directory) {
-    result.error = kPathFileAccessError;
-    return result;
-  }
+  if (names_directory) return refused(kPathFileAccessError, "it names a directory, not a file", host);
 
   Entry entry = look_up(host, path.back());
-  if (entry.error == EACCES || entry.error == EPERM) {
-    result.error = kPathFileAccessError;
-    return result;
-  }
-  if (entry.found == Found::kDirectory) {
-    result.error = kPathFileAccessError;
-    result.host_path = entry.host_path;  // a directory where a file should be
-    return result;
-  }
-  if (join(host, path.back()).size() >= PATH_MAX) {
-    result.error = kBadFileName;
-    return result;
-  }
+  if (entry.error == EACCES || entry.error == EPERM)
+    return refused(kPathFileAccessError, "the directory " + host + " cannot be searched: " + std::strerror(entry.error));
+  if (!entry.candidates.empty()) return ambiguous(host, entry.candidates);
+  if (entry.found == Found::kDirectory) return refused(kPathFileAccessError, "it is a directory", entry.host_path);
+  if (join(host, path.back()).size() >= PATH_MAX) return refused(kBadFileName, "the host path is too long");
+  ResolvedName result;
   result.exists = entry.found == Found::kFile;
   result.host_path = result.exists ? entry.host_path : join(host, path.back());
   return result;

@@ -2,9 +2,11 @@
 //
 // "\" and "/" both separate directories. A leading drive letter and ":" names
 // the host's single file system: "C:\X" is the root's X, "C:X" is X in the
-// working directory. Each name part is looked up in its directory ignoring
-// ASCII letter case; an exact match wins, otherwise the first match in byte
-// order. A file that does not exist yet keeps the name as written.
+// working directory. Each name part is looked up in its directory as it is
+// written, then in upper case, then ignoring ASCII letter case; when only the
+// last finds it and more than one entry matches, the name is refused (64)
+// rather than one picked. A file that does not exist yet keeps the name as
+// written.
 #pragma once
 
 #include <string>
@@ -29,6 +31,7 @@ struct ResolvedName {
   int error = 0;          // 0, or 64 (bad name), 75 (a directory), 76 (path not found)
   std::string host_path;  // the file's host path, existing or to be created; with 75, the directory's
   bool exists = false;    // a file of that name exists
+  std::string why;        // with an error: the reason, for a person to read
 };
 
 // Resolves and validates `dos_name` as the name of a file.

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <utility>
 
@@ -31,6 +32,28 @@ int open_host(const std::string& path, int flags) {
   return fd;
 }
 
+// Keeps the system's reason for a refusal in the file, and returns `error`.
+int refuse(File& file, int error, int err) {
+  file.refusal = std::strerror(err);
+  return error;
+}
+
+int refuse(File& file, int error, std::string why) {
+  file.refusal = std::move(why);
+  return error;
+}
+
+// Starts an open: the names are kept for the reports, and a name that
+// cannot be resolved is refused with its reason.
+bool begin_open(const FileSystemView& view, std::string_view dos_name, File* file, ResolvedName* name, int* error) {
+  *name = resolve_dos_name(view, dos_name);
+  file->name = std::string(dos_name);
+  file->host_path = name->host_path;
+  *error = name->error;
+  if (*error != 0) file->refusal = name->why;
+  return *error == 0;
+}
+
 bool is_access_refusal(int err) { return err == EACCES || err == EPERM || err == EROFS; }
 
 // A refusal after the last fallback: 70 for a lock, a sharing conflict or a
@@ -40,24 +63,26 @@ int refusal_error(int err) {
                                                                           : kPathFileAccessError;
 }
 
-// Creates the missing file `path` empty.
-int create_empty(const std::string& path) {
-  int fd = open_host(path, O_WRONLY | O_CREAT | O_EXCL);
+// Creates the missing file empty.
+int create_empty(File* file) {
+  int fd = open_host(file->host_path, O_WRONLY | O_CREAT | O_EXCL);
   if (fd < 0) {
     if (errno == EEXIST) return 0;  // made by someone else meanwhile
-    return map_errno(errno, IoOp::kCreate) == kTooManyFiles ? kTooManyFiles : kPathFileAccessError;
+    const int error = map_errno(errno, IoOp::kCreate) == kTooManyFiles ? kTooManyFiles : kPathFileAccessError;
+    return refuse(*file, error, "it cannot be created: " + std::string(std::strerror(errno)));
   }
   ::close(fd);
+  file->created = true;
   return 0;
 }
 
 int open_with_fallback(const FileSystemView& view, std::string_view dos_name, File* file,
                        bool may_read_only) {
-  ResolvedName name = resolve_dos_name(view, dos_name);
-  if (name.error != 0) return name.error;
-  file->host_path = name.host_path;
+  ResolvedName name;
+  int error = 0;
+  if (!begin_open(view, dos_name, file, &name, &error)) return error;
   if (!name.exists) {
-    if (int error = create_empty(name.host_path); error != 0) return error;
+    if (int error = create_empty(file); error != 0) return error;
   }
   int fd = open_host(name.host_path, O_RDWR);
   if (fd >= 0) {
@@ -66,7 +91,7 @@ int open_with_fallback(const FileSystemView& view, std::string_view dos_name, Fi
     return 0;
   }
   int refusal = errno;
-  if (!is_access_refusal(refusal)) return map_errno(refusal, IoOp::kOpenForWriting);
+  if (!is_access_refusal(refusal)) return refuse(*file, map_errno(refusal, IoOp::kOpenForWriting), refusal);
   fd = open_host(name.host_path, O_WRONLY);
   if (fd >= 0) {
     file->fd = fd;
@@ -82,7 +107,8 @@ int open_with_fallback(const FileSystemView& view, std::string_view dos_name, Fi
       return 0;
     }
   }
-  return is_access_refusal(errno) ? refusal_error(errno) : map_errno(errno, IoOp::kOpenForWriting);
+  const int err = errno;
+  return refuse(*file, is_access_refusal(err) ? refusal_error(err) : map_errno(err, IoOp::kOpenForWriting), err);
 }
 
 }  // namespace
@@ -92,14 +118,14 @@ File::~File() {
 }
 
 int open_for_reading(const FileSystemView& view, std::string_view dos_name, File* file) {
-  ResolvedName name = resolve_dos_name(view, dos_name);
-  if (name.error != 0) return name.error;
-  file->host_path = name.host_path;
-  if (!name.exists) return kFileNotFound;
+  ResolvedName name;
+  int error = 0;
+  if (!begin_open(view, dos_name, file, &name, &error)) return error;
+  if (!name.exists) return refuse(*file, kFileNotFound, ENOENT);
   int fd = open_host(name.host_path, O_RDONLY);
   if (fd < 0) {
-    if (is_access_refusal(errno)) return refusal_error(errno);
-    return map_errno(errno, IoOp::kOpenForReading);
+    const int err = errno;
+    return refuse(*file, is_access_refusal(err) ? refusal_error(err) : map_errno(err, IoOp::kOpenForReading), err);
   }
   file->fd = fd;
   file->can_read = true;
@@ -116,14 +142,15 @@ int open_for_appending(const FileSystemView& view, std::string_view dos_name, Fi
 
 int read_at(File& file, std::uint64_t position, void* data, std::size_t size, std::size_t* got) {
   *got = 0;
-  if (!file.can_read) return kPathFileAccessError;
+  if (!file.can_read) return refuse(file, kPathFileAccessError, "it could be opened for writing only");
   auto* bytes = static_cast<unsigned char*>(data);
   while (*got < size) {
-    if (int injected = injected_fault(IoKind::kRead); injected != 0) return map_errno(injected, IoOp::kRead);
+    if (int injected = injected_fault(IoKind::kRead); injected != 0)
+      return refuse(file, map_errno(injected, IoOp::kRead), injected);
     ssize_t n = ::pread(file.fd, bytes + *got, size - *got, static_cast<off_t>(position + *got));
     if (n < 0) {
       if (errno == EINTR) continue;
-      return map_errno(errno, IoOp::kRead);
+      return refuse(file, map_errno(errno, IoOp::kRead), errno);
     }
     if (n == 0) break;
     *got += static_cast<std::size_t>(n);
@@ -135,7 +162,11 @@ int write_at(File& file, std::uint64_t position, const void* data, std::size_t s
   std::size_t ignored = 0;
   std::size_t& done = written ? *written : ignored;
   done = 0;
-  if (!file.can_write) return map_errno(file.write_refusal ? file.write_refusal : EBADF, IoOp::kWrite);
+  if (!file.can_write) {
+    const int err = file.write_refusal ? file.write_refusal : EBADF;
+    return refuse(file, map_errno(err, IoOp::kWrite),
+                  "it could be opened for reading only: " + std::string(std::strerror(err)));
+  }
   const auto* bytes = static_cast<const unsigned char*>(data);
   while (done < size) {
     ssize_t n;
@@ -151,9 +182,14 @@ int write_at(File& file, std::uint64_t position, const void* data, std::size_t s
     }
     if (n < 0) {
       if (errno == EINTR) continue;
-      return done > 0 ? kDiskFull : map_errno(errno, IoOp::kWrite);
+      if (done == 0) return refuse(file, map_errno(errno, IoOp::kWrite), errno);
+      return refuse(file, kDiskFull,
+                    "only " + std::to_string(done) + " of " + std::to_string(size) +
+                        " bytes could be written: " + std::strerror(errno));
     }
-    if (n == 0) return kDiskFull;
+    if (n == 0)
+      return refuse(file, kDiskFull,
+                    "only " + std::to_string(done) + " of " + std::to_string(size) + " bytes could be written");
     done += static_cast<std::size_t>(n);
   }
   file.unflushed += size;
@@ -167,15 +203,17 @@ int write_at(File& file, std::uint64_t position, const void* data, std::size_t s
 
 int file_size(File& file, std::uint64_t* size) {
   struct stat st {};
-  if (::fstat(file.fd, &st) != 0) return map_errno(errno, IoOp::kRead);
+  if (::fstat(file.fd, &st) != 0) return refuse(file, map_errno(errno, IoOp::kRead), errno);
   *size = static_cast<std::uint64_t>(st.st_size);
   return 0;
 }
 
 int sync_file(File& file) {
   if (!file.can_write) return 0;
-  if (int injected = injected_fault(IoKind::kSync); injected != 0) return map_errno(injected, IoOp::kWrite);
-  if (::fsync(file.fd) != 0 && errno != EINVAL && errno != EROFS) return map_errno(errno, IoOp::kWrite);
+  if (int injected = injected_fault(IoKind::kSync); injected != 0)
+    return refuse(file, map_errno(injected, IoOp::kWrite), injected);
+  if (::fsync(file.fd) != 0 && errno != EINVAL && errno != EROFS)
+    return refuse(file, map_errno(errno, IoOp::kWrite), errno);
   return 0;
 }
 
@@ -184,19 +222,21 @@ int close_file(File& file) {
   int fd = std::exchange(file.fd, -1);
   if (int injected = injected_fault(IoKind::kClose); injected != 0) {
     ::close(fd);
-    return map_errno(injected, IoOp::kClose);
+    return refuse(file, map_errno(injected, IoOp::kClose), injected);
   }
-  if (::close(fd) != 0 && errno != EINTR) return map_errno(errno, IoOp::kClose);
+  if (::close(fd) != 0 && errno != EINTR) return refuse(file, map_errno(errno, IoOp::kClose), errno);
   return 0;
 }
 
 int open_own_file(const FileSystemView& view, std::string_view dos_name, OwnFileMode mode, File* file,
                   OwnFileProblem* problem) {
   *problem = OwnFileProblem::kNone;
-  ResolvedName name = resolve_dos_name(view, dos_name);
-  file->host_path = name.host_path;
-  if (name.error == kPathFileAccessError && !name.host_path.empty()) *problem = OwnFileProblem::kNotAPlainFile;
-  if (name.error != 0) return name.error;
+  ResolvedName name;
+  int error = 0;
+  if (!begin_open(view, dos_name, file, &name, &error)) {
+    if (error == kPathFileAccessError && !name.host_path.empty()) *problem = OwnFileProblem::kNotAPlainFile;
+    return error;
+  }
   const bool reading_only = mode == OwnFileMode::kExistingForReading;
   int flags = (reading_only ? O_RDONLY : O_RDWR) | O_NOFOLLOW | O_NONBLOCK;
   if (mode == OwnFileMode::kCreate) flags |= O_CREAT | O_EXCL;
@@ -206,26 +246,30 @@ int open_own_file(const FileSystemView& view, std::string_view dos_name, OwnFile
     if (err == ENOENT && mode != OwnFileMode::kCreate) return 0;  // there is none
     if (err == ELOOP) *problem = OwnFileProblem::kSymbolicLink;
     if (err == EEXIST) *problem = OwnFileProblem::kTaken;
-    if (*problem != OwnFileProblem::kNone) return kPathFileAccessError;
+    if (*problem != OwnFileProblem::kNone) return refuse(*file, kPathFileAccessError, err);
     if (mode == OwnFileMode::kCreate)
-      return map_errno(err, IoOp::kCreate) == kTooManyFiles ? kTooManyFiles : map_errno(err, IoOp::kOpenForWriting);
-    return map_errno(err, reading_only ? IoOp::kOpenForReading : IoOp::kOpenForWriting);
+      return refuse(*file,
+                    map_errno(err, IoOp::kCreate) == kTooManyFiles ? kTooManyFiles
+                                                                   : map_errno(err, IoOp::kOpenForWriting),
+                    err);
+    return refuse(*file, map_errno(err, reading_only ? IoOp::kOpenForReading : IoOp::kOpenForWriting), err);
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
     *problem = S_ISREG(st.st_mode) ? OwnFileProblem::kMoreThanOneName : OwnFileProblem::kNotAPlainFile;
     ::close(fd);
-    return kPathFileAccessError;
+    return refuse(*file, kPathFileAccessError, "it is not a plain file with one name");
   }
   file->fd = fd;
   file->can_read = true;
   file->can_write = !reading_only;
+  file->created = mode == OwnFileMode::kCreate;
   return 0;
 }
 
 int file_identity(File& file, FileIdentity* identity) {
   struct stat st {};
-  if (::fstat(file.fd, &st) != 0) return map_errno(errno, IoOp::kRead);
+  if (::fstat(file.fd, &st) != 0) return refuse(file, map_errno(errno, IoOp::kRead), errno);
   identity->device = static_cast<std::uint64_t>(st.st_dev);
   identity->inode = static_cast<std::uint64_t>(st.st_ino);
   return 0;
@@ -253,20 +297,26 @@ int hold_file(File& file, HoldMode mode) {
     result = ::fcntl(file.fd, F_OFD_SETLK, &lock);
   } while (result != 0 && errno == EINTR);
   if (result == 0) return 0;
-  if (errno == EAGAIN || errno == EACCES) return kPermissionDenied;
+  if (errno == EAGAIN || errno == EACCES) return refuse(file, kPermissionDenied, "another process holds it");
   if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP || errno == ENOSYS) return 0;  // no locks here
-  return map_errno(errno, IoOp::kRead);
+  return refuse(file, map_errno(errno, IoOp::kRead), errno);
 }
 
-int remove_file(const FileSystemView& view, std::string_view dos_name) {
+int remove_file(const FileSystemView& view, std::string_view dos_name, std::string* refusal) {
   ResolvedName name = resolve_dos_name(view, dos_name);
-  if (name.error != 0) return name.error;
-  if (name.exists && ::unlink(name.host_path.c_str()) != 0) return map_errno(errno, IoOp::kWrite);
+  if (name.error != 0) {
+    if (refusal) *refusal = name.why;
+    return name.error;
+  }
+  if (name.exists && ::unlink(name.host_path.c_str()) != 0) {
+    if (refusal) *refusal = std::strerror(errno);
+    return map_errno(errno, IoOp::kWrite);
+  }
   return 0;
 }
 
 int truncate_file(File& file, std::uint64_t size) {
-  if (::ftruncate(file.fd, static_cast<off_t>(size)) != 0) return map_errno(errno, IoOp::kWrite);
+  if (::ftruncate(file.fd, static_cast<off_t>(size)) != 0) return refuse(file, map_errno(errno, IoOp::kWrite), errno);
   return 0;
 }
 

@@ -1,7 +1,8 @@
 // Files: opening by DOS name, positioned reads and writes, closing.
 //
 // Every operation returns 0 on success or the error number of the refusal
-// (platform/error_numbers.h); the callers turn that into an error stop.
+// (platform/error_numbers.h); the callers turn that into an error stop. A
+// refusal also leaves its reason, in the system's words, in File::refusal.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +23,10 @@ struct File {
   int write_refusal = 0;  // errno that refused write access, when can_write is false
   bool early_writeback = false;  // ask the disk to start on what was written (see write_at)
   std::uint64_t unflushed = 0;   // bytes written since the disk was last asked to catch up
-  std::string host_path;         // the host path it was opened by
+  std::string name;              // the DOS name it was opened by
+  std::string host_path;         // the host path that name resolved to
+  bool created = false;          // it was not there, and the open created it empty
+  std::string refusal;           // why the last operation that failed was refused
 
   File() = default;
   File(const File&) = delete;
@@ -94,8 +98,9 @@ std::string full_host_path(const File& file);
 enum class HoldMode { kShared, kExclusive };
 [[nodiscard]] int hold_file(File& file, HoldMode mode);
 
-// Removes the file of that name.
-[[nodiscard]] int remove_file(const FileSystemView& view, std::string_view dos_name);
+// Removes the file of that name; *refusal, when given, gets the reason of a
+// failure.
+[[nodiscard]] int remove_file(const FileSystemView& view, std::string_view dos_name, std::string* refusal = nullptr);
 
 // Cuts the file to `size` bytes.
 [[nodiscard]] int truncate_file(File& file, std::uint64_t size);

@@ -141,7 +141,7 @@ TEST(Check, StopsAndReportsAsPelkoDoesButCreatesNothing) {
   usage.check_only = true;
   StandardStreams streams = captured_streams();
   EXPECT_EQ(run_program(usage, streams), kExitStop);
-  EXPECT_EQ(streams.err, "Usage: PELKO xxx\n       Where xxx = the name of the config file\n");
+  EXPECT_EQ(streams.err, "Usage: pelko-check xxx\n       Where xxx = the name of the config file\n");
 }
 
 }  // namespace

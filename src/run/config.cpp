@@ -17,11 +17,35 @@ constexpr std::string_view kStripKey = "KEYWORD_PATH";
 constexpr std::string_view kLogKey = "LOGFILE_PATH";
 constexpr std::string_view kBoardKey = "INTERNET_BOARD_NUM";
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // The value of `key` when the line begins with it and goes on behind it.
 bool value_of(const std::string& line, std::string_view key, std::string* value) {
   if (line.size() <= key.size() || line.compare(0, key.size(), key) != 0) return false;
   *value = line.substr(key.size());
   return true;
+}
+
+// The same for a directory key, keeping the value also as `written`.
+bool directory_of(const std::string& line, const std::string& written_line, std::string_view key, std::string* value,
+                  std::string* written) {
+  if (!value_of(line, key, value)) return false;
+  *written = written_line.substr(key.size());
+  return true;
+}
+
+// Why the board number is out of range, as the plain line after the stop tells it.
+std::string range_failure(const Configuration& c, const File& file) {
+  const std::string in = " in " + file.name + " (" + file.host_path + ")";
+  if (!c.board_given) {
+    std::string line = "INTERNET_BOARD_NUM is missing" + in;
+    if (c.lf_line_ends)
+      line += ": the file has LF line ends, so it reads as one line; it must have CR LF (convert it with " +
+              lf_conversion_command(file.host_path) + ")";
+    return line;
+  }
+  return "INTERNET_BOARD_NUM \"" + c.board_text + "\"" + in + " reads as " + std::to_string(c.internet_board) +
+         ", which is not a board number";
 }
 
 void normalise_directory(std::string& dir) {
@@ -30,15 +54,29 @@ void normalise_directory(std::string& dir) {
 
 }  // namespace
 
+std::string lf_conversion_command(const std::string& host_path) {
+  std::string quoted = "'";
+  for (char c : host_path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return "sed -i 's/\\r*$/\\r/' " + quoted + "'";
+}
+
 void apply_configuration_line(std::string line, Configuration* config, int* number_error) {
   trim_blanks(line);
   if (line.empty() || line.front() == ';') return;
+  if (line.find('\n') != std::string::npos) config->lf_line_ends = true;
+  const std::string written = line;
   to_upper_case(line);
   std::string value;
-  if (value_of(line, kHeaderKey, &config->header_dir) || value_of(line, kTextKey, &config->text_dir) ||
-      value_of(line, kStripKey, &config->strip_dir) || value_of(line, kLogKey, &config->log_dir))
+  Configuration& c = *config;
+  if (directory_of(line, written, kHeaderKey, &c.header_dir, &c.header_dir_written) ||
+      directory_of(line, written, kTextKey, &c.text_dir, &c.text_dir_written) ||
+      directory_of(line, written, kStripKey, &c.strip_dir, &c.strip_dir_written) ||
+      directory_of(line, written, kLogKey, &c.log_dir, &c.log_dir_written))
     return;
   if (value_of(line, kBoardKey, &value)) {
+    config->board_given = true;
+    config->board_text = value;
+    trim_blanks(config->board_text);
     NumberReading number = read_number(value);
     if (number.error != 0) {
       *number_error = number.error;
@@ -50,27 +88,39 @@ void apply_configuration_line(std::string line, Configuration* config, int* numb
 
 void read_configuration(RunState& run) {
   File file;
-  stop_on_error(open_for_reading(run.files, run.config_name, &file), place::kOpenConfiguration);
+  stop_on_file_error(open_for_reading(run.files, run.config_name_written, &file), place::kOpenConfiguration, "opening", file);
   TextLineReader reader = make_text_line_reader(file);
   std::string line;
   bool has_line = false;
+  bool first_line = true;
   for (;;) {
-    stop_on_error(read_text_line(reader, &line, &has_line), place::kReadConfiguration);
+    stop_on_file_error(read_text_line(reader, &line, &has_line), place::kReadConfiguration, "reading", file);
     if (!has_line) break;
+    if (first_line) run.config.byte_order_mark = line.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0;
+    first_line = false;
     int number_error = 0;
     apply_configuration_line(line, &run.config, &number_error);
-    stop_on_error(number_error, place::kBoardNumber);
+    if (number_error != 0)
+      error_stop(number_error, place::kBoardNumber,
+                 "INTERNET_BOARD_NUM \"" + run.config.board_text + "\" in " + file.name + " (" + file.host_path + ") " +
+                     (number_error == kOverflow ? "does not fit a 16-bit number" : "has a wrong type mark"));
   }
-  stop_on_error(close_file(file), place::kCloseConfiguration);
+  stop_on_file_error(close_file(file), place::kCloseConfiguration, "closing", file);
 
   Configuration& c = run.config;
-  for (std::string* dir : {&c.text_dir, &c.header_dir, &c.strip_dir, &c.log_dir}) trim_leading_blanks(*dir);
+  for (std::string* dir : {&c.text_dir, &c.header_dir, &c.strip_dir, &c.log_dir, &c.text_dir_written,
+                           &c.header_dir_written, &c.strip_dir_written, &c.log_dir_written})
+    trim_leading_blanks(*dir);
   if (c.internet_board < 1 || c.internet_board > 63) {
     write_console_line(run, "Internet_Board_Num should have a range of 1 to 63");
-    stop(place::kBoardRange);
+    stop(place::kBoardRange, range_failure(c, file));
   }
-  for (std::string* dir : {&c.text_dir, &c.header_dir, &c.strip_dir, &c.log_dir})
+  for (std::string* dir : {&c.text_dir, &c.header_dir, &c.strip_dir, &c.log_dir, &c.text_dir_written,
+                           &c.header_dir_written, &c.strip_dir_written, &c.log_dir_written})
     normalise_directory(*dir);
+  if (c.byte_order_mark)
+    add_closing_line(run, file.name + " (" + file.host_path +
+                              ") begins with a byte-order mark (EF BB BF), which becomes part of its first line");
 }
 
 }  // namespace pelko

@@ -60,7 +60,7 @@ ReadResult read_config_file(const std::string& bytes) {
   RunState run;
   run.files = make_file_system_view(dir.path, dir.path);
   run.streams = &streams;
-  run.config_name = "PELKO.CFG";
+  run.config_name = run.config_name_written = "PELKO.CFG";
   ReadResult result;
   try {
     read_configuration(run);

@@ -1,6 +1,8 @@
 #include "run/driver.h"
 
 #include "display/console_output.h"
+#include "display/picture.h"
+#include "display/program_name.h"
 #include "display/field_writers.h"
 #include "display/status_screen.h"
 #include "platform/signals.h"
@@ -26,7 +28,7 @@ constexpr std::size_t kShortestConfigurationName = 3;
 // the log, as every stop after the log's opening does.
 void open_base_file(RunState& run, const std::string& name, File* file, const StopPlace& where) {
   auto open = run.check_only ? open_for_reading : open_for_update;  // pelko-check creates nothing
-  stop_on_error(open(run.files, name, file), where);
+  stop_on_file_error(open(run.files, name, file), where, "opening", *file);
 }
 
 // MSG.BBS is held for the whole run: exclusively by pelko, shared by
@@ -37,14 +39,41 @@ void hold_text_file(RunState& run, const std::string& name) {
     run.refused_to_start = true;
     add_closing_line(run, name + " (" + run.text_file.host_path + ") is in use by another run: nothing was done");
   }
-  stop_on_error(error, place::kOpenTextFile);
-  stop_on_error(file_identity(run.text_file, &run.base_identity), place::kOpenTextFile);
+  if (error != 0) error_stop(error, place::kOpenTextFile, run.refused_to_start ? "" : file_failure("holding", run.text_file));
+  stop_on_file_error(file_identity(run.text_file, &run.base_identity), place::kOpenTextFile, "opening",
+                     run.text_file);
   run.base_path = full_host_path(run.text_file);
+}
+
+// Tells of a file of the base that was not there and has just been created.
+void tell_if_created(RunState& run, const File& file, std::string_view key) {
+  if (file.created)
+    add_closing_line(run, file.name + " (" + file.host_path + ") was not there and has been created empty: is " +
+                              std::string(key) + " right?");
+}
+
+// PELKO.DAT as it was loaded: a keyword with a LF in it (the file has LF
+// line ends) would mark messages squeezed that keep their keyword lines, so
+// the run stops before the pass; the rest is told at the end.
+void look_at_strip_list(RunState& run) {
+  const StripList& list = run.strip_list;
+  const std::string label = list.name + " (" + list.host_path + ")";
+  if (list.byte_order_mark)
+    add_closing_line(run, label + " begins with a byte-order mark (EF BB BF), which becomes part of its first keyword");
+  if (list.keywords_past_the_last > 0)
+    add_closing_line(run, label + " holds " + std::to_string(list.keywords_past_the_last) +
+                              " keywords past the seventh, which are not used");
+  if (has_lf_keyword(list) && !run.check_only) {
+    write_console_line(run, "PELKO.DAT has LF line ends and must have CR LF; convert it with: " +
+                                lf_conversion_command(list.host_path));
+    stop(place::kStripListLineEnds,
+         label + " has LF line ends, so its keywords could never match a header line: nothing was squeezed");
+  }
 }
 
 void start_up(RunState& run) {
   if (run.config_name.size() < kShortestConfigurationName) {
-    write_console_line(run, "Usage: PELKO xxx");
+    write_console_line(run, run.check_only ? "Usage: pelko-check xxx" : "Usage: PELKO xxx");
     write_console_line(run, "       Where xxx = the name of the config file");
     stop(place::kUsage);
   }
@@ -52,10 +81,12 @@ void start_up(RunState& run) {
   read_configuration(run);
   run.console.colour = kCyan;  // everything the run writes from here on is cyan
   if (!run.check_only) open_log(run);
-  open_base_file(run, run.config.header_dir + "MSGHDR.BBS", &run.header_file, place::kOpenHeaderFile);
-  const std::string text_name = run.config.text_dir + "MSG.BBS";
+  open_base_file(run, run.config.header_dir_written + "MSGHDR.BBS", &run.header_file, place::kOpenHeaderFile);
+  const std::string text_name = run.config.text_dir_written + "MSG.BBS";
   open_base_file(run, text_name, &run.text_file, place::kOpenTextFile);
   hold_text_file(run, text_name);
+  tell_if_created(run, run.header_file, "MSGHDR_PATH");
+  tell_if_created(run, run.text_file, "MSGTXT_PATH");
   run.text_file.early_writeback = true;  // its rewritten extents go to disk while the pass goes on
   // A record that a killed run left is put right before the banner, so that
   // a part of its log entry at the log's end can still be cut off.
@@ -65,7 +96,8 @@ void start_up(RunState& run) {
     recover_from_journal(run);
     write_banner(run);
   }
-  load_strip_list(run.files, run.config.strip_dir, &run.strip_list);
+  load_strip_list(run.files, run.config.strip_dir_written, &run.strip_list);
+  look_at_strip_list(run);
 }
 
 // pelko-check: what a run would do with the message, as a line of output.
@@ -119,7 +151,7 @@ void work_on_message(RunState& run) {
         // A message is squeezed and logged, or neither; when it cannot be
         // made so here, the journal stays for the next run.
         if (undo_rewrite(run) == 0 && log_whole) run.message_in_doubt = false;
-        error_stop(error, place::kWriteLogEntry);
+        error_stop(error, place::kWriteLogEntry, file_failure("writing to", run.log_file));
       }
       run.message_in_doubt = false;
       ++run.squeezed_count;
@@ -133,6 +165,7 @@ void work_on_message(RunState& run) {
 void stop_if_signalled(RunState& run) {
   const int signal_number = stop_signal();
   if (signal_number == 0) return;
+  if (run.console.column != 1) line_end(run.console);  // a row of its own, not behind the last field
   write_console_line(run, "Stopped by signal " + std::to_string(signal_number));
   stop_for_signal(signal_number, place::kStopSignal);
 }
@@ -142,12 +175,16 @@ void make_pass(RunState& run) {
     stop_if_signalled(run);
     ++run.record_number;
     bool complete = false;
-    stop_on_error(read_header_record(run.header_file, run.header_reader, run.record_number, &run.record,
-                             &complete),
-          place::kReadHeaderRecord);
+    stop_on_file_error(
+        read_header_record(run.header_file, run.header_reader, run.record_number, &run.record, &complete),
+        place::kReadHeaderRecord, "reading", run.header_file);
     if (!complete) return;
     if (is_passed_over(run.record)) continue;
-    if (!decode_header(run.record, &run.current)) error_stop(kIllegalFunctionCall, place::kDecodeHeader);
+    if (!decode_header(run.record, &run.current))
+      error_stop(kIllegalFunctionCall, place::kDecodeHeader,
+                 "header record " + std::to_string(run.record_number) +
+                     " does not hold the three NUL-ended texts From, To and Subject");
+    if (run.current.board == run.config.internet_board) ++run.board_records;
     if (!is_chosen(run.current, run.config.internet_board)) continue;
     work_on_message(run);
   }
@@ -155,17 +192,13 @@ void make_pass(RunState& run) {
 
 // The normal end: what was written reaches the disk, and a failure to get it
 // there is reported like any other. The journal goes: every message is whole.
-// (After an early end it stays, in case a message could not be put back.)
 void close_files_checked(RunState& run) {
-  stop_on_error(sync_file(run.text_file), place::kSyncText);
-  stop_on_error(close_file(run.text_file), place::kCloseText);
-  if (run.journal_file.is_open()) {
-    stop_on_error(close_file(run.journal_file), place::kClearJournal);
-    stop_on_error(remove_file(run.files, journal_name(run)), place::kClearJournal);
-  }
-  stop_on_error(sync_file(run.log_file), place::kSyncLog);
-  stop_on_error(close_file(run.log_file), place::kCloseLog);
-  stop_on_error(close_file(run.header_file), place::kCloseHeaderFile);
+  stop_on_file_error(sync_file(run.text_file), place::kSyncText, "flushing", run.text_file);
+  end_journal(run);
+  stop_on_file_error(close_file(run.text_file), place::kCloseText, "closing", run.text_file);
+  stop_on_file_error(sync_file(run.log_file), place::kSyncLog, "flushing", run.log_file);
+  stop_on_file_error(close_file(run.log_file), place::kCloseLog, "closing", run.log_file);
+  stop_on_file_error(close_file(run.header_file), place::kCloseHeaderFile, "closing", run.header_file);
 }
 
 // An early end: every file is flushed and closed as far as it goes. The
@@ -175,7 +208,7 @@ void close_all_files(RunState& run) {
   for (File* file : {&run.text_file, &run.log_file}) {
     if (file->is_open()) (void)sync_file(*file);
   }
-  (void)end_journal(run);
+  end_journal_quietly(run);
   for (File* file : {&run.log_file, &run.header_file, &run.text_file, &run.journal_file}) (void)close_file(*file);
 }
 
@@ -188,13 +221,33 @@ void summarise(RunState& run) {
   const std::string summary = "Processed " + std::to_string(run.squeezed_count) + " Messages";
   MESSAGE(run.console, summary);
   write_summary(run, summary);
+  if (run.board_records == 0 && run.record_number > 1)
+    add_closing_line(run, "no header record lies on board " + std::to_string(run.config.internet_board) +
+                              " (INTERNET_BOARD_NUM): only NEWS-to-ALL messages were chosen");
+}
+
+// What the screen's bottom row shows, and the bytes removed, as one line
+// for a run whose screen was not seen whole (redirected, TERM=dumb, or a
+// terminal smaller than 80 x 25).
+void write_summary_line(RunState& run) {
+  const TerminalSettings& t = run.streams->terminal;
+  const bool seen_whole = run.terminal.drawn_once && t.rows >= kScreenRows && t.columns >= kScreenColumns;
+  if (run.check_only || seen_whole) return;
+  std::string removed;
+  (void)format_picture("###,###,###,###", {run.bytes_removed}, &removed);
+  trim_leading_blanks(removed);
+  write_standard_output(*run.streams, "Processed " + std::to_string(run.squeezed_count) + " Messages, " + removed +
+                                          " bytes removed\n");
 }
 
 void end_early(RunState& run, const RunEnd& end) {
   if (!run.refused_to_start) (void)write_pending_banner(run);
+  if (!end.detail.empty()) add_closing_line(run, end.detail);
   write_report_text(run, format_report(end));
   close_all_files(run);
-  if (run.streams->stdin_is_terminal && run.streams->stdout_is_terminal) {
+  // A stop signal is the user's own wish to stop; pelko-check never waits.
+  if (run.streams->stdin_is_terminal && run.streams->stdout_is_terminal && end.signal_number == 0 &&
+      !run.check_only) {
     write_report_text(run, "\r\nHit any key to return to system");
     wait_for_key(*run.streams);
     write_report_text(run, "\r\n");
@@ -204,30 +257,64 @@ void end_early(RunState& run, const RunEnd& end) {
 
 }  // namespace
 
-std::string configuration_name(std::string_view command_line) {
+std::string usage_text(bool check_only) {
+  if (check_only)
+    return "Usage: pelko-check CONFIG\n"
+           "Tells what pelko would do with each chosen message of the TBBS message base that\n"
+           "the configuration file CONFIG names, and writes nothing.\n"
+           "\n"
+           "  --help     show this and end\n"
+           "  --version  show the version and end\n"
+           "\n"
+           "See pelko-check(1).\n";
+  return "Usage: pelko CONFIG\n"
+         "Squeezes the headers of the Internet messages of the TBBS message base that the\n"
+         "configuration file CONFIG names, in place, and appends its record to PELKO.LOG.\n"
+         "CONFIG sets MSGHDR_PATH, MSGTXT_PATH, KEYWORD_PATH, LOGFILE_PATH and\n"
+         "INTERNET_BOARD_NUM.\n"
+         "\n"
+         "  --help     show this and end\n"
+         "  --version  show the version and end\n"
+         "\n"
+         "See pelko(1); try pelko-check CONFIG first.\n";
+}
+
+std::string configuration_name(std::string_view command_line, bool keep_case) {
   std::size_t start = command_line.find_first_not_of(' ');
   if (start == std::string_view::npos) return {};
   std::string_view text = command_line.substr(start);
   text = text.substr(0, text.find_first_of(std::string_view("\r\0", 2)));
   std::string name(text);
-  to_upper_case(name);
+  if (!keep_case) to_upper_case(name);
   trim_trailing_blanks(name);
   return name;
 }
 
 int run_program(const RunInput& input, StandardStreams& streams, Console* final_screen) {
+  const std::string program = input.check_only ? "pelko-check" : "pelko";
+  const std::string asked = configuration_name(input.command_line, /*keep_case=*/true);
+  if (asked == "--help") {
+    write_standard_output(streams, usage_text(input.check_only));
+    return kExitNormal;
+  }
+  if (asked == "--version") {
+    write_standard_output(streams, program + " " + std::string(kVersion) + "\n");
+    return kExitNormal;
+  }
   RunState run;
   run.files = make_file_system_view(input.root_dir, input.work_dir);
   run.streams = &streams;
   run.fixed_clock = input.clock;
   run.check_only = input.check_only;
   run.config_name = configuration_name(input.command_line);
+  run.config_name_written = configuration_name(input.command_line, /*keep_case=*/true);
   try {
     start_up(run);
     make_pass(run);
     summarise(run);
     close_files_checked(run);
     finish_screen(run);
+    write_summary_line(run);
     write_closing_lines(run);
     if (final_screen) *final_screen = run.console;
     return kExitNormal;

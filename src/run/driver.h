@@ -30,8 +30,12 @@ inline constexpr int kExitStop = 1;
 // *final_screen when that is given.
 int run_program(const RunInput& input, StandardStreams& streams, Console* final_screen = nullptr);
 
+// What --help shows, for pelko or (check_only) pelko-check.
+std::string usage_text(bool check_only);
+
 // The configuration file name from the command-line text: leading blanks
-// skipped, cut at the first CR or NUL, a-z turned into A-Z, blanks trimmed.
-std::string configuration_name(std::string_view command_line);
+// skipped, cut at the first CR or NUL, a-z turned into A-Z (unless
+// `keep_case`), blanks trimmed.
+std::string configuration_name(std::string_view command_line, bool keep_case = false);
 
 }  // namespace pelko

@@ -48,7 +48,7 @@ TEST(Driver, ShortArgumentsGiveTheUsageStopAndTouchNoFile) {
     auto run = run_whole(args, dir.path);
     EXPECT_EQ(run.exit_code, kExitStop) << args;
     EXPECT_EQ(run.streams.err, kUsageLines);
-    EXPECT_EQ(report_without_location(run.streams.out), "\r\nSTOP in module PELKO    at address \r\n");
+    EXPECT_EQ(report_without_location(run.streams.out), "\r\n\r\nSTOP in module PELKO    at address \r\n");
     EXPECT_EQ(run.streams.key_waits, 0);
     EXPECT_EQ(entries_in(dir.path), 0u) << "no file opened or created";
   }
@@ -102,8 +102,9 @@ TEST(Driver, RangeStopWritesItsLineAndOpensNothing) {
   testing::write_file(dir / "PELKO.CFG", "MSGHDR_PATH \\\r\n");
   auto run = run_whole("pelko.cfg", dir.path);
   EXPECT_EQ(run.exit_code, kExitStop);
-  EXPECT_EQ(run.streams.err, "Internet_Board_Num should have a range of 1 to 63\n");
-  EXPECT_EQ(report_without_location(run.streams.out), "\r\nSTOP in module PELKO    at address \r\n");
+  EXPECT_EQ(run.streams.err, "Internet_Board_Num should have a range of 1 to 63\npelko: INTERNET_BOARD_NUM is missing in pelko.cfg (" +
+                                 dir / "PELKO.CFG" + ")\n");
+  EXPECT_EQ(report_without_location(run.streams.out), "\r\n\r\nSTOP in module PELKO    at address \r\n");
   EXPECT_EQ(entries_in(dir.path), 1u);
 }
 

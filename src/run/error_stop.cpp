@@ -41,17 +41,27 @@ std::string_view module_name(Module module) {
   return "PELKO";
 }
 
-void error_stop(int error_number, const StopPlace& place) {
-  throw RunEnd{error_number, place};
+void error_stop(int error_number, const StopPlace& place, std::string detail) {
+  throw RunEnd{error_number, place, 0, std::move(detail)};
 }
 
-void stop(const StopPlace& place) { throw RunEnd{0, place}; }
+std::string file_failure(std::string_view doing, const File& file) {
+  std::string line(doing);
+  line += " " + file.name;
+  if (!file.host_path.empty()) line += " (" + file.host_path + ")";
+  if (!file.refusal.empty()) line += ": " + file.refusal;
+  return line;
+}
 
-void stop_for_signal(int signal_number, const StopPlace& place) { throw RunEnd{0, place, signal_number}; }
+void stop(const StopPlace& place, std::string detail) { throw RunEnd{0, place, 0, std::move(detail)}; }
+
+void stop_for_signal(int signal_number, const StopPlace& place) { throw RunEnd{0, place, signal_number, {}}; }
 
 std::string format_report(const RunEnd& end) {
   constexpr std::size_t kModuleField = 8;
-  std::string report = "\r\n";
+  // The stop writes a line end of its own before it goes on as the error
+  // stop does.
+  std::string report = end.error_number == 0 ? "\r\n\r\n" : "\r\n";
   report += end.error_number == 0 ? std::string_view("STOP") : error_text(end.error_number);
   report += " in module ";
   std::string_view name = module_name(end.place.module);

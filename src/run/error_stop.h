@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/error_numbers.h"
+#include "platform/file.h"
 
 namespace pelko {
 
@@ -35,18 +36,20 @@ constexpr bool operator==(const StopPlace& a, const StopPlace& b) {
 }
 
 // What is thrown to end the run early. error_number 0 is the stop; a stop
-// for a signal carries its number.
+// for a signal carries its number. `detail` says what failed and why, for
+// the plain line after the report.
 struct RunEnd {
   int error_number;
   StopPlace place;
   int signal_number = 0;
+  std::string detail;
 };
 
 // Ends the run with the error report of `error_number`. Does not return.
-[[noreturn]] void error_stop(int error_number, const StopPlace& place);
+[[noreturn]] void error_stop(int error_number, const StopPlace& place, std::string detail = {});
 
 // Ends the run with the "STOP" report. The caller has written its reason.
-[[noreturn]] void stop(const StopPlace& place);
+[[noreturn]] void stop(const StopPlace& place, std::string detail = {});
 
 // Ends the run when `error_number` (as returned by the platform layer) is
 // not 0; returns otherwise.
@@ -54,8 +57,19 @@ inline void stop_on_error(int error_number, const StopPlace& place) {
   if (error_number != 0) error_stop(error_number, place);
 }
 
-// The report line of an early end, framed by its two line ends (CR LF):
-// "\r\nFile not found in module PELKO    at address 1A2F:0041\r\n".
+// What failed on a file, as the plain line tells it: `doing` (such as
+// "opening"), the DOS name, the host path and the system's reason:
+// «opening C:\PELKO\PELKO.DAT (/PELKO/PELKO.DAT): No such file or directory».
+std::string file_failure(std::string_view doing, const File& file);
+
+// Like stop_on_error, for an operation on `file`.
+inline void stop_on_file_error(int error_number, const StopPlace& place, std::string_view doing, const File& file) {
+  if (error_number != 0) error_stop(error_number, place, file_failure(doing, file));
+}
+
+// The report line of an early end, framed by its line ends (CR LF):
+// "\r\nFile not found in module PELKO    at address 1A2F:0041\r\n"; the stop
+// has two line ends in front: "\r\n\r\nSTOP in module PELKO    at address ...".
 std::string format_report(const RunEnd& end);
 
 // Ends the run with the "STOP" report for the stop signal `signal_number`.

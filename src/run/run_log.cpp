@@ -4,6 +4,7 @@
 
 #include "display/console_output.h"
 #include "display/picture.h"
+#include "display/program_name.h"
 #include "run/stop_places.h"
 #include "run/text_rules.h"
 
@@ -15,7 +16,8 @@ constexpr char kCtrlZ = 0x1A;
 constexpr std::uint64_t kCtrlZScan = 128;  // how far back from the end a Ctrl-Z is looked for
 
 void append(RunState& run, const std::string& lines, const StopPlace& where) {
-  stop_on_error(write_at(run.log_file, run.log_position, lines.data(), lines.size()), where);
+  stop_on_file_error(write_at(run.log_file, run.log_position, lines.data(), lines.size()), where, "writing to",
+                     run.log_file);
   run.log_position += lines.size();
 }
 
@@ -28,39 +30,42 @@ std::string pictured(std::string_view picture, std::initializer_list<std::int64_
 }  // namespace
 
 void open_log(RunState& run) {
-  const std::string name = run.config.log_dir + "PELKO.LOG";
-  stop_on_error(open_for_appending(run.files, name, &run.log_file), place::kOpenLog);
+  const std::string name = run.config.log_dir_written + "PELKO.LOG";
+  stop_on_file_error(open_for_appending(run.files, name, &run.log_file), place::kOpenLog, "opening", run.log_file);
   if (int error = hold_file(run.log_file, HoldMode::kExclusive); error != 0) {
     if (error == kPermissionDenied) {
       run.refused_to_start = true;
       add_closing_line(run, name + " (" + run.log_file.host_path + ") is in use by another run: nothing was done");
     }
-    error_stop(error, place::kOpenLog);
+    error_stop(error, place::kOpenLog, run.refused_to_start ? "" : file_failure("holding", run.log_file));
   }
-  stop_on_error(file_identity(run.log_file, &run.log_identity), place::kOpenLog);
+  stop_on_file_error(file_identity(run.log_file, &run.log_identity), place::kOpenLog, "opening", run.log_file);
   run.banner_pending = true;
   std::uint64_t size = 0;
-  stop_on_error(file_size(run.log_file, &size), place::kReadLogTail);
+  stop_on_file_error(file_size(run.log_file, &size), place::kReadLogTail, "reading", run.log_file);
   run.log_position = size;
   if (size == 0 || !run.log_file.can_read) return;
   const std::uint64_t from = size > kCtrlZScan ? size - kCtrlZScan : 0;
   char tail[kCtrlZScan];
   std::size_t got = 0;
-  stop_on_error(read_at(run.log_file, from, tail, static_cast<std::size_t>(size - from), &got), place::kReadLogTail);
+  stop_on_file_error(read_at(run.log_file, from, tail, static_cast<std::size_t>(size - from), &got), place::kReadLogTail,
+                     "reading", run.log_file);
   if (const void* z = std::memchr(tail, kCtrlZ, got))
     run.log_position = from + static_cast<std::uint64_t>(static_cast<const char*>(z) - tail);
 }
 
 int write_pending_banner(RunState& run) {
   if (!run.banner_pending) return 0;
-  const std::string banner = "PELKO v1.10 run on " + run.date_text + " at " + run.time_text + std::string(kLineEnd);
+  const std::string banner = std::string(kProgramTitle) + " run on " + run.date_text + " at " + run.time_text + std::string(kLineEnd);
   if (int error = write_at(run.log_file, run.log_position, banner.data(), banner.size()); error != 0) return error;
   run.log_position += banner.size();
   run.banner_pending = false;
   return 0;
 }
 
-void write_banner(RunState& run) { stop_on_error(write_pending_banner(run), place::kWriteBanner); }
+void write_banner(RunState& run) {
+  stop_on_file_error(write_pending_banner(run), place::kWriteBanner, "writing to", run.log_file);
+}
 
 std::string message_entry(std::int32_t number, const std::string& subject_form, std::uint64_t old_size,
                           std::uint64_t new_size) {

@@ -23,11 +23,22 @@ namespace pelko {
 
 // The five settings of the configuration file.
 struct Configuration {
-  std::string header_dir;  // MSGHDR_PATH, ends with "\" once read
+  std::string header_dir;  // MSGHDR_PATH, upper case, ends with "\" once read
   std::string text_dir;    // MSGTXT_PATH
   std::string strip_dir;   // KEYWORD_PATH
   std::string log_dir;     // LOGFILE_PATH
   std::int16_t internet_board = 0;  // INTERNET_BOARD_NUM, 1..63 once read
+
+  // The four directories as the file writes them, letter case kept: the
+  // files are opened by these, so that a name part is looked up first as it
+  // is written.
+  std::string header_dir_written, text_dir_written, strip_dir_written, log_dir_written;
+
+  // What the reading saw, for the lines that tell a sysop why a run stopped.
+  std::string board_text;        // the value of the last INTERNET_BOARD_NUM line, blanks trimmed
+  bool board_given = false;      // there was such a line
+  bool lf_line_ends = false;     // a line holds a LF: the file was written with LF line ends
+  bool byte_order_mark = false;  // the file begins with a UTF-8 byte-order mark
 };
 
 struct RunState {
@@ -36,7 +47,8 @@ struct RunState {
   FileSystemView files;
   StandardStreams* streams = nullptr;
   std::optional<ClockReading> fixed_clock;  // tests fix the clock; otherwise read it
-  std::string config_name;
+  std::string config_name;          // upper case, as the system names it
+  std::string config_name_written;  // the same, letter case kept: the file is opened by it
 
   Console console;        // the status screen
   TerminalView terminal;  // how it is shown on a terminal
@@ -62,6 +74,7 @@ struct RunState {
 
   // The pass.
   std::uint32_t record_number = 0;
+  std::uint64_t board_records = 0;  // records (not passed over) that lie on the Internet board
   HeaderRecord record{};
   MessageHeader current;
   std::string from_form;     // From in 30 columns

@@ -17,6 +17,7 @@ inline constexpr StopPlace kOpenHeaderFile{Module::kPelko, 0x1C4E, 0x0331};
 inline constexpr StopPlace kOpenTextFile{Module::kPelko, 0x1C4E, 0x0387};
 inline constexpr StopPlace kOpenStripList{Module::kPelko, 0x1C4E, 0x03E4};
 inline constexpr StopPlace kReadStripList{Module::kPelko, 0x1C4E, 0x041F};
+inline constexpr StopPlace kStripListLineEnds{Module::kPelko, 0x1C4E, 0x0456};
 
 // The pass.
 inline constexpr StopPlace kReadHeaderRecord{Module::kPelko, 0x1C4E, 0x04B2};
@@ -59,7 +60,7 @@ inline constexpr StopPlace kMessagePosition{Module::kMessage, 0x2A8E, 0x001B};
 // Every place above, for the test that no two share a location.
 inline constexpr StopPlace kAll[] = {
     kUsage,        kOpenConfiguration, kReadConfiguration, kBoardNumber,      kBoardRange,
-    kOpenLog,      kOpenHeaderFile,    kOpenTextFile,      kOpenStripList,    kReadStripList,
+    kOpenLog,      kOpenHeaderFile,    kOpenTextFile,      kOpenStripList,    kReadStripList, kStripListLineEnds,
     kReadHeaderRecord, kDecodeHeader, kStopSignal, kBadTextOffset, kMeasureText, kReadTextToSqueeze,
     kLineTableFull, kWriteText, kWriteLogEntry, kWriteJournal, kOpenJournal, kRecoverJournal, kClearJournal, kCloseJournal, kReadLogTail, kWriteBanner, kWriteSummary,
     kSyncLog, kCloseLog, kSyncText, kCloseText, kCloseHeaderFile, kCloseConfiguration, kCloseStripList,

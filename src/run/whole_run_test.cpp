@@ -55,7 +55,8 @@ TEST(WholeRun, TheWorkedExampleEndToEnd) {
             "Processed 1 Messages\r\n"
             "         3 bytes removed\r\n"
             "\r\n");
-  EXPECT_EQ(run.streams.out, "") << "a normal end writes nothing to standard output";
+  EXPECT_EQ(run.streams.out, "Processed 1 Messages, 3 bytes removed\n")
+      << "a redirected run ends with the screen's bottom row and the bytes removed";
   EXPECT_EQ(run.streams.err, "");
 }
 

@@ -47,10 +47,11 @@ bool read_left_journal(RunState& run, File& journal, OwnFileMode mode, JournalRe
     }
     refuse_journal(run, journal, problem, place::kOpenJournal);
   }
-  stop_on_error(error, place::kOpenJournal);
+  stop_on_file_error(error, place::kOpenJournal, "opening", journal);
   if (!journal.is_open()) return false;
   JournalContents contents = JournalContents::kEmpty;
-  stop_on_error(read_journal_record(journal, &run.journal_record, &contents, record), place::kRecoverJournal);
+  stop_on_file_error(read_journal_record(journal, &run.journal_record, &contents, record), place::kRecoverJournal,
+                     "reading", journal);
   if (contents == JournalContents::kDamaged) {
     add_closing_line(run, journal_label(run, journal) +
                               " holds a damaged record: it was not applied and the file was left as it is;"
@@ -68,6 +69,20 @@ bool read_left_journal(RunState& run, File& journal, OwnFileMode mode, JournalRe
     error_stop(kPathFileAccessError, place::kRecoverJournal);
   }
   return true;
+}
+
+void remove_journal(RunState& run, const File& journal) {
+  std::string refusal;
+  if (int error = remove_file(run.files, journal_name(run), &refusal); error != 0)
+    error_stop(error, place::kClearJournal, "removing " + journal_label(run, journal) + ": " + refusal);
+}
+
+// A read or write that failed while a message was put right: of MSG.BBS, or
+// of the log.
+std::string putting_right_failure(const RunState& run, const File& journal) {
+  const File& failed = run.log_file.refusal.empty() ? run.text_file : run.log_file;
+  return "putting right what " + journal_label(run, journal) + " records: " + failed.name + " (" + failed.host_path +
+         "): " + failed.refusal;
 }
 
 std::string recovery_line(const JournalRecord& record, Recovery recovery, bool done) {
@@ -89,7 +104,7 @@ std::string recovery_line(const JournalRecord& record, Recovery recovery, bool d
 
 }  // namespace
 
-std::string journal_name(const RunState& run) { return run.config.text_dir + std::string(kJournalName); }
+std::string journal_name(const RunState& run) { return run.config.text_dir_written + std::string(kJournalName); }
 
 void recover_from_journal(RunState& run) {
   File journal;
@@ -97,14 +112,15 @@ void recover_from_journal(RunState& run) {
   if (read_left_journal(run, journal, OwnFileMode::kExistingForUpdate, &record)) {
     Recovery recovery = Recovery::kNothing;
     const LogView log{&run.log_file, run.log_identity, &run.log_position};
-    stop_on_error(recover_message(record, run.text_file, run.text_window, log, /*look_only=*/false, &recovery),
-                  place::kRecoverJournal);
+    if (int error = recover_message(record, run.text_file, run.text_window, log, /*look_only=*/false, &recovery);
+        error != 0)
+      error_stop(error, place::kRecoverJournal, putting_right_failure(run, journal));
     if (recovery != Recovery::kNothing)
       add_closing_line(run, journal_label(run, journal) + ": " + recovery_line(record, recovery, /*done=*/true));
   }
   if (journal.is_open()) {
-    stop_on_error(close_file(journal), place::kCloseJournal);
-    stop_on_error(remove_file(run.files, journal_name(run)), place::kClearJournal);
+    stop_on_file_error(close_file(journal), place::kCloseJournal, "closing", journal);
+    remove_journal(run, journal);
   }
 }
 
@@ -115,18 +131,19 @@ void look_at_journal(RunState& run) {
     File log;
     LogView view;
     std::uint64_t position = 0;
-    if (open_for_reading(run.files, run.config.log_dir + "PELKO.LOG", &log) == 0 &&
+    if (open_for_reading(run.files, run.config.log_dir_written + "PELKO.LOG", &log) == 0 &&
         file_identity(log, &view.identity) == 0) {
       view.file = &log;
       view.position = &position;
     }
     Recovery recovery = Recovery::kNothing;
-    stop_on_error(recover_message(record, run.text_file, run.text_window, view, /*look_only=*/true, &recovery),
-                  place::kRecoverJournal);
+    if (int error = recover_message(record, run.text_file, run.text_window, view, /*look_only=*/true, &recovery);
+        error != 0)
+      error_stop(error, place::kRecoverJournal, putting_right_failure(run, journal));
     if (recovery != Recovery::kNothing)
       add_closing_line(run, journal_label(run, journal) + ": " + recovery_line(record, recovery, /*done=*/false));
   }
-  stop_on_error(close_file(journal), place::kCloseJournal);
+  stop_on_file_error(close_file(journal), place::kCloseJournal, "closing", journal);
 }
 
 void journal_rewrite(RunState& run) {
@@ -134,7 +151,7 @@ void journal_rewrite(RunState& run) {
     OwnFileProblem problem = OwnFileProblem::kNone;
     const int error = open_own_file(run.files, journal_name(run), OwnFileMode::kCreate, &run.journal_file, &problem);
     if (problem != OwnFileProblem::kNone) refuse_journal(run, run.journal_file, problem, place::kOpenJournal);
-    stop_on_error(error, place::kOpenJournal);
+    stop_on_file_error(error, place::kOpenJournal, "creating", run.journal_file);
     run.journal_owned = true;
   }
   JournalRecord record;
@@ -147,17 +164,22 @@ void journal_rewrite(RunState& run) {
   record.log_entry = run.log_entry;
   record.old_extent = run.old_extent;
   record.new_extent = run.extent;
-  stop_on_error(write_journal_record(run.journal_file, record, &run.journal_record), place::kWriteJournal);
+  stop_on_file_error(write_journal_record(run.journal_file, record, &run.journal_record), place::kWriteJournal,
+                     "writing to", run.journal_file);
 }
 
-int end_journal(RunState& run) {
-  if (!run.journal_owned) return 0;
-  int error = close_file(run.journal_file);
-  if (!run.message_in_doubt) {
-    if (int removed = remove_file(run.files, journal_name(run)); error == 0) error = removed;
-    run.journal_owned = false;
-  }
-  return error;
+void end_journal(RunState& run) {
+  if (!run.journal_owned) return;
+  stop_on_file_error(close_file(run.journal_file), place::kCloseJournal, "closing", run.journal_file);
+  run.journal_owned = false;
+  remove_journal(run, run.journal_file);
+}
+
+void end_journal_quietly(RunState& run) {
+  if (!run.journal_owned) return;
+  (void)close_file(run.journal_file);
+  run.journal_owned = false;
+  if (!run.message_in_doubt) (void)remove_file(run.files, journal_name(run));
 }
 
 }  // namespace pelko

@@ -29,8 +29,11 @@ void look_at_journal(RunState& run);
 // for the run's first one.
 void journal_rewrite(RunState& run);
 
-// At the end of a run, however it ends: the run's own journal is closed, and
-// removed unless a message may be half written.
-[[nodiscard]] int end_journal(RunState& run);
+// At the normal end: the run's own journal is closed and removed.
+void end_journal(RunState& run);
+
+// At an early end: the run's own journal is closed, and removed unless a
+// message may be half written; failures are ignored.
+void end_journal_quietly(RunState& run);
 
 }  // namespace pelko

@@ -18,15 +18,25 @@ struct StripList {
   std::array<std::string, kStripSlots> keywords;  // slot i at index i - 1
   std::array<std::int16_t, kStripSlots> lengths{};
   std::int16_t count = 0;
+
+  // What the loading saw, for the lines that tell a sysop about the file.
+  std::string name, host_path;   // PELKO.DAT as the run named it, and its host path
+  int keywords_past_the_last = 0;  // keyword lines after the seventh, which are not used
+  bool byte_order_mark = false;    // the file begins with a UTF-8 byte-order mark
 };
+
+// Whether a keyword holds a LF byte: the file was written with LF line ends,
+// and such a keyword can never match a header line.
+bool has_lf_keyword(const StripList& list);
 
 // Adds one line of PELKO.DAT: blanks trimmed, an empty line skipped, the
 // keyword stored as written. Returns false once the list is full and the
 // line was dropped: reading stops there.
 bool add_strip_line(std::string line, StripList* list);
 
-// Loads strip_dir + "PELKO.DAT" into *list. On failure (the file cannot be
-// opened or read) the run ends through an error stop.
+// Loads strip_dir + "PELKO.DAT" into *list, and counts the keyword lines
+// past the seventh. On failure (the file cannot be opened or read) the run
+// ends through an error stop.
 void load_strip_list(const FileSystemView& files, const std::string& strip_dir, StripList* list);
 
 }  // namespace pelko

@@ -11,19 +11,28 @@
 namespace pelko {
 
 void measure_text(RunState& run) {
-  if (run.current.text_offset >= kFirstBadTextOffset) error_stop(kBadRecordNumber, place::kBadTextOffset);
-  stop_on_error(count_text(run.text_file, run.text_window, run.current.text_offset, &run.old_size), place::kMeasureText);
+  if (run.current.text_offset >= kFirstBadTextOffset)
+    error_stop(kBadRecordNumber, place::kBadTextOffset,
+               "message " + std::to_string(run.current.number) + " (header record " +
+                   std::to_string(run.record_number) + ") has the text offset " +
+                   std::to_string(run.current.text_offset) + ", beyond the 2147483646 that a text offset can reach");
+  stop_on_file_error(count_text(run.text_file, run.text_window, run.current.text_offset, &run.old_size),
+                     place::kMeasureText, "reading", run.text_file);
   DISP2(run.console, "#####", kSizeRow, kOldSizeColumn, static_cast<std::int64_t>(run.old_size));
 }
 
 void strip_header(RunState& run) {
   // The text was measured at no more than kLongestText bytes; should the file
   // have changed since, no more is read, and the rewrite leaves the message.
-  stop_on_error(read_text(run.text_file, run.text_window, run.current.text_offset, kLongestText + 1, &run.text),
-        place::kReadTextToSqueeze);
+  stop_on_file_error(
+      read_text(run.text_file, run.text_window, run.current.text_offset, kLongestText + 1, &run.text),
+      place::kReadTextToSqueeze, "reading", run.text_file);
   const SqueezeResult result =
       squeeze_text(run.text, run.strip_list, &run.line_table, &run.dropped, &run.dropped_lines);
-  if (result == SqueezeResult::kTableFull) error_stop(kSubscriptOutOfRange, place::kLineTableFull);
+  if (result == SqueezeResult::kTableFull)
+    error_stop(kSubscriptOutOfRange, place::kLineTableFull,
+               "message " + std::to_string(run.current.number) + " (header record " +
+                   std::to_string(run.record_number) + ") has more lines to keep than the line table holds");
   run.already_squeezed = result == SqueezeResult::kAlreadySqueezed;
 }
 
@@ -44,7 +53,7 @@ void rewrite_text(RunState& run) {
                                 run.extent.size());
       error != 0) {
     if (undo_rewrite(run) == 0) run.message_in_doubt = false;
-    error_stop(error, place::kWriteText);
+    error_stop(error, place::kWriteText, file_failure("writing to", run.text_file));
   }
   for (int i = 0; i < run.line_table.used; ++i) run.line_table.slots[static_cast<std::size_t>(i)] = {};
   DISP2(run.console, "#####", kSizeRow, kNewSizeColumn, static_cast<std::int64_t>(run.new_size));
