@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "base_maker.h"
 #include "platform/error_numbers.h"
 #include "platform/terminal.h"
 #include "testing/base_fixture.h"
@@ -33,12 +34,14 @@ std::string command_output(const std::string& command) {
 
 bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
-// A tmux server of its own, with one 100 x 30 window running `command`.
+// A tmux server of its own, with one window (100 x 30 unless told) running `command`.
 struct TmuxSession {
   std::string socket;
-  explicit TmuxSession(const std::string& dir, const std::string& command) {
+  explicit TmuxSession(const std::string& dir, const std::string& command, int columns = 100, int rows = 30) {
     socket = dir + "/tmux.sock";
-    std::system(("tmux -u -S " + socket + " new-session -d -s t -x 100 -y 30 " + quoted(command)).c_str());
+    std::system(("tmux -u -S " + socket + " new-session -d -s t -x " + std::to_string(columns) + " -y " +
+                 std::to_string(rows) + " " + quoted(command))
+                    .c_str());
   }
   ~TmuxSession() { std::system(("tmux -S " + socket + " kill-server >/dev/null 2>&1").c_str()); }
   static std::string quoted(const std::string& s) { return "'" + s + "'"; }
@@ -62,7 +65,9 @@ struct TmuxSession {
     }
     return false;
   }
-  void send_key() const { std::system(("tmux -S " + socket + " send-keys -t t x").c_str()); }
+  void send_key(const std::string& key = "x") const {
+    std::system(("tmux -S " + socket + " send-keys -t t " + key).c_str());
+  }
 };
 
 // A model row as the terminal shows it: glyphs, trailing blanks cut.
@@ -163,6 +168,45 @@ TEST(RealTerminal, TheReportAndTheKeyPromptStandOverTheScreen) {
   for (int i = 0; i < 100 && !testing::file_exists(dir / "real/rc"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(testing::read_file(dir / "real/rc"), "53\n");
+}
+
+// Waits for the program in the pane to end; returns its exit code as text.
+std::string wait_for_rc(const std::string& dir) {
+  for (int i = 0; i < 400 && !testing::file_exists(dir + "/rc"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return testing::file_exists(dir + "/rc") ? testing::read_file(dir + "/rc") : "";
+}
+
+TEST(RealTerminal, CtrlCStopsTheRunOnARowOfItsOwnWithoutAKeyWait) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed (apt-get install tmux)";
+  ScratchDir dir;
+  testing::make_dir(dir / "real");
+  mkbase::BaseShape shape;
+  shape.messages = 30000;
+  mkbase::make_base(dir / "real", shape);
+  TmuxSession tmux(dir.path, run_in_tmux_command(dir / "real"));
+  ASSERT_TRUE(tmux.wait_for("Old:"));
+  for (int i = 0; i < 200 && !testing::file_exists(dir / "real/PELKO.LOG"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  tmux.send_key("C-c");
+  ASSERT_EQ(wait_for_rc(dir / "real"), "130\n") << "ended by the signal, with no key pressed";
+  int signal_rows = 0;
+  for (const std::string& row : tmux.rows()) {
+    if (row.rfind("Stopped by signal 2", 0) == 0) ++signal_rows;
+    EXPECT_EQ(row.find("Hit any key"), std::string::npos);
+  }
+  EXPECT_EQ(signal_rows, 1) << "the line starts a row of its own";
+}
+
+TEST(RealTerminal, ASmallTerminalStillShowsTheResult) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed (apt-get install tmux)";
+  ScratchDir dir;
+  testing::make_dir(dir / "real");
+  testing::write_base(dir / "real", {{.number = 5, .text = "Path: a\rB: c\r\rbody" + kNul}});
+  TmuxSession tmux(dir.path, run_in_tmux_command(dir / "real"), 70, 20);
+  ASSERT_EQ(wait_for_rc(dir / "real"), "0\n");
+  EXPECT_TRUE(tmux.wait_for("Processed 1 Messages, 1 bytes removed"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 
 #include "platform/error_numbers.h"
@@ -88,8 +89,10 @@ TEST(FaultInjection, EveryFailingFileOperationEndsTheRunCleanly) {
         FaultInjection plan;
         plan.kind = static_cast<IoKind>(k);
         plan.nth = n;
-        plan.error = plan.kind == IoKind::kWrite ? ENOSPC : EIO;
+        // A write done in part is "Disk full" whatever the system says of the
+        // rest, so the short writes fail with EIO.
         plan.short_write = variant == 1;
+        plan.error = plan.kind == IoKind::kWrite && !plan.short_write ? ENOSPC : EIO;
         g_fault_injection = &plan;
         auto run = testing::run_whole("pelko.cfg", dir.path);
         g_fault_injection = nullptr;
@@ -101,6 +104,10 @@ TEST(FaultInjection, EveryFailingFileOperationEndsTheRunCleanly) {
         EXPECT_TRUE(expected.count(run.exit_code)) << run.exit_code;
         EXPECT_EQ(run.streams.out.rfind("\r\n" + std::string(error_text(run.exit_code)) + " in module PELKO", 0), 0u)
             << run.streams.out;
+        // And the plain line after it names the file and the system's reason.
+        EXPECT_EQ(run.streams.err.rfind("pelko: ", 0), 0u) << run.streams.err;
+        EXPECT_NE(run.streams.err.find(std::strerror(plan.error)), std::string::npos) << run.streams.err;
+        EXPECT_NE(run.streams.err.find(dir.path), std::string::npos) << "the host path: " << run.streams.err;
 
         // Every message is wholly old or wholly squeezed; nothing else changed.
         EXPECT_EQ(read_file(dir / "MSGHDR.BBS"), ref.headers);
