@@ -63,6 +63,9 @@ void look_at_strip_list(RunState& run) {
   if (list.keywords_past_the_last > 0)
     add_closing_line(run, label + " holds " + std::to_string(list.keywords_past_the_last) +
                               " keywords past the seventh, which are not used");
+  if (has_lf_keyword(list) && run.check_only)
+    add_closing_line(run, label + " has LF line ends, so its keywords could never match a header line: pelko will"
+                                  " stop before the pass");
   if (has_lf_keyword(list) && !run.check_only) {
     write_console_line(run, "PELKO.DAT has LF line ends and must have CR LF; convert it with: " +
                                 lf_conversion_command(list.host_path));

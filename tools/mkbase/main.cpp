@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <string>
 
 #include "base_maker.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     }
   }
   try {
+    std::filesystem::create_directories(argv[1]);  // a missing DIR is made
     mkbase::BaseSummary s = mkbase::make_base(argv[1], shape);
     std::printf("%u messages, %llu bytes of text in %s\n", s.messages,
                 static_cast<unsigned long long>(s.text_bytes), argv[1]);
