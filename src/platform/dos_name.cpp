@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/error_numbers.h"
+#include "platform/text_rules.h"
 
 namespace pelko {
 namespace {
@@ -54,8 +55,7 @@ Found kind_of(const std::string& host_path, int* err) {
 }
 
 std::string upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  to_upper_case(text);
   return text;
 }
 

@@ -81,9 +81,7 @@ int open_with_fallback(const FileSystemView& view, std::string_view dos_name, Fi
   ResolvedName name;
   int error = 0;
   if (!begin_open(view, dos_name, file, &name, &error)) return error;
-  if (!name.exists) {
-    if (int error = create_empty(file); error != 0) return error;
-  }
+  if (!name.exists && (error = create_empty(file)) != 0) return error;
   int fd = open_host(name.host_path, O_RDWR);
   if (fd >= 0) {
     file->fd = fd;

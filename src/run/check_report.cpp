@@ -3,7 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "run/text_rules.h"
+#include "platform/text_rules.h"
 
 namespace pelko {
 

@@ -6,7 +6,7 @@
 #include "platform/text_lines.h"
 #include "run/number_reading.h"
 #include "run/stop_places.h"
-#include "run/text_rules.h"
+#include "platform/text_rules.h"
 
 namespace pelko {
 namespace {

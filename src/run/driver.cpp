@@ -12,7 +12,7 @@
 #include "run/run_log.h"
 #include "run/run_state.h"
 #include "run/stop_places.h"
-#include "run/text_rules.h"
+#include "platform/text_rules.h"
 #include "platform/error_numbers.h"
 #include "squeeze/journal_steps.h"
 #include "squeeze/strip_list.h"

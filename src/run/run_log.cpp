@@ -6,7 +6,7 @@
 #include "display/picture.h"
 #include "display/program_name.h"
 #include "run/stop_places.h"
-#include "run/text_rules.h"
+#include "platform/text_rules.h"
 
 namespace pelko {
 namespace {

@@ -3,7 +3,7 @@
 #include "platform/file.h"
 #include "platform/text_lines.h"
 #include "run/stop_places.h"
-#include "run/text_rules.h"
+#include "platform/text_rules.h"
 
 namespace pelko {
 
