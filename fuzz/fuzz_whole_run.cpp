@@ -41,10 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    "MSGHDR_PATH .\r\nMSGTXT_PATH .\r\nKEYWORD_PATH .\r\nLOGFILE_PATH .\r\nINTERNET_BOARD_NUM 7\r\n");
 
   const int exit_code = run_once(dir);
-  FUZZ_CHECK(exit_code == 0 || exit_code == pelko::kIllegalFunctionCall || exit_code == pelko::kBadRecordNumber ||
-             exit_code == pelko::kSubscriptOutOfRange || exit_code == pelko::kOutOfStringSpace);
+  FUZZ_CHECK(exit_code == 0 || exit_code == 1 || exit_code == pelko::kIllegalFunctionCall ||
+             exit_code == pelko::kBadRecordNumber || exit_code == pelko::kSubscriptOutOfRange ||
+             exit_code == pelko::kOutOfStringSpace);
   FUZZ_CHECK(fuzz::read_file(dir + "/MSGHDR.BBS") == headers);
   const std::string after = fuzz::read_file(dir + "/MSG.BBS");
+  // The stop: a keyword with a LF in it (PELKO.DAT has LF line ends), found
+  // before anything was written.
+  if (exit_code == 1) FUZZ_CHECK(keywords.find('\n') != std::string::npos && after == texts);
   FUZZ_CHECK(after.size() == texts.size());
   // Every byte that changed lies in a rewritten extent: behind a marker line
   // that starts one and no further than the NUL that ended the old text
