@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::write_file(fuzz::scratch() + "/PELKO.CFG", bytes);
   pelko::StandardStreams streams = pelko::captured_streams();
   pelko::RunState run;
-  run.files = pelko::make_file_system_view(fuzz::scratch(), fuzz::scratch());
+  run.file_system = pelko::make_file_system_view(fuzz::scratch(), fuzz::scratch());
   run.streams = &streams;
   run.config_name = run.config_name_written = "PELKO.CFG";
   try {

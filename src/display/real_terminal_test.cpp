@@ -19,7 +19,7 @@ namespace {
 
 using testing::ScratchDir;
 
-const std::string kNul(1, '\0');
+using testing::kNul;
 
 std::string command_output(const std::string& command) {
   std::string out;

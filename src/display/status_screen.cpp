@@ -58,4 +58,33 @@ void draw_status_screen(RunState& run) {
   show_model(run.terminal, c, *run.streams, /*force=*/true);
 }
 
+std::string display_form(const std::string& text, std::size_t width) {
+  std::string form = text.substr(0, width);
+  form.resize(width, ' ');
+  return form;
+}
+
+void make_display_forms(RunState& run) {
+  run.from_form = display_form(run.current.from, kNameWidth);
+  run.to_form = display_form(run.current.to, kNameWidth);
+  run.subject_form = display_form(run.current.subject, kSubjectWidth);
+}
+
+void show_message(RunState& run) {
+  DISP5(run.console, "#####", kNumberRow, kFieldColumn, run.current.number);
+  DISP1(run.console, kToRow, kFieldColumn, run.to_form);
+  DISP1(run.console, kFromRow, kFieldColumn, run.from_form);
+  DISP1(run.console, kSubjectRow, kFieldColumn, run.subject_form);
+}
+
+void show_old_size(RunState& run) {
+  DISP2(run.console, "#####", kSizeRow, kOldSizeColumn, static_cast<std::int64_t>(run.old_size));
+}
+
+void show_new_size(RunState& run) {
+  DISP2(run.console, "#####", kSizeRow, kNewSizeColumn, static_cast<std::int64_t>(run.new_size));
+}
+
+void show_summary(RunState& run, const std::string& summary) { MESSAGE(run.console, summary); }
+
 }  // namespace pelko

@@ -1,6 +1,9 @@
-// The status screen: title, date and time, the labels of the message fields,
-// the double line above the bottom row.
+// The status screen, the one place of its layout: the title, the date and
+// time, the labels, the double line above the bottom row, and where and how
+// wide each message's fields are shown.
 #pragma once
+
+#include <string>
 
 #include "platform/clock.h"
 #include "run/run_state.h"
@@ -16,6 +19,12 @@ inline constexpr int kYellow = 14;
 inline constexpr int kNumberRow = 5, kToRow = 6, kFromRow = 7, kSubjectRow = 8, kFieldColumn = 19;
 inline constexpr int kSizeRow = 11, kOldSizeColumn = 34, kNewSizeColumn = 47;
 
+// The display forms of From, To and Subject (the screen and the log show
+// them): the text cut or filled with blanks to its width.
+inline constexpr std::size_t kNameWidth = 30;     // From and To
+inline constexpr std::size_t kSubjectWidth = 40;  // Subject
+std::string display_form(const std::string& text, std::size_t width);
+
 // The credit line on row 2.
 inline constexpr const char* kCreditLine = "Shrinks Internet message headers";
 
@@ -27,5 +36,18 @@ ClockReading round_to_second(ClockReading reading);
 // run.time_text, clears the screen and draws the fixed texts, and starts
 // showing the screen on the terminal. Leaves the colour yellow.
 void draw_status_screen(RunState& run);
+
+// Makes run.from_form, run.to_form and run.subject_form of run.current.
+void make_display_forms(RunState& run);
+
+// The current message's number, To, From and Subject.
+void show_message(RunState& run);
+
+// run.old_size and run.new_size of the current message.
+void show_old_size(RunState& run);
+void show_new_size(RunState& run);
+
+// The summary text on the bottom row.
+void show_summary(RunState& run, const std::string& summary);
 
 }  // namespace pelko

@@ -18,7 +18,7 @@ namespace {
 using testing::run_whole;
 using testing::ScratchDir;
 
-const std::string kNul(1, '\0');
+using testing::kNul;
 constexpr int kGrey = 7;
 
 // Paints `text` into the expected screen, cell by cell.
@@ -62,6 +62,11 @@ std::vector<testing::FixtureMessage> two_messages() {
   return {{.number = 123, .from = "A sender whose name is longer than thirty",
            .subject = "A subject of forty characters and more, cut", .text = "Path: a!b\rSubject: hi\r\rBody" + kNul},
           {.number = 124, .from = "Bob", .to = "Carl", .subject = "Short", .text = "From: Bob\r\rHi" + kNul}};
+}
+
+TEST(StatusScreen, DisplayFormsAreCutOrFilled) {
+  EXPECT_EQ(display_form(std::string(35, 'f'), kNameWidth), std::string(30, 'f'));
+  EXPECT_EQ(display_form("Twelve chars", kSubjectWidth), "Twelve chars" + std::string(28, ' '));
 }
 
 TEST(StatusScreen, TheFinalScreenOfARunCellByCell) {

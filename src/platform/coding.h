@@ -27,6 +27,20 @@ inline std::uint64_t decode_fixed_le(const char* p, int width) {
   return value;
 }
 
+// The `width` bytes at `p`, high byte first.
+// REQUIRES: p holds `width` bytes.
+inline std::uint64_t decode_fixed_be(const char* p, int width) {
+  std::uint64_t value = 0;
+  for (int i = 0; i < width; ++i) value = (value << 8) | static_cast<unsigned char>(p[i]);
+  return value;
+}
+
+// Writes `value` as `width` bytes, high byte first, at `p`.
+// REQUIRES: p has room for `width` bytes.
+inline void encode_fixed_be(char* p, std::uint64_t value, int width) {
+  for (int i = 0; i < width; ++i) p[i] = static_cast<char>((value >> (8 * (width - 1 - i))) & 0xFF);
+}
+
 inline void put_fixed64(std::string* out, std::uint64_t value) { put_fixed_le(out, value, 8); }
 inline void put_fixed32(std::string* out, std::uint32_t value) { put_fixed_le(out, value, 4); }
 inline std::uint64_t decode_fixed64(const char* p) { return decode_fixed_le(p, 8); }

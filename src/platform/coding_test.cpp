@@ -17,6 +17,10 @@ TEST(Coding, FieldsAreLowByteFirstAndComeBackWhole) {
   char three[3];
   encode_fixed_le(three, 0xABCDEF, 3);
   EXPECT_EQ(decode_fixed_le(three, 3), 0xABCDEFu);
+  char two[2];
+  encode_fixed_be(two, 0xFFFE, 2);
+  EXPECT_EQ(static_cast<unsigned char>(two[0]), 0xFF) << "high byte first";
+  EXPECT_EQ(decode_fixed_be(two, 2), 0xFFFEu);
 }
 
 }  // namespace

@@ -63,7 +63,8 @@ void line_end(Console& c) {
 void put_byte(Console& c, unsigned char byte) {
   switch (byte) {
     case kBell:
-      ++c.bells;
+      // Takes no cell; and no bell is sounded, so that a Subject cannot ring
+      // the sysop's terminal.
       return;
     case kTab:
       // Blanks up to the next column 8k + 1 after the current one.

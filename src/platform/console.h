@@ -25,7 +25,6 @@ struct Console {
   int row = 1;     // 1..25
   int column = 1;  // 1..81; 81 is just behind the end of the row
   int colour = kStartColour;
-  int bells = 0;  // bells sounded by byte 7
 };
 
 inline Cell& cell_at(Console& c, int row, int column) {

@@ -111,8 +111,7 @@ TEST(Console, ControlBytes) {
   put_text(c, "1\r2\n3\x07" "4", false);
   EXPECT_EQ(row_text(c, 10), "1");
   EXPECT_EQ(row_text(c, 11), "2");
-  EXPECT_EQ(row_text(c, 12), "34");
-  EXPECT_EQ(c.bells, 1);
+  EXPECT_EQ(row_text(c, 12), "34") << "the bell takes no cell";
 
   ASSERT_TRUE(place_cursor(c, 14, 1));
   put_text(c, std::string("\x00\x01\x08\x1b\x7f\xcd", 6), false);  // shown as glyphs

@@ -92,6 +92,20 @@ TEST(Terminal, OnlyChangedCellsAreSent) {
   EXPECT_NE(streams.out.find("12345"), std::string::npos);
 }
 
+TEST(Terminal, ACellOnceShownIsNotSentAgain) {
+  // Cells that differ from the blank default, so that a renderer that forgot
+  // what it had shown would send them again.
+  StandardStreams streams = captured_streams(false, true);
+  TerminalView view;
+  start_showing(view, streams);
+  Console c = every_byte();
+  show_model(view, c, streams, true);
+  streams.out.clear();
+  show_model(view, c, streams, true);
+  EXPECT_LT(streams.out.size(), 20u) << "no cell again: " << ::testing::PrintToString(streams.out);
+  EXPECT_EQ(streams.out.find(cp437_glyph(0xDB)), std::string::npos);
+}
+
 TEST(Terminal, FramesAreLimitedUnlessForced) {
   ShownBlankScreen shown;
   auto& [streams, view, c] = shown;

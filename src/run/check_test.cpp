@@ -13,6 +13,7 @@
 #include "run/driver.h"
 #include "squeeze/rewrite_journal.h"
 #include "testing/base_fixture.h"
+#include "testing/log_entries.h"
 #include "testing/scratch.h"
 #include "testing/whole_run.h"
 
@@ -85,11 +86,9 @@ TEST(Check, TellsWhatPelkoThenDoesAndChangesNothing) {
   ASSERT_EQ(testing::run_whole("PELKO.CFG", dir.path).exit_code, kExitNormal);
   const std::string log = read_file(dir / "PELKO.LOG");
   std::string entries;
-  for (std::size_t at = log.find("Msg: "); at != std::string::npos; at = log.find("Msg: ", at + 1)) {
-    const std::size_t sizes = log.find("Old Size:", at);
+  for (const testing::LogEntry& e : testing::log_entries(log)) {
     char entry[64];
-    std::snprintf(entry, sizeof entry, "Msg: %s old %5d new %5d\n", log.substr(at + 5, 5).c_str(),
-                  std::stoi(log.substr(sizes + 9, 6)), std::stoi(log.substr(sizes + 26, 6)));
+    std::snprintf(entry, sizeof entry, "Msg: %05d old %5d new %5d\n", e.number, e.old_size, e.new_size);
     entries += entry;
   }
   EXPECT_EQ(entries, expected_entries);

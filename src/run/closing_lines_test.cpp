@@ -16,7 +16,7 @@ namespace {
 
 using testing::ScratchDir;
 
-const std::string kNul(1, '\0');
+using testing::kNul;
 const std::string kSqueezable = "Path: a!b\rX-Mailer: m\rSubject: hi\r\rBody" + kNul;
 const std::string kBoard7 = "MSGHDR_PATH .\r\nMSGTXT_PATH .\r\nKEYWORD_PATH .\r\nLOGFILE_PATH .\r\n";
 

@@ -88,7 +88,7 @@ void apply_configuration_line(std::string line, Configuration* config, int* numb
 
 void read_configuration(RunState& run) {
   File file;
-  stop_on_file_error(open_for_reading(run.files, run.config_name_written, &file), place::kOpenConfiguration, "opening", file);
+  stop_on_file_error(open_for_reading(run.file_system, run.config_name_written, &file), place::kOpenConfiguration, "opening", file);
   TextLineReader reader = make_text_line_reader(file);
   std::string line;
   bool has_line = false;

@@ -58,7 +58,7 @@ ReadResult read_config_file(const std::string& bytes) {
   testing::write_file(dir / "PELKO.CFG", bytes);
   StandardStreams streams = captured_streams();
   RunState run;
-  run.files = make_file_system_view(dir.path, dir.path);
+  run.file_system = make_file_system_view(dir.path, dir.path);
   run.streams = &streams;
   run.config_name = run.config_name_written = "PELKO.CFG";
   ReadResult result;

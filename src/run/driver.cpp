@@ -28,7 +28,7 @@ constexpr std::size_t kShortestConfigurationName = 3;
 // the log, as every stop after the log's opening does.
 void open_base_file(RunState& run, const std::string& name, File* file, const StopPlace& where) {
   auto open = run.check_only ? open_for_reading : open_for_update;  // pelko-check creates nothing
-  stop_on_file_error(open(run.files, name, file), where, "opening", *file);
+  stop_on_file_error(open(run.file_system, name, file), where, "opening", *file);
 }
 
 // MSG.BBS is held for the whole run: exclusively by pelko, shared by
@@ -99,7 +99,7 @@ void start_up(RunState& run) {
     recover_from_journal(run);
     write_banner(run);
   }
-  load_strip_list(run.files, run.config.strip_dir_written, &run.strip_list);
+  load_strip_list(run.file_system, run.config.strip_dir_written, &run.strip_list);
   look_at_strip_list(run);
 }
 
@@ -131,17 +131,12 @@ void check_message(RunState& run) {
 
 // Steps through one message that the selection rule chose.
 void work_on_message(RunState& run) {
-  run.from_form = display_form(run.current.from, kNameWidth);
-  run.to_form = display_form(run.current.to, kNameWidth);
-  run.subject_form = display_form(run.current.subject, kSubjectWidth);
+  make_display_forms(run);
   if (run.check_only) {
     check_message(run);
     return;
   }
-  DISP5(run.console, "#####", kNumberRow, kFieldColumn, run.current.number);
-  DISP1(run.console, kToRow, kFieldColumn, run.to_form);
-  DISP1(run.console, kFromRow, kFieldColumn, run.from_form);
-  DISP1(run.console, kSubjectRow, kFieldColumn, run.subject_form);
+  show_message(run);
 
   measure_text(run);
   if (run.old_size <= kLongestText) {
@@ -157,6 +152,7 @@ void work_on_message(RunState& run) {
         error_stop(error, place::kWriteLogEntry, file_failure("writing to", run.log_file));
       }
       run.message_in_doubt = false;
+      show_new_size(run);  // only once the message is logged: a failure here cannot part the two
       ++run.squeezed_count;
       run.bytes_removed += static_cast<std::int64_t>(run.old_size - run.new_size);
     }
@@ -222,7 +218,7 @@ void summarise(RunState& run) {
     return;
   }
   const std::string summary = "Processed " + std::to_string(run.squeezed_count) + " Messages";
-  MESSAGE(run.console, summary);
+  show_summary(run, summary);
   write_summary(run, summary);
   if (run.board_records == 0 && run.record_number > 1)
     add_closing_line(run, "no header record lies on board " + std::to_string(run.config.internet_board) +
@@ -305,7 +301,7 @@ int run_program(const RunInput& input, StandardStreams& streams, Console* final_
     return kExitNormal;
   }
   RunState run;
-  run.files = make_file_system_view(input.root_dir, input.work_dir);
+  run.file_system = make_file_system_view(input.root_dir, input.work_dir);
   run.streams = &streams;
   run.fixed_clock = input.clock;
   run.check_only = input.check_only;

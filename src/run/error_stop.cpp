@@ -35,8 +35,6 @@ std::string_view module_name(Module module) {
     case Module::kDisp2: return "DISP2";
     case Module::kDisp5: return "DISP5";
     case Module::kMessage: return "MESSAGE";
-    case Module::kDtefmt: return "DTEFMT";
-    case Module::kTimfmt: return "TIMFMT";
   }
   return "PELKO";
 }

@@ -18,7 +18,7 @@ namespace pelko {
 std::string_view error_text(int error_number);
 
 // The modules of the program; a report names the one whose code failed.
-enum class Module { kPelko, kDisp1, kDisp2, kDisp5, kMessage, kDtefmt, kTimfmt };
+enum class Module { kPelko, kDisp1, kDisp2, kDisp5, kMessage };
 
 std::string_view module_name(Module module);
 

@@ -9,6 +9,7 @@
 #include "platform/error_numbers.h"
 #include "run/error_stop.h"
 #include "testing/base_fixture.h"
+#include "testing/log_entries.h"
 #include "testing/scratch.h"
 #include "testing/whole_run.h"
 
@@ -18,7 +19,7 @@ namespace {
 using testing::FixtureMessage;
 using testing::read_file;
 
-const std::string kNul(1, '\0');
+using testing::kNul;
 
 const std::vector<FixtureMessage> kBase = {
     {.number = 1, .text = "Path: a\rX-Mailer: m\rSubject: one\r\rBody one\r" + kNul},
@@ -38,13 +39,6 @@ std::vector<Extent> extents() {
   std::vector<std::uint32_t> offsets = testing::text_offsets(kBase);
   for (std::size_t i = 0; i < kBase.size(); ++i) e.push_back({kBase[i].number, offsets[i], kBase[i].text.size()});
   return e;
-}
-
-std::vector<std::string> entry_numbers(const std::string& log) {
-  std::vector<std::string> numbers;
-  for (std::size_t at = log.find("Msg: "); at != std::string::npos; at = log.find("Msg: ", at + 1))
-    numbers.push_back(log.substr(at + 5, 5));
-  return numbers;
 }
 
 struct Reference {
@@ -113,19 +107,17 @@ TEST(FaultInjection, EveryFailingFileOperationEndsTheRunCleanly) {
         EXPECT_EQ(read_file(dir / "MSGHDR.BBS"), ref.headers);
         const std::string text = read_file(dir / "MSG.BBS");
         ASSERT_EQ(text.size(), ref.text_before.size());
-        std::set<std::string> squeezed;
+        std::multiset<int> squeezed;
         for (const Extent& e : extents()) {
           const std::string now = text.substr(e.at, e.size);
           const bool old = now == ref.text_before.substr(e.at, e.size);
           const bool done = now == ref.text_after.substr(e.at, e.size);
           EXPECT_TRUE(old || done) << "message " << e.number;
-          if (done && !old) squeezed.insert("0000" + std::to_string(e.number));
+          if (done && !old) squeezed.insert(e.number);
         }
         // The log holds exactly one entry for each squeezed message.
         if (testing::file_exists(dir / "PELKO.LOG")) {
-          const std::vector<std::string> entries = entry_numbers(read_file(dir / "PELKO.LOG"));
-          EXPECT_EQ(std::set<std::string>(entries.begin(), entries.end()), squeezed);
-          EXPECT_EQ(entries.size(), squeezed.size());
+          EXPECT_EQ(testing::logged_numbers(read_file(dir / "PELKO.LOG")), squeezed);
         } else {
           EXPECT_TRUE(squeezed.empty());
         }

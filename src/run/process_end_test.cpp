@@ -14,6 +14,7 @@
 #include "base_maker.h"
 #include "squeeze/header_record.h"
 #include "squeeze/rewrite_journal.h"
+#include "testing/log_entries.h"
 #include "testing/scratch.h"
 
 namespace pelko {
@@ -67,13 +68,6 @@ struct Base {
     waitpid(start(name), &status, 0);
     return status;
   }
-  // The numbers of the messages that a log holds entries for.
-  static std::multiset<int> logged(const std::string& log) {
-    std::multiset<int> numbers;
-    for (std::size_t at = log.find("Msg: "); at != std::string::npos; at = log.find("Msg: ", at + 1))
-      numbers.insert(std::stoi(log.substr(at + 5, 5)));
-    return numbers;
-  }
   // Checks that every message of run `name` is wholly old or wholly squeezed;
   // returns the numbers of the squeezed ones.
   std::multiset<int> check_messages(const std::string& name) const {
@@ -116,7 +110,7 @@ TEST(ProcessEnd, StopSignalsEndTheRunBetweenTwoMessages) {
     EXPECT_EQ(WEXITSTATUS(status), 128 + signal_number);
     const std::multiset<int> squeezed = b.check_messages("signalled");
     const std::string log = read_file(b.dir / "signalled/PELKO.LOG");
-    EXPECT_EQ(Base::logged(log), squeezed) << "every squeezed message has its entry, and only those";
+    EXPECT_EQ(testing::logged_numbers(log), squeezed) << "every squeezed message has its entry, and only those";
     EXPECT_EQ(log.find("Processed"), std::string::npos);
   }
 }
@@ -127,7 +121,7 @@ TEST(ProcessEnd, KilledAtAnyMomentTheNextRunPutsEverythingRight) {
   int cut_short = 0, journals = 0;
   const char* rounds_setting = std::getenv("PELKO_KILL_ROUNDS");  // more, for a longer hunt
   const int rounds = rounds_setting ? std::atoi(rounds_setting) : 20;
-  const std::multiset<int> all_squeezed = Base::logged(read_file(b.dir / "reference/PELKO.LOG"));
+  const std::multiset<int> all_squeezed = testing::logged_numbers(read_file(b.dir / "reference/PELKO.LOG"));
   for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE("kill " + std::to_string(round));
     b.copy_to("killed");
@@ -143,7 +137,7 @@ TEST(ProcessEnd, KilledAtAnyMomentTheNextRunPutsEverythingRight) {
     EXPECT_FALSE(testing::file_exists(b.dir / "killed/PELKO.JNL"));
     const std::multiset<int> squeezed = b.check_messages("killed");
     EXPECT_EQ(squeezed, all_squeezed);
-    EXPECT_EQ(Base::logged(read_file(b.dir / "killed/PELKO.LOG")), squeezed)
+    EXPECT_EQ(testing::logged_numbers(read_file(b.dir / "killed/PELKO.LOG")), squeezed)
         << "exactly one entry for each squeezed message";
   }
   EXPECT_GT(cut_short, rounds / 2) << "most kills land inside the run";
@@ -174,8 +168,8 @@ TEST(ProcessEnd, RunsStartedTogetherOnOneBaseTakeTurnsOrStop) {
     EXPECT_GE(normal, 1);
     both_ran += normal == 2;
     EXPECT_EQ(read_file(b.dir / "overlap/MSG.BBS"), b.after) << "as one run leaves it";
-    EXPECT_EQ(Base::logged(read_file(b.dir / "overlap/PELKO.LOG")),
-              Base::logged(read_file(b.dir / "reference/PELKO.LOG")))
+    EXPECT_EQ(testing::logged_numbers(read_file(b.dir / "overlap/PELKO.LOG")),
+              testing::logged_numbers(read_file(b.dir / "reference/PELKO.LOG")))
         << "one entry per squeezed message, none twice";
     EXPECT_FALSE(testing::file_exists(b.dir / "overlap/PELKO.JNL"));
   }

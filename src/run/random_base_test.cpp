@@ -9,9 +9,8 @@
 
 #include "platform/error_numbers.h"
 #include "squeeze/header_record.h"
-#include "squeeze/header_squeeze.h"
-#include "squeeze/text_rewrite.h"
 #include "testing/base_fixture.h"
+#include "testing/log_entries.h"
 #include "testing/scratch.h"
 #include "testing/whole_run.h"
 
@@ -105,40 +104,111 @@ struct Model {
   int exit_code = 0;
 };
 
-StripList strip_of(const std::string& keywords) {
-  StripList list;
-  std::size_t at = 0;
-  while (at < keywords.size()) {
-    std::size_t end = keywords.find("\r\n", at);
-    if (!add_strip_line(keywords.substr(at, end - at), &list)) break;
+// The rules of the run, written again here from their words (not by calling
+// the program's own code), so that this model can disagree with the program.
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+// Chosen: the Internet board, or from NEWS to ALL (any letter case) with no
+// FAQ in the subject.
+bool chosen(const MessageHeader& h, int internet_board) {
+  return h.board == internet_board ||
+         (upper(h.from) == "NEWS" && upper(h.to) == "ALL" && upper(h.subject).find("FAQ") == std::string::npos);
+}
+
+// The keywords: the lines of PELKO.DAT (the maker writes no blanks around
+// them), empty ones skipped, at most seven.
+std::vector<std::string> keywords_of(const std::string& file) {
+  std::vector<std::string> keywords;
+  for (std::size_t at = 0; at < file.size() && keywords.size() < 7;) {
+    const std::size_t end = file.find("\r\n", at);
+    const std::string line = file.substr(at, end - at);
+    if (!line.empty()) keywords.push_back(line);
     at = end + 2;
   }
-  return list;
+  return keywords;
+}
+
+struct Squeezed {
+  bool dropped = false;          // a header line was dropped
+  bool already = false;          // a header line is the marker: left alone
+  bool too_many = false;         // more than 999 lines to keep
+  std::vector<std::string> kept;  // the kept lines, without the marker
+};
+
+// The header block is the lines up to the first empty line (which is kept).
+// In it, a line that begins with byte 1 and ends with "PELKO" marks a message
+// squeezed before; a line longer than five bytes that begins with three
+// blanks is a continuation and goes; a line that begins with a keyword, byte
+// for byte, goes. Lines end at CR; the NUL (or the end of the file) ends the
+// text and its last line.
+Squeezed squeeze_by_the_rules(std::string_view text, const std::vector<std::string>& keywords) {
+  Squeezed s;
+  if (!text.empty() && text.back() == '\0') text.remove_suffix(1);
+  bool in_header = true;
+  for (std::size_t at = 0;;) {
+    const std::size_t cr = text.find('\r', at);
+    const std::string line(text.substr(at, cr == std::string_view::npos ? std::string_view::npos : cr - at));
+    bool keep = true;
+    if (in_header) {
+      if (!line.empty() && line[0] == '\x01' && line.size() >= 5 && line.substr(line.size() - 5) == "PELKO") {
+        s.already = true;
+        s.dropped = false;
+        return s;
+      }
+      if (line.empty()) {
+        in_header = false;
+      } else if (line.size() > 5 && line.compare(0, 3, "   ") == 0) {
+        keep = false;
+      } else {
+        for (const std::string& k : keywords)
+          if (line.compare(0, k.size(), k) == 0) keep = false;
+      }
+    }
+    if (keep) {
+      s.kept.push_back(line);
+      if (s.kept.size() > 999) s.too_many = true;
+    } else {
+      s.dropped = true;
+    }
+    if (cr == std::string_view::npos || s.too_many) return s;
+    at = cr + 1;
+  }
 }
 
 Model model_of(const RandomBase& b) {
   Model m;
   m.texts = b.texts;
-  const StripList strip = strip_of(b.keywords);
+  const std::vector<std::string> keywords = keywords_of(b.keywords);
   for (std::size_t at = 0; at + kHeaderRecordSize <= b.headers.size(); at += kHeaderRecordSize) {
     HeaderRecord r;
     std::copy(b.headers.begin() + static_cast<long>(at), b.headers.begin() + static_cast<long>(at + kHeaderRecordSize), r.begin());
     if (is_passed_over(r)) continue;
     MessageHeader h;
     if (!decode_header(r, &h)) return m.exit_code = kIllegalFunctionCall, m;
-    if (!is_chosen(h, 7)) continue;
+    if (!chosen(h, 7)) continue;
     if (h.text_offset >= kFirstBadTextOffset) return m.exit_code = kBadRecordNumber, m;
     std::string_view text;
     if (h.text_offset < m.texts.size()) text = text_at(std::string_view(m.texts).substr(h.text_offset));
     if (text.size() > 9999) continue;
-    LineTable table;
-    bool dropped = false;
-    if (squeeze_text(text, strip, &table, &dropped) == SqueezeResult::kTableFull)
-      return m.exit_code = kSubscriptOutOfRange, m;
+    const Squeezed s = squeeze_by_the_rules(text, keywords);
+    if (s.too_many) return m.exit_code = kSubscriptOutOfRange, m;
+    if (!s.dropped) continue;
+    // The marker line and the kept lines, each with a CR, then NULs to the end
+    // of the old extent; at least one NUL must be left, unless nothing is kept.
     std::string extent;
-    if (!dropped || !compose_extent(table, text.size(), &extent)) continue;
+    if (!s.kept.empty()) {
+      extent = "\x01PELKO\r";
+      for (const std::string& line : s.kept) extent += line + "\r";
+    }
+    if (!s.kept.empty() && extent.size() >= text.size()) continue;
     m.entries.push_back(std::to_string(h.number) + " " + std::to_string(text.size()) + " " +
-                        std::to_string(kept_size(table)));
+                        std::to_string(extent.size()));
+    extent.resize(text.size(), '\0');
     m.texts.replace(h.text_offset, extent.size(), extent);
   }
   return m;
@@ -147,11 +217,8 @@ Model model_of(const RandomBase& b) {
 // "Msg: 00012 ..." and "     Old Size: ..." pairs as "12 old new".
 std::vector<std::string> log_entries(const std::string& log) {
   std::vector<std::string> entries;
-  for (std::size_t at = log.find("Msg: "); at != std::string::npos; at = log.find("Msg: ", at + 1)) {
-    std::size_t sizes = log.find("Old Size:", at);
-    entries.push_back(std::to_string(std::stoi(log.substr(at + 5, 5))) + " " +
-                      std::to_string(std::stoi(log.substr(sizes + 9, 6))) + " " +
-                      std::to_string(std::stoi(log.substr(log.find("New Size:", sizes) + 9, 6))));
+  for (const testing::LogEntry& e : testing::log_entries(log)) {
+    entries.push_back(std::to_string(e.number) + " " + std::to_string(e.old_size) + " " + std::to_string(e.new_size));
   }
   return entries;
 }

@@ -12,6 +12,7 @@
 
 #include "platform/error_numbers.h"
 #include "testing/base_fixture.h"
+#include "testing/log_entries.h"
 #include "testing/scratch.h"
 #include "testing/whole_run.h"
 
@@ -21,7 +22,7 @@ namespace {
 using testing::FixtureMessage;
 using testing::read_file;
 
-const std::string kNul(1, '\0');
+using testing::kNul;
 
 std::vector<FixtureMessage> squeezable(int count) {
   std::vector<FixtureMessage> base;
@@ -109,9 +110,7 @@ TEST(RealConditions, ALogOnAFullFileSystemStopsTheRunAtTheEntryThatDoesNotFit) {
   EXPECT_EQ(run.streams.out.rfind("\r\nDisk full in module PELKO", 0), 0u);
 
   const std::string log = read_file(dir / "logs/PELKO.LOG");
-  std::set<int> logged;
-  for (std::size_t at = log.find("Msg: "); at != std::string::npos; at = log.find("Msg: ", at + 1))
-    logged.insert(std::stoi(log.substr(at + 5, 5)));
+  const std::multiset<int> logged = testing::logged_numbers(log);
   EXPECT_GT(logged.size(), 10u);
   EXPECT_LT(logged.size(), 100u);
   EXPECT_EQ(log.size() % 2, 0u);

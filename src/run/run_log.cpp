@@ -31,7 +31,7 @@ std::string pictured(std::string_view picture, std::initializer_list<std::int64_
 
 void open_log(RunState& run) {
   const std::string name = run.config.log_dir_written + "PELKO.LOG";
-  stop_on_file_error(open_for_appending(run.files, name, &run.log_file), place::kOpenLog, "opening", run.log_file);
+  stop_on_file_error(open_for_appending(run.file_system, name, &run.log_file), place::kOpenLog, "opening", run.log_file);
   if (int error = hold_file(run.log_file, HoldMode::kExclusive); error != 0) {
     if (error == kPermissionDenied) {
       run.refused_to_start = true;

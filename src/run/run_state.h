@@ -44,7 +44,7 @@ struct Configuration {
 struct RunState {
   // What the run was started with.
   bool check_only = false;  // pelko-check: the same pass, nothing written
-  FileSystemView files;
+  FileSystemView file_system;  // how DOS names map onto the host
   StandardStreams* streams = nullptr;
   std::optional<ClockReading> fixed_clock;  // tests fix the clock; otherwise read it
   std::string config_name;          // upper case, as the system names it

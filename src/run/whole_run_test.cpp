@@ -19,7 +19,7 @@ using testing::read_file;
 using testing::run_whole;
 using testing::ScratchDir;
 
-const std::string kNul(1, '\0');
+using testing::kNul;
 const std::string kMarker("\x01PELKO");
 
 std::vector<std::string> log_lines(const std::string& log) {
@@ -182,6 +182,11 @@ TEST(WholeRun, TheLogIsAppendedFromItsCtrlZ) {
   testing::write_file(dir / "PELKO.LOG", std::string(300, 'x') + "\x1A" + std::string(10, 'z'));
   ASSERT_EQ(run_whole("pelko.cfg", dir.path).exit_code, kExitNormal);
   EXPECT_EQ(read_file(dir / "PELKO.LOG"), std::string(300, 'x') + empty_run);
+
+  // With two, the first is where the new lines begin.
+  testing::write_file(dir / "PELKO.LOG", std::string(10, 'x') + "\x1A" + std::string(20, 'y') + "\x1A");
+  ASSERT_EQ(run_whole("pelko.cfg", dir.path).exit_code, kExitNormal);
+  EXPECT_EQ(read_file(dir / "PELKO.LOG"), std::string(10, 'x') + empty_run);
 
   // ...and nothing is cut off behind them.
   testing::write_file(dir / "PELKO.LOG", std::string(10, 'x') + "\x1A" + std::string(100, 'z'));

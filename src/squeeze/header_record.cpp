@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/coding.h"
 #include "platform/text_rules.h"
 
 namespace pelko {
@@ -31,11 +32,9 @@ bool decode_header(const HeaderRecord& record, MessageHeader* header) {
     return true;
   };
   if (!take(header->from) || !take(header->to) || !take(header->subject)) return false;
-  header->number = record[kNumberOffset] * 256 + record[kNumberOffset + 1];
-  header->text_offset = static_cast<std::uint32_t>(record[kTextOffsetOffset]) |
-                        static_cast<std::uint32_t>(record[kTextOffsetOffset + 1]) << 8 |
-                        static_cast<std::uint32_t>(record[kTextOffsetOffset + 2]) << 16 |
-                        static_cast<std::uint32_t>(record[kTextOffsetOffset + 3]) << 24;
+  const char* bytes = reinterpret_cast<const char*>(record.data());
+  header->number = static_cast<std::int32_t>(decode_fixed_be(bytes + kNumberOffset, 2));
+  header->text_offset = decode_fixed32(bytes + kTextOffsetOffset);
   header->board = record[kBoardOffset];
   return true;
 }
@@ -44,12 +43,6 @@ bool is_chosen(const MessageHeader& header, std::int16_t internet_board) {
   if (header.board == internet_board) return true;
   return upper_case(header.from) == "NEWS" && upper_case(header.to) == "ALL" &&
          upper_case(header.subject).find("FAQ") == std::string::npos;
-}
-
-std::string display_form(const std::string& text, std::size_t width) {
-  std::string form = text.substr(0, width);
-  form.resize(width, ' ');
-  return form;
 }
 
 }  // namespace pelko

@@ -45,10 +45,4 @@ bool is_passed_over(const HeaderRecord& record);
 // Subject (letters a-z compared as A-Z).
 bool is_chosen(const MessageHeader& header, std::int16_t internet_board);
 
-// The display forms: `text` cut or filled with blanks to `width` bytes.
-std::string display_form(const std::string& text, std::size_t width);
-
-inline constexpr std::size_t kNameWidth = 30;     // From and To
-inline constexpr std::size_t kSubjectWidth = 40;  // Subject
-
 }  // namespace pelko

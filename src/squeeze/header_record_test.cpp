@@ -109,11 +109,6 @@ TEST(HeaderRecord, SelectionRule) {
   }
 }
 
-TEST(HeaderRecord, DisplayFormsAreCutOrFilled) {
-  EXPECT_EQ(display_form(std::string(35, 'f'), kNameWidth), std::string(30, 'f'));
-  EXPECT_EQ(display_form("Twelve chars", kSubjectWidth), "Twelve chars" + std::string(28, ' '));
-}
-
 TEST(HeaderFile, AShortPieceAtTheEndIsNotARecord) {
   testing::ScratchDir dir;
   std::string bytes(1000, '\0');

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "squeeze/text_rewrite.h"
+#include "testing/base_fixture.h"
 
 namespace pelko {
 namespace {
@@ -31,7 +32,7 @@ Squeezed squeeze(const std::string& text, const StripList& strip) {
 
 using Slots = std::vector<std::string>;
 const std::string kMarker("\x01PELKO");
-const std::string kNul(1, '\0');
+using testing::kNul;
 
 TEST(HeaderSqueeze, TheWorkedExample) {
   const std::string text = "Path: a!b\rSubject: hi\r\rBody" + kNul;
@@ -137,48 +138,6 @@ TEST(HeaderSqueeze, TheLineTableHolds999KeptLines) {
   EXPECT_EQ(full.slots.size(), 1000u);
   Squeezed over = squeeze(text + "L\rL" + kNul, strip);  // 1000 kept lines
   EXPECT_EQ(over.result, SqueezeResult::kTableFull);
-}
-
-TEST(TextRewrite, ExtentsThatDoNotFitAreRefused) {
-  LineTable table;
-  bool dropped = false;
-  std::string extent;
-  // A 6-byte continuation line dropped: the marker line takes 7 bytes.
-  std::string text = "A\r   abc\r\rB" + kNul;
-  squeeze_text(text, StripList{}, &table, &dropped);
-  EXPECT_TRUE(dropped);
-  EXPECT_FALSE(compose_extent(table, text.size(), &extent));
-  EXPECT_EQ(extent, "");
-  // Dropped lines of exactly 8 bytes with their line ends: one NUL is left.
-  text = "A\r   abcd\r\rB" + kNul;
-  squeeze_text(text, StripList{}, &table, &dropped);
-  ASSERT_TRUE(compose_extent(table, text.size(), &extent));
-  EXPECT_EQ(extent, kMarker + "\rA\r\rB\r" + kNul);
-  // Every line dropped: the whole extent becomes NULs.
-  text = "   abcdef\r   ghijkl" + kNul;
-  squeeze_text(text, StripList{}, &table, &dropped);
-  ASSERT_TRUE(compose_extent(table, text.size(), &extent));
-  EXPECT_EQ(kept_size(table), 0u);
-  EXPECT_EQ(extent, std::string(text.size(), '\0'));
-}
-
-TEST(StripList, LinesOfPelkoDat) {
-  StripList list;
-  for (const char* line : {"X-Mailer:", "", "   Path:   ", "x-face:", "   ", "\t", ";comment"})
-    EXPECT_TRUE(add_strip_line(line, &list));
-  EXPECT_EQ(list.count, 5);
-  const char* keywords[] = {"X-Mailer:", "Path:", "x-face:", "\t", ";comment"};
-  const int lengths[] = {9, 5, 7, 1, 8};
-  for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(list.keywords[static_cast<std::size_t>(i)], keywords[i]);
-    EXPECT_EQ(list.lengths[static_cast<std::size_t>(i)], lengths[i]);
-  }
-  EXPECT_TRUE(add_strip_line("6", &list));
-  EXPECT_TRUE(add_strip_line("7", &list));
-  EXPECT_TRUE(add_strip_line("  ", &list)) << "a blank line when full is skipped, not read as an eighth";
-  EXPECT_FALSE(add_strip_line("8", &list));
-  EXPECT_EQ(list.count, 7);
-  EXPECT_EQ(list.keywords[7], "");
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ std::string journal_label(const RunState& run, const File& journal) {
 // there is none or its record was cut before its message was written.
 bool read_left_journal(RunState& run, File& journal, OwnFileMode mode, JournalRecord* record) {
   OwnFileProblem problem = OwnFileProblem::kNone;
-  const int error = open_own_file(run.files, journal_name(run), mode, &journal, &problem);
+  const int error = open_own_file(run.file_system, journal_name(run), mode, &journal, &problem);
   if (problem != OwnFileProblem::kNone) {
     if (run.check_only) {
       add_closing_line(run, journal_label(run, journal) + " is not a plain file of its own: pelko will refuse it");
@@ -73,7 +73,7 @@ bool read_left_journal(RunState& run, File& journal, OwnFileMode mode, JournalRe
 
 void remove_journal(RunState& run, const File& journal) {
   std::string refusal;
-  if (int error = remove_file(run.files, journal_name(run), &refusal); error != 0)
+  if (int error = remove_file(run.file_system, journal_name(run), &refusal); error != 0)
     error_stop(error, place::kClearJournal, "removing " + journal_label(run, journal) + ": " + refusal);
 }
 
@@ -131,7 +131,7 @@ void look_at_journal(RunState& run) {
     File log;
     LogView view;
     std::uint64_t position = 0;
-    if (open_for_reading(run.files, run.config.log_dir_written + "PELKO.LOG", &log) == 0 &&
+    if (open_for_reading(run.file_system, run.config.log_dir_written + "PELKO.LOG", &log) == 0 &&
         file_identity(log, &view.identity) == 0) {
       view.file = &log;
       view.position = &position;
@@ -149,7 +149,7 @@ void look_at_journal(RunState& run) {
 void journal_rewrite(RunState& run) {
   if (!run.journal_file.is_open()) {
     OwnFileProblem problem = OwnFileProblem::kNone;
-    const int error = open_own_file(run.files, journal_name(run), OwnFileMode::kCreate, &run.journal_file, &problem);
+    const int error = open_own_file(run.file_system, journal_name(run), OwnFileMode::kCreate, &run.journal_file, &problem);
     if (problem != OwnFileProblem::kNone) refuse_journal(run, run.journal_file, problem, place::kOpenJournal);
     stop_on_file_error(error, place::kOpenJournal, "creating", run.journal_file);
     run.journal_owned = true;
@@ -179,7 +179,7 @@ void end_journal_quietly(RunState& run) {
   if (!run.journal_owned) return;
   (void)close_file(run.journal_file);
   run.journal_owned = false;
-  if (!run.message_in_doubt) (void)remove_file(run.files, journal_name(run));
+  if (!run.message_in_doubt) (void)remove_file(run.file_system, journal_name(run));
 }
 
 }  // namespace pelko

@@ -8,6 +8,7 @@
 
 #include "platform/error_numbers.h"
 #include "testing/base_fixture.h"
+#include "testing/log_entries.h"
 #include "testing/scratch.h"
 #include "testing/whole_run.h"
 
@@ -83,7 +84,7 @@ void expect_put_right(const Killed& k, const std::string& line) {
   EXPECT_EQ(run.exit_code, 0) << run.streams.out;
   EXPECT_EQ(read_file(k.dir / "MSG.BBS"), clean().squeezed);
   const std::string log = read_file(k.dir / "PELKO.LOG");
-  EXPECT_EQ(count_of(log, "Msg: "), 1) << log;
+  EXPECT_EQ(testing::logged_numbers(log).size(), 1u) << log;
   EXPECT_EQ(count_of(log, clean().entry), 1) << log;
   EXPECT_EQ(count_of(log, "PELKO v1.10 run on"), 2) << "the next banner follows the whole entries";
   EXPECT_FALSE(testing::file_exists(k.dir / "PELKO.JNL"));

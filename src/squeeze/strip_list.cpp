@@ -15,7 +15,6 @@ bool add_strip_line(std::string line, StripList* list) {
     return false;
   }
   const std::size_t slot = static_cast<std::size_t>(list->count - 1);
-  list->lengths[slot] = static_cast<std::int16_t>(line.size());
   list->keywords[slot] = std::move(line);
   return true;
 }

@@ -16,7 +16,6 @@ inline constexpr int kMaxKeywords = 7;   // ...of which at most 7 are filled
 
 struct StripList {
   std::array<std::string, kStripSlots> keywords;  // slot i at index i - 1
-  std::array<std::int16_t, kStripSlots> lengths{};
   std::int16_t count = 0;
 
   // What the loading saw, for the lines that tell a sysop about the file.

@@ -1,6 +1,5 @@
 #include "squeeze/text_steps.h"
 
-#include "display/field_writers.h"
 #include "display/status_screen.h"
 #include "run/stop_places.h"
 #include "squeeze/header_squeeze.h"
@@ -18,7 +17,7 @@ void measure_text(RunState& run) {
                    std::to_string(run.current.text_offset) + ", beyond the 2147483646 that a text offset can reach");
   stop_on_file_error(count_text(run.text_file, run.text_window, run.current.text_offset, &run.old_size),
                      place::kMeasureText, "reading", run.text_file);
-  DISP2(run.console, "#####", kSizeRow, kOldSizeColumn, static_cast<std::int64_t>(run.old_size));
+  show_old_size(run);
 }
 
 void strip_header(RunState& run) {
@@ -56,7 +55,6 @@ void rewrite_text(RunState& run) {
     error_stop(error, place::kWriteText, file_failure("writing to", run.text_file));
   }
   for (int i = 0; i < run.line_table.used; ++i) run.line_table.slots[static_cast<std::size_t>(i)] = {};
-  DISP2(run.console, "#####", kSizeRow, kNewSizeColumn, static_cast<std::int64_t>(run.new_size));
 }
 
 int undo_rewrite(RunState& run) {

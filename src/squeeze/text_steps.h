@@ -25,8 +25,8 @@ void strip_header(RunState& run);
 // one NUL behind them, or when the text changed since it was measured.
 [[nodiscard]] bool compose_rewrite(RunState& run);
 
-// Writes run.extent over the old extent in one write and shows the new
-// size. Before the write, the journal gets the record that puts the message
+// Writes run.extent over the old extent in one write (the driver shows the
+// new size once the message is logged). Before the write, the journal gets the record that puts the message
 // right should the run be killed before its entry run.log_entry is in the
 // log; from then on run.message_in_doubt is set, until the driver has logged
 // the message. A write that fails, wholly or in part, puts the old extent

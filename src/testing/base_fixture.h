@@ -8,6 +8,9 @@
 
 namespace pelko::testing {
 
+// The NUL that ends a message text.
+inline const std::string kNul(1, '\0');
+
 struct FixtureMessage {
   int number = 1;
   std::string from = "Ann";
