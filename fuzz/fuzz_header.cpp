@@ -17,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   FUZZ_CHECK(h.from.size() + h.to.size() + h.subject.size() + 3 <= pelko::kHeaderRecordSize - pelko::kTextsOffset);
-  for (const std::string* text : {&h.from, &h.to, &h.subject})
-    FUZZ_CHECK(text->find('\0') == std::string::npos);
+  for (const std::string* text : {&h.from, &h.to, &h.subject}) FUZZ_CHECK(text->find('\0') == std::string::npos);
   FUZZ_CHECK(h.number >= 0 && h.number <= 65535);
   FUZZ_CHECK(h.board >= 0 && h.board <= 255);
   FUZZ_CHECK(pelko::is_chosen(h, static_cast<std::int16_t>(h.board)));

@@ -96,8 +96,9 @@ std::string pane_row(const std::vector<std::string>& rows, int row, int from = 1
 }
 
 std::string run_in_tmux_command(const std::string& dir) {
-  return "cd " + dir + " && env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=xterm NO_COLOR= " PELKO_BINARY
-         " pelko.cfg; echo $? > " + dir + "/rc; sleep 60";
+  return "cd " + dir +
+         " && env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=xterm NO_COLOR= " PELKO_BINARY " pelko.cfg; echo $? > " + dir +
+         "/rc; sleep 60";
 }
 
 // The pane as the model shows it: the date and time of rows 1 and 2 aside.
@@ -126,7 +127,9 @@ void expect_pane_matches(const TmuxSession& tmux, const Console& model) {
 TEST(RealTerminal, ThePaneShowsTheModelEvenWithControlBytesInASubject) {
   if (!have_tmux()) GTEST_SKIP() << "tmux is not installed (apt-get install tmux)";
   ScratchDir dir;
-  const std::string hostile = "\x1b]0;owned\x07\x1b[2J\x1b[31mRed\r\n\x0c\x1b[?1049h\x1b" "c\x0e\x7f";
+  const std::string hostile =
+      "\x1b]0;owned\x07\x1b[2J\x1b[31mRed\r\n\x0c\x1b[?1049h\x1b"
+      "c\x0e\x7f";
   const std::vector<testing::FixtureMessage> base = {
       {.number = 5, .subject = "First", .text = "Path: a\rB: c\r\rbody" + kNul},
       {.number = 9, .subject = hostile, .text = "Path: a\rX-Mailer: y\rB: c\r\rbody" + kNul}};

@@ -24,8 +24,8 @@ constexpr int kGrey = 7;
 // Paints `text` into the expected screen, cell by cell.
 void paint(Console& c, int row, int column, const std::string& text, int colour) {
   for (std::size_t i = 0; i < text.size(); ++i)
-    cell_at(c, row, column + static_cast<int>(i)) = Cell{static_cast<unsigned char>(text[i]),
-                                                         static_cast<unsigned char>(colour)};
+    cell_at(c, row, column + static_cast<int>(i)) =
+        Cell{static_cast<unsigned char>(text[i]), static_cast<unsigned char>(colour)};
 }
 
 // The fixed parts of the screen after a run started on 5 March 1998 at 9:07.
@@ -53,14 +53,16 @@ void expect_same_screen(const Console& actual, const Console& expected) {
     for (int col = 1; col <= kScreenColumns; ++col) {
       const Cell& a = cell_at(actual, r, col);
       const Cell& e = cell_at(expected, r, col);
-      EXPECT_TRUE(a == e) << "row " << r << " column " << col << ": byte " << int(a.byte) << " colour "
-                          << int(a.colour) << ", expected byte " << int(e.byte) << " colour " << int(e.colour);
+      EXPECT_TRUE(a == e) << "row " << r << " column " << col << ": byte " << int(a.byte) << " colour " << int(a.colour)
+                          << ", expected byte " << int(e.byte) << " colour " << int(e.colour);
     }
 }
 
 std::vector<testing::FixtureMessage> two_messages() {
-  return {{.number = 123, .from = "A sender whose name is longer than thirty",
-           .subject = "A subject of forty characters and more, cut", .text = "Path: a!b\rSubject: hi\r\rBody" + kNul},
+  return {{.number = 123,
+           .from = "A sender whose name is longer than thirty",
+           .subject = "A subject of forty characters and more, cut",
+           .text = "Path: a!b\rSubject: hi\r\rBody" + kNul},
           {.number = 124, .from = "Bob", .to = "Carl", .subject = "Short", .text = "From: Bob\r\rHi" + kNul}};
 }
 
@@ -139,7 +141,10 @@ void expect_terminal_shows(const std::string& sent, const Console& model, int ro
 
 TEST(StatusScreen, OnATerminalControlBytesOfASubjectStayInTheirCells) {
   ScratchDir dir;
-  const std::string hostile = "\x1b]0;owned\x07\x1b[2J\x1b[31mX\r\n\x0c\x1b[?1049h\x9b" "5n\x1b" "c";
+  const std::string hostile =
+      "\x1b]0;owned\x07\x1b[2J\x1b[31mX\r\n\x0c\x1b[?1049h\x9b"
+      "5n\x1b"
+      "c";
   testing::write_base(dir.path, {{.number = 9, .subject = hostile, .text = "Path: a\rB: c\r\rbody" + kNul}});
   auto run = run_whole("pelko.cfg", dir.path, "", captured_streams(false, true));
   ASSERT_EQ(run.exit_code, kExitNormal);
@@ -170,8 +175,9 @@ TEST(StatusScreen, RedirectedTheReportIsRawBytesAndLinesGoToStandardError) {
   ScratchDir dir;
   testing::write_file(dir / "PELKO.CFG", "INTERNET_BOARD_NUM 0\r\n");
   auto run = run_whole("pelko.cfg", dir.path);
-  EXPECT_EQ(run.streams.err, "Internet_Board_Num should have a range of 1 to 63\npelko: INTERNET_BOARD_NUM \"0\" in pelko.cfg (" +
-                                 dir / "PELKO.CFG" + ") reads as 0, which is not a board number\n");
+  EXPECT_EQ(run.streams.err,
+            "Internet_Board_Num should have a range of 1 to 63\npelko: INTERNET_BOARD_NUM \"0\" in pelko.cfg (" +
+                dir / "PELKO.CFG" + ") reads as 0, which is not a board number\n");
   EXPECT_EQ(run.streams.out.substr(0, 25), "\r\n\r\nSTOP in module PELKO ");
   EXPECT_EQ(run.streams.out.find('\x1b'), std::string::npos);
 }
@@ -180,8 +186,7 @@ TEST(StatusScreen, BeforeTheScreenIsDrawnATerminalGetsAPlainStream) {
   ScratchDir dir;
   auto run = run_whole("", dir.path, "", captured_streams(false, true));
   EXPECT_EQ(run.exit_code, kExitStop);
-  EXPECT_EQ(run.streams.out.substr(0, 66),
-            "Usage: PELKO xxx\r\n       Where xxx = the name of the config file\r\n");
+  EXPECT_EQ(run.streams.out.substr(0, 66), "Usage: PELKO xxx\r\n       Where xxx = the name of the config file\r\n");
   EXPECT_EQ(run.streams.out.find('\x1b'), std::string::npos);
   EXPECT_EQ(run.streams.err, "");
 }

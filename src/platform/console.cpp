@@ -73,9 +73,7 @@ void put_byte(Console& c, unsigned char byte) {
       } while ((c.column - 1) % kTabWidth != 0);
       return;
     case kLineFeed:
-    case kReturn:
-      line_end(c);
-      return;
+    case kReturn: line_end(c); return;
     case kHome:
       c.row = 1;
       c.column = 1;
@@ -97,8 +95,7 @@ void put_byte(Console& c, unsigned char byte) {
     case kDown:
       if (c.row < kScreenRows) ++c.row;
       return;
-    default:
-      show_byte(c, byte);
+    default: show_byte(c, byte);
   }
 }
 

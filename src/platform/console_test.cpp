@@ -75,25 +75,44 @@ TEST(Console, ControlBytes) {
   }
   ASSERT_TRUE(place_cursor(c, 5, 10));
   c.colour = 14;
-  put_text(c, "ab\x0c" "cd", false);  // 12 blanks rows 1..24 and homes
+  put_text(c,
+           "ab\x0c"
+           "cd",
+           false);  // 12 blanks rows 1..24 and homes
   EXPECT_EQ(row_text(c, 1), "cd");
   EXPECT_EQ(row_text(c, 5), "");
   EXPECT_EQ(row_text(c, 25), "text");
   EXPECT_EQ(cell_at(c, 10, 1).colour, 14);
 
   ASSERT_TRUE(place_cursor(c, 3, 3));
-  put_text(c, "\x0b" "H", false);  // 11 homes
+  put_text(c,
+           "\x0b"
+           "H",
+           false);  // 11 homes
   EXPECT_EQ(row_text(c, 1), "Hd");
 
   ASSERT_TRUE(place_cursor(c, 4, 1));
-  put_text(c, "a\x09" "b\x09\x09" "c", false);  // tabs to 8k+1 after the current column
+  put_text(c,
+           "a\x09"
+           "b\x09\x09"
+           "c",
+           false);  // tabs to 8k+1 after the current column
   EXPECT_EQ(row_text(c, 4), "a       b               c");
   ASSERT_TRUE(place_cursor(c, 4, 9));
-  put_text(c, "\x09" "x", false);
+  put_text(c,
+           "\x09"
+           "x",
+           false);
   EXPECT_EQ(cell_at(c, 4, 17).byte, 'x');
 
   ASSERT_TRUE(place_cursor(c, 6, 5));
-  put_text(c, "A\x1c\x1c" "B\x1d\x1d" "C\x1e" "D\x1f\x1f" "E", false);
+  put_text(c,
+           "A\x1c\x1c"
+           "B\x1d\x1d"
+           "C\x1e"
+           "D\x1f\x1f"
+           "E",
+           false);
   EXPECT_EQ(row_text(c, 5), "       D");
   EXPECT_EQ(row_text(c, 6), "    A CB");
   EXPECT_EQ(row_text(c, 7), "        E");
@@ -108,7 +127,10 @@ TEST(Console, ControlBytes) {
   EXPECT_EQ(c.column, 80);
 
   ASSERT_TRUE(place_cursor(c, 10, 1));
-  put_text(c, "1\r2\n3\x07" "4", false);
+  put_text(c,
+           "1\r2\n3\x07"
+           "4",
+           false);
   EXPECT_EQ(row_text(c, 10), "1");
   EXPECT_EQ(row_text(c, 11), "2");
   EXPECT_EQ(row_text(c, 12), "34") << "the bell takes no cell";

@@ -16,9 +16,7 @@ namespace pelko {
 namespace {
 
 // Bytes that a DOS name may not hold after its drive mark.
-bool is_bad_name_byte(unsigned char c) {
-  return c < 0x20 || std::strchr("\"+,:;<=>[]|*?", c) != nullptr;
-}
+bool is_bad_name_byte(unsigned char c) { return c < 0x20 || std::strchr("\"+,:;<=>[]|*?", c) != nullptr; }
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
@@ -41,7 +39,7 @@ enum class Found { kNone, kFile, kDirectory };
 struct Entry {
   Found found = Found::kNone;
   std::string host_path;
-  int error = 0;  // errno of a lookup the host refused
+  int error = 0;                        // errno of a lookup the host refused
   std::vector<std::string> candidates;  // more than one entry matched ignoring case
 };
 
@@ -126,8 +124,7 @@ FileSystemView make_file_system_view(std::string root, const std::string& work_d
 
 ResolvedName resolve_dos_name(const FileSystemView& view, std::string_view dos_name) {
   std::string_view rest = dos_name;
-  if (rest.size() >= 2 && rest[1] == ':' &&
-      ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z')))
+  if (rest.size() >= 2 && rest[1] == ':' && ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z')))
     rest.remove_prefix(2);
 
   if (std::any_of(rest.begin(), rest.end(), [](char c) { return is_bad_name_byte(static_cast<unsigned char>(c)); }))
@@ -142,8 +139,7 @@ ResolvedName resolve_dos_name(const FileSystemView& view, std::string_view dos_n
     if (j > i) parts.emplace_back(rest.substr(i, j - i));
     i = j + 1;
   }
-  const bool names_directory = rest.empty() || is_separator(rest.back()) ||
-                               parts.back() == "." || parts.back() == "..";
+  const bool names_directory = rest.empty() || is_separator(rest.back()) || parts.back() == "." || parts.back() == "..";
 
   std::vector<std::string> path;
   if (rest.empty() || !is_separator(rest.front())) path = view.cwd;
@@ -154,7 +150,8 @@ ResolvedName resolve_dos_name(const FileSystemView& view, std::string_view dos_n
       path.pop_back();
       continue;
     }
-    if (std::count(part.begin(), part.end(), '.') > 1) return refused(kBadFileName, "\"" + part + "\" holds a second \".\"");
+    if (std::count(part.begin(), part.end(), '.') > 1)
+      return refused(kBadFileName, "\"" + part + "\" holds a second \".\"");
     if (part.size() > NAME_MAX) return refused(kBadFileName, "a part of it is longer than the host allows");
     path.push_back(part);
   }
@@ -165,18 +162,20 @@ ResolvedName resolve_dos_name(const FileSystemView& view, std::string_view dos_n
   for (std::size_t k = 0; k < directories; ++k) {
     Entry entry = look_up(host, path[k]);
     if (entry.error == EACCES || entry.error == EPERM)
-      return refused(kPathFileAccessError, "the directory " + host + " cannot be searched: " + std::strerror(entry.error));
+      return refused(kPathFileAccessError,
+                     "the directory " + host + " cannot be searched: " + std::strerror(entry.error));
     if (!entry.candidates.empty()) return ambiguous(host, entry.candidates);
     if (entry.found != Found::kDirectory)
       return refused(kPathNotFound, entry.found == Found::kFile ? join(host, path[k]) + " is a file, not a directory"
-                                                                  : "there is no directory " + join(host, path[k]));
+                                                                : "there is no directory " + join(host, path[k]));
     host = entry.host_path;
   }
   if (names_directory) return refused(kPathFileAccessError, "it names a directory, not a file", host);
 
   Entry entry = look_up(host, path.back());
   if (entry.error == EACCES || entry.error == EPERM)
-    return refused(kPathFileAccessError, "the directory " + host + " cannot be searched: " + std::strerror(entry.error));
+    return refused(kPathFileAccessError,
+                   "the directory " + host + " cannot be searched: " + std::strerror(entry.error));
   if (!entry.candidates.empty()) return ambiguous(host, entry.candidates);
   if (entry.found == Found::kDirectory) return refused(kPathFileAccessError, "it is a directory", entry.host_path);
   if (join(host, path.back()).size() >= PATH_MAX) return refused(kBadFileName, "the host path is too long");

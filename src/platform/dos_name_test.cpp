@@ -62,19 +62,20 @@ TEST(DosName, AsWrittenThenUpperCaseThenTheOneMatchIgnoringCase) {
     const char* name;
     std::string host;
   } cases[] = {
-      {"\\srv\\base\\x", t.dir / "srv/base/x"},            // as written, though BASE is there too
+      {"\\srv\\base\\x", t.dir / "srv/base/x"},  // as written, though BASE is there too
       {"\\SRV\\BASE\\x", t.dir / "srv/BASE/x"},
       {"\\SRV\\TBBS\\msg.bbs", t.dir / "srv/tbbs/msg.bbs"},
       {"\\SRV\\TBBS\\mSG.BBS", t.dir / "srv/tbbs/MSG.BBS"},  // not as written: upper case
       {"\\SRV\\TBBS\\Msg.bbs", t.dir / "srv/tbbs/MSG.BBS"},
-      {"cd", t.dir / "work/cD"},                             // the one match ignoring case
+      {"cd", t.dir / "work/cD"},  // the one match ignoring case
   };
   for (const Case& c : cases) EXPECT_EQ(resolve_dos_name(t.view, c.name).host_path, c.host) << c.name;
 
   // Found only ignoring case, and more than once: no pick, and the reason names both.
   const ResolvedName ab = resolve_dos_name(t.view, "ab");
   EXPECT_EQ(ab.error, kBadFileName);
-  EXPECT_EQ(ab.why, "more than one name matches it ignoring letter case: " + t.dir / "work/Ab" + " " + t.dir / "work/aB");
+  EXPECT_EQ(ab.why,
+            "more than one name matches it ignoring letter case: " + t.dir / "work/Ab" + " " + t.dir / "work/aB");
 }
 
 TEST(DosName, AMissingFileKeepsTheNameAsWritten) {
@@ -94,16 +95,27 @@ TEST(DosName, BadNamesMissingPathsAndDirectories) {
       {"=C:\\TBBS\\MSGHDR.BBS", kBadFileName},
       {"\\SRV=\\MSGHDR.BBS", kBadFileName},
       {"\tC:\\TBBS\\X", kBadFileName},
-      {"A+B", kBadFileName},         {"A,B", kBadFileName},       {"A;B", kBadFileName},
-      {"A<B", kBadFileName},         {"A>B", kBadFileName},       {"A[B", kBadFileName},
-      {"A]B", kBadFileName},         {"A|B", kBadFileName},       {"A*", kBadFileName},
-      {"A?", kBadFileName},          {"A\"B", kBadFileName},      {"C:A:B", kBadFileName},
-      {"1:X", kBadFileName},         {"A.B.C", kBadFileName},     {"..\\..\\X", kBadFileName},
-      {"\\..\\X", kBadFileName},     {"...", kBadFileName},
+      {"A+B", kBadFileName},
+      {"A,B", kBadFileName},
+      {"A;B", kBadFileName},
+      {"A<B", kBadFileName},
+      {"A>B", kBadFileName},
+      {"A[B", kBadFileName},
+      {"A]B", kBadFileName},
+      {"A|B", kBadFileName},
+      {"A*", kBadFileName},
+      {"A?", kBadFileName},
+      {"A\"B", kBadFileName},
+      {"C:A:B", kBadFileName},
+      {"1:X", kBadFileName},
+      {"A.B.C", kBadFileName},
+      {"..\\..\\X", kBadFileName},
+      {"\\..\\X", kBadFileName},
+      {"...", kBadFileName},
       {std::string(300, 'A'), kBadFileName},
       {"\\NOPE\\MSGHDR.BBS", kPathNotFound},
       {"\\PLAIN\\MSGHDR.BBS", kPathNotFound},  // a directory part that is a file
-      {"\\SRV\\TBBS", kPathFileAccessError},    // a directory
+      {"\\SRV\\TBBS", kPathFileAccessError},   // a directory
       {"\\SRV\\TBBS\\", kPathFileAccessError},
       {"\\SRV\\TBBS\\.", kPathFileAccessError},
       {"\\SRV\\NOPE\\", kPathNotFound},

@@ -14,9 +14,9 @@ inline constexpr int kIoKinds = 5;
 struct FaultInjection {
   std::array<long, kIoKinds> done{};  // operations of each kind so far
   IoKind kind = IoKind::kOpen;
-  long nth = 0;                       // the operation to fail; 0 only counts
+  long nth = 0;  // the operation to fail; 0 only counts
   int error = EIO;
-  bool short_write = false;           // the failing write does half its bytes first
+  bool short_write = false;  // the failing write does half its bytes first
 };
 
 inline FaultInjection* g_fault_injection = nullptr;

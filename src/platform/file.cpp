@@ -6,8 +6,8 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "platform/error_numbers.h"
@@ -59,8 +59,7 @@ bool is_access_refusal(int err) { return err == EACCES || err == EPERM || err ==
 // A refusal after the last fallback: 70 for a lock, a sharing conflict or a
 // write-protected disk, 75 for any other cause.
 int refusal_error(int err) {
-  return (err == EROFS || err == EAGAIN || err == EBUSY || err == ETXTBSY) ? kPermissionDenied
-                                                                          : kPathFileAccessError;
+  return (err == EROFS || err == EAGAIN || err == EBUSY || err == ETXTBSY) ? kPermissionDenied : kPathFileAccessError;
 }
 
 // Creates the missing file empty.
@@ -76,8 +75,7 @@ int create_empty(File* file) {
   return 0;
 }
 
-int open_with_fallback(const FileSystemView& view, std::string_view dos_name, File* file,
-                       bool may_read_only) {
+int open_with_fallback(const FileSystemView& view, std::string_view dos_name, File* file, bool may_read_only) {
   ResolvedName name;
   int error = 0;
   if (!begin_open(view, dos_name, file, &name, &error)) return error;
@@ -246,10 +244,9 @@ int open_own_file(const FileSystemView& view, std::string_view dos_name, OwnFile
     if (err == EEXIST) *problem = OwnFileProblem::kTaken;
     if (*problem != OwnFileProblem::kNone) return refuse(*file, kPathFileAccessError, err);
     if (mode == OwnFileMode::kCreate)
-      return refuse(*file,
-                    map_errno(err, IoOp::kCreate) == kTooManyFiles ? kTooManyFiles
-                                                                   : map_errno(err, IoOp::kOpenForWriting),
-                    err);
+      return refuse(
+          *file, map_errno(err, IoOp::kCreate) == kTooManyFiles ? kTooManyFiles : map_errno(err, IoOp::kOpenForWriting),
+          err);
     return refuse(*file, map_errno(err, reading_only ? IoOp::kOpenForReading : IoOp::kOpenForWriting), err);
   }
   struct stat st {};

@@ -20,7 +20,7 @@ struct File {
   int fd = -1;
   bool can_read = false;
   bool can_write = false;
-  int write_refusal = 0;  // errno that refused write access, when can_write is false
+  int write_refusal = 0;         // errno that refused write access, when can_write is false
   bool early_writeback = false;  // ask the disk to start on what was written (see write_at)
   std::uint64_t unflushed = 0;   // bytes written since the disk was last asked to catch up
   std::string name;              // the DOS name it was opened by
@@ -48,8 +48,7 @@ struct File {
 [[nodiscard]] int open_for_appending(const FileSystemView& view, std::string_view dos_name, File* file);
 
 // Reads up to `size` bytes at `position`; fewer only at the end of the file.
-[[nodiscard]] int read_at(File& file, std::uint64_t position, void* data, std::size_t size,
-                          std::size_t* got);
+[[nodiscard]] int read_at(File& file, std::uint64_t position, void* data, std::size_t size, std::size_t* got);
 
 // Writes all `size` bytes at `position`. A write done only in part is 61.
 // For a file with early_writeback set, every few megabytes written the disk

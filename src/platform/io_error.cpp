@@ -31,19 +31,16 @@ int map_errno(int err, IoOp op) {
       if (op == IoOp::kOpenForWriting || op == IoOp::kCreate) return kPathNotFound;
       return kDeviceIoError;
     case ENOTDIR:
-      if (op == IoOp::kOpenForReading || op == IoOp::kOpenForWriting || op == IoOp::kCreate)
-        return kPathNotFound;
+      if (op == IoOp::kOpenForReading || op == IoOp::kOpenForWriting || op == IoOp::kCreate) return kPathNotFound;
       return kDeviceIoError;
     case EISDIR:
     case EACCES:
     case EPERM:
-    case EBADF:
-      return kPathFileAccessError;
+    case EBADF: return kPathFileAccessError;
     case EROFS:
     case EAGAIN:
     case EBUSY:
-    case ETXTBSY:
-      return kPermissionDenied;
+    case ETXTBSY: return kPermissionDenied;
     case ENOSPC:
     case EDQUOT:
       if (op == IoOp::kCreate) return kTooManyFiles;
@@ -53,16 +50,12 @@ int map_errno(int err, IoOp op) {
       if (op == IoOp::kRead || op == IoOp::kOpenForReading) return kDeviceIoError;
       return kDiskFull;
     case EMFILE:
-    case ENFILE:
-      return kTooManyFiles;
+    case ENFILE: return kTooManyFiles;
     case ENAMETOOLONG:
-    case ELOOP:
-      return kBadFileName;
+    case ELOOP: return kBadFileName;
     case ENXIO:
-    case ENODEV:
-      return kDeviceUnavailable;
-    case EIO:
-      return kDeviceIoError;
+    case ENODEV: return kDeviceUnavailable;
+    case EIO: return kDeviceIoError;
     default:
       if (op == IoOp::kOpenForReading) return kFileNotFound;
       if (op == IoOp::kOpenForWriting || op == IoOp::kCreate) return kPathFileAccessError;

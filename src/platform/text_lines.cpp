@@ -20,8 +20,7 @@ int fill(TextLineReader& r, bool* more) {
   if (r.at_end) return 0;
   r.block.resize(kBlockSize);
   std::size_t got = 0;
-  if (int error = read_at(*r.file, r.position, r.block.data(), kBlockSize, &got); error != 0)
-    return error;
+  if (int error = read_at(*r.file, r.position, r.block.data(), kBlockSize, &got); error != 0) return error;
   r.block.resize(got);
   r.position += got;
   r.next = 0;

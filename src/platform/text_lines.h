@@ -21,9 +21,9 @@ struct TextLineReader {
   File* file = nullptr;
   std::uint64_t position = 0;  // file position of the next block
   std::vector<unsigned char> block;
-  std::size_t next = 0;      // next unread byte of block
-  bool at_end = false;       // the end of the file or its Ctrl-Z was reached
-  bool skip_lf = false;      // a line ended with CR: a LF right after it is skipped
+  std::size_t next = 0;  // next unread byte of block
+  bool at_end = false;   // the end of the file or its Ctrl-Z was reached
+  bool skip_lf = false;  // a line ended with CR: a LF right after it is skipped
 };
 
 // REQUIRES: file is open for reading and outlives the reader.

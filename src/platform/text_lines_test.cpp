@@ -43,17 +43,21 @@ TEST(TextLines, LineEndsNulsAndCtrlZ) {
       {"A\rB\r", {"A", "B"}},
       {"A\r\nB\r\n", {"A", "B"}},
       {"A\r\n", {"A"}},
-      {"A\rB", {"A", "B"}},                         // a last line without CR
-      {"A\nB\nC", {"A\nB\nC"}},                     // LF-only: one line
-      {"A\n\rB\r", {"A\n\rB"}},                     // a CR right behind a LF stays
+      {"A\rB", {"A", "B"}},      // a last line without CR
+      {"A\nB\nC", {"A\nB\nC"}},  // LF-only: one line
+      {"A\n\rB\r", {"A\n\rB"}},  // a CR right behind a LF stays
       {"A\n\r\rB", {"A\n\r", "B"}},
       {"\r\r\n\r", {"", "", ""}},
-      {"\r\n\n", {"", "\n"}},                       // only the first LF belongs to the line end
-      {std::string("A\r\0\nB", 5), {"A", "B"}},     // CR, NUL, LF is one line end
+      {"\r\n\n", {"", "\n"}},                    // only the first LF belongs to the line end
+      {std::string("A\r\0\nB", 5), {"A", "B"}},  // CR, NUL, LF is one line end
       {std::string("A\0B\r\0", 6), {"AB"}},
       {std::string("\0\0", 2), {}},
-      {"A\rB\x1A" "C\rD\r", {"A", "B"}},            // Ctrl-Z ends the file
-      {"\x1A" "A\r", {}},
+      {"A\rB\x1A"
+       "C\rD\r",
+       {"A", "B"}},  // Ctrl-Z ends the file
+      {"\x1A"
+       "A\r",
+       {}},
   };
   for (const Case& c : cases) EXPECT_EQ(lines_of(c.bytes), c.lines) << ::testing::PrintToString(c.bytes);
 }

@@ -12,7 +12,9 @@ inline void to_upper_case(std::string& text) {
                  [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; });
 }
 
-inline void trim_leading_blanks(std::string& text) { text.erase(0, std::min(text.find_first_not_of(' '), text.size())); }
+inline void trim_leading_blanks(std::string& text) {
+  text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
+}
 
 inline void trim_trailing_blanks(std::string& text) { text.erase(text.find_last_not_of(' ') + 1); }
 

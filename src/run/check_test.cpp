@@ -118,10 +118,9 @@ TEST(Check, TellsOfAMessageAKilledRunLeftHalfWritten) {
 
   auto run = run_check(dir.path);
   EXPECT_EQ(run.exit_code, kExitNormal);
-  EXPECT_EQ(run.streams.err,
-            "pelko-check: .\\PELKO.JNL (" + dir.path +
-                "/PELKO.JNL): a killed run left the message at offset 0 half done and not logged:"
-                " pelko will put it back\n");
+  EXPECT_EQ(run.streams.err, "pelko-check: .\\PELKO.JNL (" + dir.path +
+                                 "/PELKO.JNL): a killed run left the message at offset 0 half done and not logged:"
+                                 " pelko will put it back\n");
   EXPECT_EQ(files_in(dir.path), before);
 }
 

@@ -40,20 +40,23 @@ TEST(ClosingLines, EveryReportIsFollowedByALineThatNamesWhatFailedAndWhy) {
        [](const ScratchDir& d) { return "opening .\\PELKO.DAT (" + d / "PELKO.DAT" + "): No such file or directory"; }},
       {"a log directory that is not there",
        [](const ScratchDir& d) { write_config(d, kBoard7 + "LOGFILE_PATH logs\r\nINTERNET_BOARD_NUM 7\r\n"); },
-       kPathNotFound, [](const ScratchDir& d) { return "opening logs\\PELKO.LOG: there is no directory " + d / "logs"; }},
+       kPathNotFound,
+       [](const ScratchDir& d) { return "opening logs\\PELKO.LOG: there is no directory " + d / "logs"; }},
       {"a header directory with a bad byte",
        [](const ScratchDir& d) { write_config(d, kBoard7 + "MSGHDR_PATH=C:\\TBBS\r\nINTERNET_BOARD_NUM 7\r\n"); },
        kBadFileName,
        [](const ScratchDir&) {
-         return std::string("opening =C:\\TBBS\\MSGHDR.BBS: a DOS name cannot hold control bytes or any of "
-                            "\" + , : ; < = > [ ] | * ?");
+         return std::string(
+             "opening =C:\\TBBS\\MSGHDR.BBS: a DOS name cannot hold control bytes or any of "
+             "\" + , : ; < = > [ ] | * ?");
        }},
       {"a directory where MSG.BBS should be",
        [](const ScratchDir& d) {
          std::remove((d / "MSG.BBS").c_str());
          testing::make_dir(d / "MSG.BBS");
        },
-       kPathFileAccessError, [](const ScratchDir& d) { return "opening .\\MSG.BBS (" + d / "MSG.BBS" + "): it is a directory"; }},
+       kPathFileAccessError,
+       [](const ScratchDir& d) { return "opening .\\MSG.BBS (" + d / "MSG.BBS" + "): it is a directory"; }},
       {"INTERNET_BOARD_NUM missing", [](const ScratchDir& d) { write_config(d, kBoard7); }, 1,
        [](const ScratchDir& d) { return "INTERNET_BOARD_NUM is missing in pelko.cfg (" + d / "PELKO.CFG" + ")"; }},
       {"a configuration with LF line ends",
@@ -61,15 +64,17 @@ TEST(ClosingLines, EveryReportIsFollowedByALineThatNamesWhatFailedAndWhy) {
        [](const ScratchDir& d) {
          return "INTERNET_BOARD_NUM is missing in pelko.cfg (" + d / "PELKO.CFG" +
                 "): the file has LF line ends, so it reads as one line; it must have CR LF (convert it with "
-                "sed -i 's/\\r*$/\\r/' '" + d / "PELKO.CFG" + "')";
+                "sed -i 's/\\r*$/\\r/' '" +
+                d / "PELKO.CFG" + "')";
        }},
-      {"a board number out of range", [](const ScratchDir& d) { write_config(d, kBoard7 + "INTERNET_BOARD_NUM 6 4\r\n"); },
-       1,
+      {"a board number out of range",
+       [](const ScratchDir& d) { write_config(d, kBoard7 + "INTERNET_BOARD_NUM 6 4\r\n"); }, 1,
        [](const ScratchDir& d) {
-         return "INTERNET_BOARD_NUM \"6 4\" in pelko.cfg (" + d / "PELKO.CFG" + ") reads as 64, which is not a board number";
+         return "INTERNET_BOARD_NUM \"6 4\" in pelko.cfg (" + d / "PELKO.CFG" +
+                ") reads as 64, which is not a board number";
        }},
-      {"a board number too large", [](const ScratchDir& d) { write_config(d, kBoard7 + "INTERNET_BOARD_NUM 32768\r\n"); },
-       kOverflow,
+      {"a board number too large",
+       [](const ScratchDir& d) { write_config(d, kBoard7 + "INTERNET_BOARD_NUM 32768\r\n"); }, kOverflow,
        [](const ScratchDir& d) {
          return "INTERNET_BOARD_NUM \"32768\" in pelko.cfg (" + d / "PELKO.CFG" + ") does not fit a 16-bit number";
        }},
@@ -80,12 +85,14 @@ TEST(ClosingLines, EveryReportIsFollowedByALineThatNamesWhatFailedAndWhy) {
        }},
       {"a text offset out of reach",
        [](const ScratchDir& d) {
-         testing::write_base(d.path, {{.number = 1, .text = kSqueezable}, {.number = 2, .text = "", .offset = 2147483647u}});
+         testing::write_base(d.path,
+                             {{.number = 1, .text = kSqueezable}, {.number = 2, .text = "", .offset = 2147483647u}});
        },
        kBadRecordNumber,
        [](const ScratchDir&) {
-         return std::string("message 2 (header record 2) has the text offset 2147483647, beyond the 2147483646 that a "
-                            "text offset can reach");
+         return std::string(
+             "message 2 (header record 2) has the text offset 2147483647, beyond the 2147483646 that a "
+             "text offset can reach");
        }},
   };
   for (const Case& c : cases) {
@@ -125,17 +132,20 @@ TEST(ClosingLines, TrapsThatDoNotStopTheRunAreToldAtItsEnd) {
       {"files of the base created empty",
        [](const ScratchDir& d) {
          testing::make_dir(d / "empty");
-         write_config(d, "MSGHDR_PATH empty\r\nMSGTXT_PATH empty\r\nKEYWORD_PATH .\r\nLOGFILE_PATH .\r\n"
-                         "INTERNET_BOARD_NUM 7\r\n");
+         write_config(d,
+                      "MSGHDR_PATH empty\r\nMSGTXT_PATH empty\r\nKEYWORD_PATH .\r\nLOGFILE_PATH .\r\n"
+                      "INTERNET_BOARD_NUM 7\r\n");
        },
        [](const ScratchDir& d) {
          return "pelko: empty\\MSGHDR.BBS (" + d / "empty/MSGHDR.BBS" +
                 ") was not there and has been created empty: is MSGHDR_PATH right?\n"
-                "pelko: empty\\MSG.BBS (" + d / "empty/MSG.BBS" +
-                ") was not there and has been created empty: is MSGTXT_PATH right?\n";
+                "pelko: empty\\MSG.BBS (" +
+                d / "empty/MSG.BBS" + ") was not there and has been created empty: is MSGTXT_PATH right?\n";
        }},
       {"keywords past the seventh",
-       [](const ScratchDir& d) { testing::write_file(d / "PELKO.DAT", "A:\r\nB:\r\nC:\r\nD:\r\nE:\r\nF:\r\nG:\r\nH:\r\n\r\nI:\r\n"); },
+       [](const ScratchDir& d) {
+         testing::write_file(d / "PELKO.DAT", "A:\r\nB:\r\nC:\r\nD:\r\nE:\r\nF:\r\nG:\r\nH:\r\n\r\nI:\r\n");
+       },
        [](const ScratchDir& d) {
          return "pelko: .\\PELKO.DAT (" + d / "PELKO.DAT" + ") holds 2 keywords past the seventh, which are not used\n";
        }},
@@ -147,11 +157,11 @@ TEST(ClosingLines, TrapsThatDoNotStopTheRunAreToldAtItsEnd) {
        [](const ScratchDir& d) {
          return "pelko: pelko.cfg (" + d / "PELKO.CFG" +
                 ") begins with a byte-order mark (EF BB BF), which becomes part of its first line\n"
-                "pelko: .\\PELKO.DAT (" + d / "PELKO.DAT" +
+                "pelko: .\\PELKO.DAT (" +
+                d / "PELKO.DAT" +
                 ") begins with a byte-order mark (EF BB BF), which becomes part of its first keyword\n";
        }},
-      {"a board without messages",
-       [](const ScratchDir& d) { write_config(d, kBoard7 + "INTERNET_BOARD_NUM 12\r\n"); },
+      {"a board without messages", [](const ScratchDir& d) { write_config(d, kBoard7 + "INTERNET_BOARD_NUM 12\r\n"); },
        [](const ScratchDir&) {
          return std::string(
              "pelko: no header record lies on board 12 (INTERNET_BOARD_NUM): only NEWS-to-ALL messages were chosen\n");
@@ -195,10 +205,8 @@ TEST(ClosingLines, TheSummaryLineStandsInForAScreenThatWasNotSeenWhole) {
     int rows, columns;
     bool summary_line;
   } cases[] = {
-      {"redirected", false, false, 25, 80, true},
-      {"TERM=dumb", true, true, 25, 80, true},
-      {"24 rows", true, false, 24, 80, true},
-      {"79 columns", true, false, 40, 79, true},
+      {"redirected", false, false, 25, 80, true}, {"TERM=dumb", true, true, 25, 80, true},
+      {"24 rows", true, false, 24, 80, true},     {"79 columns", true, false, 40, 79, true},
       {"80 x 25", true, false, 25, 80, false},
   };
   for (const Case& c : cases) {

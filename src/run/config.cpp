@@ -4,9 +4,9 @@
 
 #include "display/console_output.h"
 #include "platform/text_lines.h"
+#include "platform/text_rules.h"
 #include "run/number_reading.h"
 #include "run/stop_places.h"
-#include "platform/text_rules.h"
 
 namespace pelko {
 namespace {
@@ -88,7 +88,8 @@ void apply_configuration_line(std::string line, Configuration* config, int* numb
 
 void read_configuration(RunState& run) {
   File file;
-  stop_on_file_error(open_for_reading(run.file_system, run.config_name_written, &file), place::kOpenConfiguration, "opening", file);
+  stop_on_file_error(open_for_reading(run.file_system, run.config_name_written, &file), place::kOpenConfiguration,
+                     "opening", file);
   TextLineReader reader = make_text_line_reader(file);
   std::string line;
   bool has_line = false;

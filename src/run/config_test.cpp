@@ -89,9 +89,8 @@ TEST(Configuration, DirectoriesAreNormalisedAfterTheBoardNumberIsChecked) {
 }
 
 TEST(Configuration, BoardNumberOutsideTheRangeIsTheRangeStop) {
-  for (const char* bytes : {"", "; only a comment\r", "INTERNET_BOARD_NUM 0.5\r",
-                            "INTERNET_BOARD_NUM 63.5\r", "INTERNET_BOARD_NUM =5\r",
-                            "INTERNET_BOARD_NUM 64\r", "INTERNET_BOARD_NUM -1\r"}) {
+  for (const char* bytes : {"", "; only a comment\r", "INTERNET_BOARD_NUM 0.5\r", "INTERNET_BOARD_NUM 63.5\r",
+                            "INTERNET_BOARD_NUM =5\r", "INTERNET_BOARD_NUM 64\r", "INTERNET_BOARD_NUM -1\r"}) {
     ReadResult r = read_config_file(bytes);
     EXPECT_EQ(r.error, 0) << bytes;
     EXPECT_EQ(r.console, "Internet_Board_Num should have a range of 1 to 63\n") << bytes;

@@ -1,19 +1,19 @@
 #include "run/driver.h"
 
 #include "display/console_output.h"
+#include "display/field_writers.h"
 #include "display/picture.h"
 #include "display/program_name.h"
-#include "display/field_writers.h"
 #include "display/status_screen.h"
+#include "platform/error_numbers.h"
 #include "platform/signals.h"
+#include "platform/text_rules.h"
 #include "run/check_report.h"
 #include "run/config.h"
 #include "run/error_stop.h"
 #include "run/run_log.h"
 #include "run/run_state.h"
 #include "run/stop_places.h"
-#include "platform/text_rules.h"
-#include "platform/error_numbers.h"
 #include "squeeze/journal_steps.h"
 #include "squeeze/strip_list.h"
 #include "squeeze/text_rewrite.h"
@@ -39,9 +39,9 @@ void hold_text_file(RunState& run, const std::string& name) {
     run.refused_to_start = true;
     add_closing_line(run, name + " (" + run.text_file.host_path + ") is in use by another run: nothing was done");
   }
-  if (error != 0) error_stop(error, place::kOpenTextFile, run.refused_to_start ? "" : file_failure("holding", run.text_file));
-  stop_on_file_error(file_identity(run.text_file, &run.base_identity), place::kOpenTextFile, "opening",
-                     run.text_file);
+  if (error != 0)
+    error_stop(error, place::kOpenTextFile, run.refused_to_start ? "" : file_failure("holding", run.text_file));
+  stop_on_file_error(file_identity(run.text_file, &run.base_identity), place::kOpenTextFile, "opening", run.text_file);
   run.base_path = full_host_path(run.text_file);
 }
 
@@ -64,8 +64,9 @@ void look_at_strip_list(RunState& run) {
     add_closing_line(run, label + " holds " + std::to_string(list.keywords_past_the_last) +
                               " keywords past the seventh, which are not used");
   if (has_lf_keyword(list) && run.check_only)
-    add_closing_line(run, label + " has LF line ends, so its keywords could never match a header line: pelko will"
-                                  " stop before the pass");
+    add_closing_line(run, label +
+                              " has LF line ends, so its keywords could never match a header line: pelko will"
+                              " stop before the pass");
   if (has_lf_keyword(list) && !run.check_only) {
     write_console_line(run, "PELKO.DAT has LF line ends and must have CR LF; convert it with: " +
                                 lf_conversion_command(list.host_path));
@@ -125,8 +126,8 @@ void check_message(RunState& run) {
       run.bytes_removed += static_cast<std::int64_t>(run.old_size - new_size);
     }
   }
-  write_standard_output(*run.streams, check_line(run.current.number, run.current.board, action, run.old_size,
-                                                 new_size, run.dropped_lines, run.subject_form));
+  write_standard_output(*run.streams, check_line(run.current.number, run.current.board, action, run.old_size, new_size,
+                                                 run.dropped_lines, run.subject_form));
 }
 
 // Steps through one message that the selection rule chose.
@@ -235,8 +236,8 @@ void write_summary_line(RunState& run) {
   std::string removed;
   (void)format_picture("###,###,###,###", {run.bytes_removed}, &removed);
   trim_leading_blanks(removed);
-  write_standard_output(*run.streams, "Processed " + std::to_string(run.squeezed_count) + " Messages, " + removed +
-                                          " bytes removed\n");
+  write_standard_output(
+      *run.streams, "Processed " + std::to_string(run.squeezed_count) + " Messages, " + removed + " bytes removed\n");
 }
 
 void end_early(RunState& run, const RunEnd& end) {
@@ -245,8 +246,7 @@ void end_early(RunState& run, const RunEnd& end) {
   write_report_text(run, format_report(end));
   close_all_files(run);
   // A stop signal is the user's own wish to stop; pelko-check never waits.
-  if (run.streams->stdin_is_terminal && run.streams->stdout_is_terminal && end.signal_number == 0 &&
-      !run.check_only) {
+  if (run.streams->stdin_is_terminal && run.streams->stdout_is_terminal && end.signal_number == 0 && !run.check_only) {
     write_report_text(run, "\r\nHit any key to return to system");
     wait_for_key(*run.streams);
     write_report_text(run, "\r\n");

@@ -13,11 +13,11 @@
 namespace pelko {
 
 struct RunInput {
-  std::string command_line;  // the text after the program name
-  std::string root_dir;      // host directory standing for the drive's root
-  std::string work_dir;      // host directory standing for the working directory, inside root_dir
+  std::string command_line;           // the text after the program name
+  std::string root_dir;               // host directory standing for the drive's root
+  std::string work_dir;               // host directory standing for the working directory, inside root_dir
   std::optional<ClockReading> clock;  // a fixed clock; the system clock when absent
-  bool check_only = false;  // pelko-check: reads everything, writes nothing but its lines
+  bool check_only = false;            // pelko-check: reads everything, writes nothing but its lines
 };
 
 // Exit codes: 0 for a normal end, 1 for the stop (usage, board-number

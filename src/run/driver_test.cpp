@@ -63,8 +63,7 @@ TEST(Driver, ReportLocationIsTwoGroupsOfFourHexDigits) {
   ASSERT_EQ(location.size(), 9u);
   EXPECT_EQ(location[4], ':');
   for (std::size_t i : {0, 1, 2, 3, 5, 6, 7, 8})
-    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(location[i])) ||
-                (location[i] >= 'A' && location[i] <= 'F'))
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(location[i])) || (location[i] >= 'A' && location[i] <= 'F'))
         << location;
 }
 
@@ -89,8 +88,7 @@ TEST(Driver, AMissingConfigurationFileIsFileNotFound) {
   ScratchDir dir;
   auto run = run_whole("missing.cfg", dir.path);
   EXPECT_EQ(run.exit_code, kFileNotFound);
-  EXPECT_EQ(report_without_location(run.streams.out),
-            "\r\nFile not found in module PELKO    at address \r\n");
+  EXPECT_EQ(report_without_location(run.streams.out), "\r\nFile not found in module PELKO    at address \r\n");
   EXPECT_EQ(entries_in(dir.path), 0u);
 
   auto in_missing_dir = run_whole("\\NODIR\\PELKO.CFG", dir.path);
@@ -102,8 +100,9 @@ TEST(Driver, RangeStopWritesItsLineAndOpensNothing) {
   testing::write_file(dir / "PELKO.CFG", "MSGHDR_PATH \\\r\n");
   auto run = run_whole("pelko.cfg", dir.path);
   EXPECT_EQ(run.exit_code, kExitStop);
-  EXPECT_EQ(run.streams.err, "Internet_Board_Num should have a range of 1 to 63\npelko: INTERNET_BOARD_NUM is missing in pelko.cfg (" +
-                                 dir / "PELKO.CFG" + ")\n");
+  EXPECT_EQ(run.streams.err,
+            "Internet_Board_Num should have a range of 1 to 63\npelko: INTERNET_BOARD_NUM is missing in pelko.cfg (" +
+                dir / "PELKO.CFG" + ")\n");
   EXPECT_EQ(report_without_location(run.streams.out), "\r\n\r\nSTOP in module PELKO    at address \r\n");
   EXPECT_EQ(entries_in(dir.path), 1u);
 }
@@ -113,7 +112,8 @@ void write_configuration(const ScratchDir& dir, const std::string& extra = "") {
   testing::make_dir(dir / "tbbs");
   testing::write_file(dir / "PELKO.CFG",
                       "MSGHDR_PATH \\TBBS\r\nMSGTXT_PATH \\TBBS\r\nKEYWORD_PATH \\TBBS\r\n"
-                      "LOGFILE_PATH \\TBBS\r\nINTERNET_BOARD_NUM 7\r\n" + extra);
+                      "LOGFILE_PATH \\TBBS\r\nINTERNET_BOARD_NUM 7\r\n" +
+                          extra);
   testing::write_file(dir / "tbbs/PELKO.DAT", "Path:\r\nX-Mailer:\r\n");
 }
 
@@ -162,8 +162,7 @@ TEST(Driver, ARecordWithoutItsNulsIsIllegalUnlessPassedOver) {
   testing::write_file(dir / "tbbs/MSGHDR.BBS", bytes_of({record(no_nuls, 63)}));
   auto run = run_whole("PELKO.CFG", dir.path);
   EXPECT_EQ(run.exit_code, kIllegalFunctionCall);
-  EXPECT_EQ(report_without_location(run.streams.out),
-            "\r\nIllegal function call in module PELKO    at address \r\n");
+  EXPECT_EQ(report_without_location(run.streams.out), "\r\nIllegal function call in module PELKO    at address \r\n");
 }
 
 }  // namespace

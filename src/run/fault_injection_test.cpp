@@ -92,9 +92,10 @@ TEST(FaultInjection, EveryFailingFileOperationEndsTheRunCleanly) {
         g_fault_injection = nullptr;
 
         // The report names the error that the errno maps to, and so does the exit code.
-        const std::set<int> expected = plan.kind == IoKind::kWrite  ? std::set<int>{kDiskFull}
-                                       : plan.kind == IoKind::kOpen ? std::set<int>{kDeviceIoError, kPathFileAccessError}
-                                                                    : std::set<int>{kDeviceIoError};
+        const std::set<int> expected = plan.kind == IoKind::kWrite ? std::set<int>{kDiskFull}
+                                       : plan.kind == IoKind::kOpen
+                                           ? std::set<int>{kDeviceIoError, kPathFileAccessError}
+                                           : std::set<int>{kDeviceIoError};
         EXPECT_TRUE(expected.count(run.exit_code)) << run.exit_code;
         EXPECT_EQ(run.streams.out.rfind("\r\n" + std::string(error_text(run.exit_code)) + " in module PELKO", 0), 0u)
             << run.streams.out;

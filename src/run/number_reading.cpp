@@ -29,7 +29,7 @@ struct Scanned {
   bool fraction_or_exponent = false;
   std::size_t end = 0;  // first byte after the number
   bool decimal = false;
-  bool found = false;   // the text began with a number
+  bool found = false;  // the text began with a number
 };
 
 // "&H..." / "&O..." / "&..." after the "&" at `at`.

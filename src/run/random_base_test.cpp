@@ -75,10 +75,11 @@ struct Maker {
       const int status[] = {0, 0, 0, 63, 64, 200};
       r[kStatusOffset] = static_cast<unsigned char>(status[below(6)]);
       std::uint32_t offset = starts[static_cast<std::size_t>(i)];
-      if (below(8) == 0) offset = starts[static_cast<std::size_t>(below(i + 1))];      // shared
+      if (below(8) == 0) offset = starts[static_cast<std::size_t>(below(i + 1))];           // shared
       if (below(15) == 0) offset = static_cast<std::uint32_t>(b.texts.size() + below(50));  // past the end
-      if (below(80) == 0) offset = 2147483647u + static_cast<std::uint32_t>(below(3));    // not addressable
-      for (int k = 0; k < 4; ++k) r[kTextOffsetOffset + static_cast<std::size_t>(k)] = static_cast<unsigned char>(offset >> (8 * k));
+      if (below(80) == 0) offset = 2147483647u + static_cast<std::uint32_t>(below(3));      // not addressable
+      for (int k = 0; k < 4; ++k)
+        r[kTextOffsetOffset + static_cast<std::size_t>(k)] = static_cast<unsigned char>(offset >> (8 * k));
       r[kBoardOffset] = static_cast<unsigned char>(below(2) ? 7 : 3);
       if (below(50) == 0) std::fill(r.begin(), r.end(), 0);  // an empty record
       b.headers.append(r.begin(), r.end());
@@ -134,9 +135,9 @@ std::vector<std::string> keywords_of(const std::string& file) {
 }
 
 struct Squeezed {
-  bool dropped = false;          // a header line was dropped
-  bool already = false;          // a header line is the marker: left alone
-  bool too_many = false;         // more than 999 lines to keep
+  bool dropped = false;           // a header line was dropped
+  bool already = false;           // a header line is the marker: left alone
+  bool too_many = false;          // more than 999 lines to keep
   std::vector<std::string> kept;  // the kept lines, without the marker
 };
 
@@ -186,7 +187,8 @@ Model model_of(const RandomBase& b) {
   const std::vector<std::string> keywords = keywords_of(b.keywords);
   for (std::size_t at = 0; at + kHeaderRecordSize <= b.headers.size(); at += kHeaderRecordSize) {
     HeaderRecord r;
-    std::copy(b.headers.begin() + static_cast<long>(at), b.headers.begin() + static_cast<long>(at + kHeaderRecordSize), r.begin());
+    std::copy(b.headers.begin() + static_cast<long>(at), b.headers.begin() + static_cast<long>(at + kHeaderRecordSize),
+              r.begin());
     if (is_passed_over(r)) continue;
     MessageHeader h;
     if (!decode_header(r, &h)) return m.exit_code = kIllegalFunctionCall, m;

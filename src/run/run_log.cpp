@@ -5,8 +5,8 @@
 #include "display/console_output.h"
 #include "display/picture.h"
 #include "display/program_name.h"
-#include "run/stop_places.h"
 #include "platform/text_rules.h"
+#include "run/stop_places.h"
 
 namespace pelko {
 namespace {
@@ -31,7 +31,8 @@ std::string pictured(std::string_view picture, std::initializer_list<std::int64_
 
 void open_log(RunState& run) {
   const std::string name = run.config.log_dir_written + "PELKO.LOG";
-  stop_on_file_error(open_for_appending(run.file_system, name, &run.log_file), place::kOpenLog, "opening", run.log_file);
+  stop_on_file_error(open_for_appending(run.file_system, name, &run.log_file), place::kOpenLog, "opening",
+                     run.log_file);
   if (int error = hold_file(run.log_file, HoldMode::kExclusive); error != 0) {
     if (error == kPermissionDenied) {
       run.refused_to_start = true;
@@ -48,15 +49,16 @@ void open_log(RunState& run) {
   const std::uint64_t from = size > kCtrlZScan ? size - kCtrlZScan : 0;
   char tail[kCtrlZScan];
   std::size_t got = 0;
-  stop_on_file_error(read_at(run.log_file, from, tail, static_cast<std::size_t>(size - from), &got), place::kReadLogTail,
-                     "reading", run.log_file);
+  stop_on_file_error(read_at(run.log_file, from, tail, static_cast<std::size_t>(size - from), &got),
+                     place::kReadLogTail, "reading", run.log_file);
   if (const void* z = std::memchr(tail, kCtrlZ, got))
     run.log_position = from + static_cast<std::uint64_t>(static_cast<const char*>(z) - tail);
 }
 
 int write_pending_banner(RunState& run) {
   if (!run.banner_pending) return 0;
-  const std::string banner = std::string(kProgramTitle) + " run on " + run.date_text + " at " + run.time_text + std::string(kLineEnd);
+  const std::string banner =
+      std::string(kProgramTitle) + " run on " + run.date_text + " at " + run.time_text + std::string(kLineEnd);
   if (int error = write_at(run.log_file, run.log_position, banner.data(), banner.size()); error != 0) return error;
   run.log_position += banner.size();
   run.banner_pending = false;

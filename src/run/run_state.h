@@ -23,10 +23,10 @@ namespace pelko {
 
 // The five settings of the configuration file.
 struct Configuration {
-  std::string header_dir;  // MSGHDR_PATH, upper case, ends with "\" once read
-  std::string text_dir;    // MSGTXT_PATH
-  std::string strip_dir;   // KEYWORD_PATH
-  std::string log_dir;     // LOGFILE_PATH
+  std::string header_dir;           // MSGHDR_PATH, upper case, ends with "\" once read
+  std::string text_dir;             // MSGTXT_PATH
+  std::string strip_dir;            // KEYWORD_PATH
+  std::string log_dir;              // LOGFILE_PATH
   std::int16_t internet_board = 0;  // INTERNET_BOARD_NUM, 1..63 once read
 
   // The four directories as the file writes them, letter case kept: the
@@ -43,12 +43,12 @@ struct Configuration {
 
 struct RunState {
   // What the run was started with.
-  bool check_only = false;  // pelko-check: the same pass, nothing written
+  bool check_only = false;     // pelko-check: the same pass, nothing written
   FileSystemView file_system;  // how DOS names map onto the host
   StandardStreams* streams = nullptr;
   std::optional<ClockReading> fixed_clock;  // tests fix the clock; otherwise read it
-  std::string config_name;          // upper case, as the system names it
-  std::string config_name_written;  // the same, letter case kept: the file is opened by it
+  std::string config_name;                  // upper case, as the system names it
+  std::string config_name_written;          // the same, letter case kept: the file is opened by it
 
   Console console;        // the status screen
   TerminalView terminal;  // how it is shown on a terminal
@@ -65,11 +65,12 @@ struct RunState {
   File text_file;
   FileIdentity base_identity;  // MSG.BBS: what the journal's records are bound to
   std::string base_path;       // its full host path
-  bool refused_to_start = false;  // the base is in use by another run, or its journal is not its own: nothing is written
+  bool refused_to_start =
+      false;                   // the base is in use by another run, or its journal is not its own: nothing is written
   File journal_file;           // the run's own PELKO.JNL beside MSG.BBS, once it has one
   bool journal_owned = false;  // this run made it (and so removes it)
   std::uint64_t journal_records = 0;  // records written to it
-  std::string journal_record;  // reused for every record
+  std::string journal_record;         // reused for every record
   HeaderFileReader header_reader;
 
   // The pass.
@@ -84,17 +85,17 @@ struct RunState {
   StripList strip_list;
 
   // The current message's text.
-  TextWindow text_window;  // what was read of MSG.BBS last
-  std::string_view text;   // the text as the squeeze read it, in text_window
-  LineTable line_table;    // views into `text`
-  bool dropped = false;    // a header line was dropped
+  TextWindow text_window;         // what was read of MSG.BBS last
+  std::string_view text;          // the text as the squeeze read it, in text_window
+  LineTable line_table;           // views into `text`
+  bool dropped = false;           // a header line was dropped
   bool already_squeezed = false;  // the header block holds the marker line
   int dropped_lines = 0;
   std::uint64_t old_size = 0;  // bytes of the text, its NUL included
   std::uint64_t new_size = 0;  // bytes written for the kept lines
-  std::string extent;      // the rewritten extent, composed before it is written
-  std::string old_extent;  // the extent as it was, until its log entry is written
-  std::string log_entry;   // the message's two log lines, composed before the rewrite
+  std::string extent;          // the rewritten extent, composed before it is written
+  std::string old_extent;      // the extent as it was, until its log entry is written
+  std::string log_entry;       // the message's two log lines, composed before the rewrite
   // From the rewrite of a message until it is logged (or put back), it may be
   // half done: the journal must stay.
   bool message_in_doubt = false;

@@ -59,12 +59,13 @@ inline constexpr StopPlace kMessagePosition{Module::kMessage, 0x2A8E, 0x001B};
 
 // Every place above, for the test that no two share a location.
 inline constexpr StopPlace kAll[] = {
-    kUsage,        kOpenConfiguration, kReadConfiguration, kBoardNumber,      kBoardRange,
-    kOpenLog,      kOpenHeaderFile,    kOpenTextFile,      kOpenStripList,    kReadStripList, kStripListLineEnds,
-    kReadHeaderRecord, kDecodeHeader, kStopSignal, kBadTextOffset, kMeasureText, kReadTextToSqueeze,
-    kLineTableFull, kWriteText, kWriteLogEntry, kWriteJournal, kOpenJournal, kRecoverJournal, kClearJournal, kCloseJournal, kReadLogTail, kWriteBanner, kWriteSummary,
-    kSyncLog, kCloseLog, kSyncText, kCloseText, kCloseHeaderFile, kCloseConfiguration, kCloseStripList,
-    kDisp1Position, kDisp2Position, kDisp2Picture, kDisp5Position, kDisp5Picture, kMessagePosition,
+    kUsage,          kOpenConfiguration, kReadConfiguration, kBoardNumber,        kBoardRange,        kOpenLog,
+    kOpenHeaderFile, kOpenTextFile,      kOpenStripList,     kReadStripList,      kStripListLineEnds, kReadHeaderRecord,
+    kDecodeHeader,   kStopSignal,        kBadTextOffset,     kMeasureText,        kReadTextToSqueeze, kLineTableFull,
+    kWriteText,      kWriteLogEntry,     kWriteJournal,      kOpenJournal,        kRecoverJournal,    kClearJournal,
+    kCloseJournal,   kReadLogTail,       kWriteBanner,       kWriteSummary,       kSyncLog,           kCloseLog,
+    kSyncText,       kCloseText,         kCloseHeaderFile,   kCloseConfiguration, kCloseStripList,    kDisp1Position,
+    kDisp2Position,  kDisp2Picture,      kDisp5Position,     kDisp5Picture,       kMessagePosition,
 };
 
 }  // namespace pelko::place

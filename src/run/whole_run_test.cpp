@@ -67,12 +67,11 @@ TEST(WholeRun, MessagesThatAreLeftAsTheyWere) {
   ASSERT_EQ(long_text.size(), 10000u);
   std::vector<FixtureMessage> base = {
       {.number = 1, .text = long_text},
-      {.number = 2, .text = kMarker + "\rPath: x\r\rBody" + kNul},       // squeezed before
-      {.number = 3, .text = "From: a\r\rBody" + kNul},                 // nothing to drop
-      {.number = 4, .text = "A\r   abc\r\rB" + kNul},                  // does not fit
-      {.number = 5, .board = 3, .text = "Path: x\r\rlocal" + kNul},    // not chosen
-      {.number = 6, .from = "NEWS", .to = "ALL", .subject = "the faq", .board = 3,
-       .text = "Path: x\r\rfaq" + kNul},
+      {.number = 2, .text = kMarker + "\rPath: x\r\rBody" + kNul},   // squeezed before
+      {.number = 3, .text = "From: a\r\rBody" + kNul},               // nothing to drop
+      {.number = 4, .text = "A\r   abc\r\rB" + kNul},                // does not fit
+      {.number = 5, .board = 3, .text = "Path: x\r\rlocal" + kNul},  // not chosen
+      {.number = 6, .from = "NEWS", .to = "ALL", .subject = "the faq", .board = 3, .text = "Path: x\r\rfaq" + kNul},
       {.number = 7, .text = "Path: x\r\rdeleted" + kNul, .status = 64},
       {.number = 8, .text = limit_text},
   };
@@ -114,14 +113,19 @@ TEST(WholeRun, ErrorsDuringThePass) {
     int exit_code;
     const char* report_start;
   } cases[] = {
-      {"bad offset", {.text = "Path: x\r\rB" + kNul, .offset = 2147483647u}, kBadRecordNumber,
+      {"bad offset",
+       {.text = "Path: x\r\rB" + kNul, .offset = 2147483647u},
+       kBadRecordNumber,
        "\r\nBad record number in module PELKO    at address "},
-      {"table full", {.text = [] {
-                        std::string t = "Path: x\r";
-                        for (int i = 0; i < 1000; ++i) t += "L\r";
-                        return t + kNul;
-                      }()},
-       kSubscriptOutOfRange, "\r\nSubscript out of range in module PELKO    at address "},
+      {"table full",
+       {.text =
+            [] {
+              std::string t = "Path: x\r";
+              for (int i = 0; i < 1000; ++i) t += "L\r";
+              return t + kNul;
+            }()},
+       kSubscriptOutOfRange,
+       "\r\nSubscript out of range in module PELKO    at address "},
   };
   for (const Case& c : cases) {
     ScratchDir dir;

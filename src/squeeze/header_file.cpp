@@ -9,12 +9,12 @@ constexpr std::size_t kRecordsPerBlock = 512;
 
 }  // namespace
 
-int read_header_record(File& file, HeaderFileReader& reader, std::uint32_t number,
-                       HeaderRecord* record, bool* complete) {
+int read_header_record(File& file, HeaderFileReader& reader, std::uint32_t number, HeaderRecord* record,
+                       bool* complete) {
   *complete = false;
   const std::uint64_t position = (static_cast<std::uint64_t>(number) - 1) * kHeaderRecordSize;
-  const bool in_block = position >= reader.block_start &&
-                        position + kHeaderRecordSize <= reader.block_start + reader.block.size();
+  const bool in_block =
+      position >= reader.block_start && position + kHeaderRecordSize <= reader.block_start + reader.block.size();
   if (!in_block) {
     reader.block.resize(kRecordsPerBlock * kHeaderRecordSize);
     std::size_t got = 0;

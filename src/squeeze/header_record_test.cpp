@@ -97,7 +97,10 @@ TEST(HeaderRecord, SelectionRule) {
       {"NEWS", " ALL", "x", 3, false},
       {"SYSOP", "ALL", "x", 3, false},
       {"NEWS", "ALL", "F A Q", 3, true},
-      {"NEWS", "ALL", "\xE1" "faq", 3, false},
+      {"NEWS", "ALL",
+       "\xE1"
+       "faq",
+       3, false},
   };
   for (const Case& c : cases) {
     MessageHeader h;

@@ -16,8 +16,7 @@ bool is_marker(std::string_view line) {
 bool begins_with_keyword(std::string_view line, const StripList& strip) {
   for (int i = 0; i < strip.count; ++i) {
     const std::string& keyword = strip.keywords[static_cast<std::size_t>(i)];
-    if (line.size() >= keyword.size() && std::memcmp(line.data(), keyword.data(), keyword.size()) == 0)
-      return true;
+    if (line.size() >= keyword.size() && std::memcmp(line.data(), keyword.data(), keyword.size()) == 0) return true;
   }
   return false;
 }

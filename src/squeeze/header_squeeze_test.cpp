@@ -64,7 +64,7 @@ TEST(HeaderSqueeze, DropRulesInTheHeaderBlock) {
       {"X-", true},
       {"x-mailer: foo", false},
       {" X-Mailer: Foo", false},
-      {"X", false},             // shorter than the keyword
+      {"X", false},  // shorter than the keyword
       {"Path:", true},
       {"Path", false},
   };

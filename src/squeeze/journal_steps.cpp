@@ -15,19 +15,11 @@ std::string journal_label(const RunState& run, const File& journal) {
 [[noreturn]] void refuse_journal(RunState& run, const File& journal, OwnFileProblem problem, const StopPlace& where) {
   std::string why;
   switch (problem) {
-    case OwnFileProblem::kSymbolicLink:
-      why = "is a symbolic link";
-      break;
-    case OwnFileProblem::kNotAPlainFile:
-      why = "is not a plain file";
-      break;
-    case OwnFileProblem::kMoreThanOneName:
-      why = "has another name as well (a hard link)";
-      break;
+    case OwnFileProblem::kSymbolicLink: why = "is a symbolic link"; break;
+    case OwnFileProblem::kNotAPlainFile: why = "is not a plain file"; break;
+    case OwnFileProblem::kMoreThanOneName: why = "has another name as well (a hard link)"; break;
     case OwnFileProblem::kTaken:
-    case OwnFileProblem::kNone:
-      why = "was taken by something else while the run went on";
-      break;
+    case OwnFileProblem::kNone: why = "was taken by something else while the run went on"; break;
   }
   add_closing_line(run, journal_label(run, journal) + " " + why +
                             ": it is not a journal of this program and was left as it is; remove it and run again");
@@ -92,12 +84,10 @@ std::string recovery_line(const JournalRecord& record, Recovery recovery, bool d
       return "a killed run left " + message + " half done and not logged: " +
              (done ? "it was put back as it was, to be squeezed again" : "pelko will put it back");
     case Recovery::kCompleted:
-      return "a killed run left " + message + " half done but logged: " +
-             (done ? "it was completed" : "pelko will complete it");
-    case Recovery::kChangedSince:
-      return "names " + message + ", which has changed since: left alone";
-    case Recovery::kNothing:
-      break;
+      return "a killed run left " + message +
+             " half done but logged: " + (done ? "it was completed" : "pelko will complete it");
+    case Recovery::kChangedSince: return "names " + message + ", which has changed since: left alone";
+    case Recovery::kNothing: break;
   }
   return {};
 }
@@ -149,7 +139,8 @@ void look_at_journal(RunState& run) {
 void journal_rewrite(RunState& run) {
   if (!run.journal_file.is_open()) {
     OwnFileProblem problem = OwnFileProblem::kNone;
-    const int error = open_own_file(run.file_system, journal_name(run), OwnFileMode::kCreate, &run.journal_file, &problem);
+    const int error =
+        open_own_file(run.file_system, journal_name(run), OwnFileMode::kCreate, &run.journal_file, &problem);
     if (problem != OwnFileProblem::kNone) refuse_journal(run, run.journal_file, problem, place::kOpenJournal);
     stop_on_file_error(error, place::kOpenJournal, "creating", run.journal_file);
     run.journal_owned = true;

@@ -69,12 +69,10 @@ bool decode_body(std::string_view body, JournalRecord* r) {
 // runs to the log's end is a fragment.
 int find_entry(const JournalRecord& record, const LogView& log, bool* there, bool* fragment) {
   *there = *fragment = false;
-  if (log.file == nullptr || !log.file->can_read || !(log.identity == record.log) || record.log_entry.empty())
-    return 0;
+  if (log.file == nullptr || !log.file->can_read || !(log.identity == record.log) || record.log_entry.empty()) return 0;
   std::string found(record.log_entry.size(), '\0');
   std::size_t got = 0;
-  if (int error = read_at(*log.file, record.log_position, found.data(), found.size(), &got); error != 0)
-    return error;
+  if (int error = read_at(*log.file, record.log_position, found.data(), found.size(), &got); error != 0) return error;
   const bool prefix = record.log_entry.substr(0, got) == std::string_view(found).substr(0, got);
   *there = prefix && got == found.size();
   *fragment = prefix && got > 0 && got < found.size();  // a short read: the log ends there

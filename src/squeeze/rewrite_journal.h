@@ -36,9 +36,9 @@ inline constexpr std::string_view kJournalName = "PELKO.JNL";
 
 struct JournalRecord {
   std::uint64_t number = 1;  // counts the records of one journal file
-  FileIdentity base;       // MSG.BBS
+  FileIdentity base;         // MSG.BBS
   std::string_view base_path;
-  FileIdentity log;        // PELKO.LOG
+  FileIdentity log;  // PELKO.LOG
   std::uint64_t text_offset = 0;
   std::uint64_t log_position = 0;  // where the message's log entry goes
   std::string_view log_entry;

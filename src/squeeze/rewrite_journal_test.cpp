@@ -136,7 +136,7 @@ TEST(RewriteJournal, ARecordCutInItsOwnWriteIsIgnored) {
     for (bool over_older : {false, true}) {
       Killed k(kText, "");
       const std::string& journal = k.journal;  // this base's record, numbered 1
-      std::string next = journal;             // the next one, numbered 2 in its head and trailer
+      std::string next = journal;              // the next one, numbered 2 in its head and trailer
       next[24] = next[next.size() - 16] = 2;
       testing::write_file(k.dir / "PELKO.JNL", next.substr(0, cut) + (over_older ? journal.substr(cut) : ""));
       expect_put_right(k, "");
@@ -178,7 +178,8 @@ TEST(RewriteJournal, AJournalThatIsNotTheBasesOwnIsNeverAppliedOrTouched) {
          ASSERT_EQ(link((k.dir / "MSG.BBS").c_str(), (k.dir / "PELKO.JNL").c_str()), 0);
        },
        "has another name as well"},
-      {"a directory", [](Killed& k) {
+      {"a directory",
+       [](Killed& k) {
          std::remove((k.dir / "PELKO.JNL").c_str());
          testing::make_dir(k.dir / "PELKO.JNL");
        },
@@ -220,7 +221,8 @@ TEST(RewriteJournal, ARunLeavesNoJournalBehindWhenNoMessageIsHalfWritten) {
       {"no PELKO.DAT", [](testing::ScratchDir& d) { std::remove((d / "PELKO.DAT").c_str()); }, kFileNotFound},
       {"a bad record number after a squeeze",
        [](testing::ScratchDir& d) {
-         testing::write_base(d.path, {{.number = 1, .text = kText}, {.number = 2, .text = kText, .offset = 0x7FFFFFFF}});
+         testing::write_base(d.path,
+                             {{.number = 1, .text = kText}, {.number = 2, .text = kText, .offset = 0x7FFFFFFF}});
        },
        kBadRecordNumber},
   };

@@ -2,8 +2,8 @@
 
 #include "platform/file.h"
 #include "platform/text_lines.h"
-#include "run/stop_places.h"
 #include "platform/text_rules.h"
+#include "run/stop_places.h"
 
 namespace pelko {
 

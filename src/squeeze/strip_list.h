@@ -11,15 +11,15 @@
 
 namespace pelko {
 
-inline constexpr int kStripSlots = 10;   // the table has 10 slots...
-inline constexpr int kMaxKeywords = 7;   // ...of which at most 7 are filled
+inline constexpr int kStripSlots = 10;  // the table has 10 slots...
+inline constexpr int kMaxKeywords = 7;  // ...of which at most 7 are filled
 
 struct StripList {
   std::array<std::string, kStripSlots> keywords;  // slot i at index i - 1
   std::int16_t count = 0;
 
   // What the loading saw, for the lines that tell a sysop about the file.
-  std::string name, host_path;   // PELKO.DAT as the run named it, and its host path
+  std::string name, host_path;     // PELKO.DAT as the run named it, and its host path
   int keywords_past_the_last = 0;  // keyword lines after the seventh, which are not used
   bool byte_order_mark = false;    // the file begins with a UTF-8 byte-order mark
 };

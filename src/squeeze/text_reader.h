@@ -16,10 +16,10 @@
 namespace pelko {
 
 struct TextWindow {
-  std::vector<char> bytes;      // the file from `start` on
+  std::vector<char> bytes;  // the file from `start` on
   std::uint64_t start = 0;
-  bool reaches_end = false;     // `bytes` runs to the end of the file
-  std::size_t next_fill = 0;    // size of the next fill
+  bool reaches_end = false;   // `bytes` runs to the end of the file
+  std::size_t next_fill = 0;  // size of the next fill
   // The text found last: its offset and length, while the window holds it.
   std::uint64_t found_offset = 0;
   std::size_t found_length = 0;

@@ -23,9 +23,8 @@ void measure_text(RunState& run) {
 void strip_header(RunState& run) {
   // The text was measured at no more than kLongestText bytes; should the file
   // have changed since, no more is read, and the rewrite leaves the message.
-  stop_on_file_error(
-      read_text(run.text_file, run.text_window, run.current.text_offset, kLongestText + 1, &run.text),
-      place::kReadTextToSqueeze, "reading", run.text_file);
+  stop_on_file_error(read_text(run.text_file, run.text_window, run.current.text_offset, kLongestText + 1, &run.text),
+                     place::kReadTextToSqueeze, "reading", run.text_file);
   const SqueezeResult result =
       squeeze_text(run.text, run.strip_list, &run.line_table, &run.dropped, &run.dropped_lines);
   if (result == SqueezeResult::kTableFull)
@@ -48,8 +47,8 @@ void rewrite_text(RunState& run) {
   run.old_extent.assign(run.text);
   journal_rewrite(run);
   run.message_in_doubt = true;
-  if (int error = write_through(run.text_file, run.text_window, run.current.text_offset, run.extent.data(),
-                                run.extent.size());
+  if (int error =
+          write_through(run.text_file, run.text_window, run.current.text_offset, run.extent.data(), run.extent.size());
       error != 0) {
     if (undo_rewrite(run) == 0) run.message_in_doubt = false;
     error_stop(error, place::kWriteText, file_failure("writing to", run.text_file));

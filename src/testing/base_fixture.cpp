@@ -15,8 +15,7 @@ std::vector<std::uint32_t> text_offsets(const std::vector<FixtureMessage>& messa
   return offsets;
 }
 
-void write_base(const std::string& dir, const std::vector<FixtureMessage>& messages,
-                const std::string& keywords) {
+void write_base(const std::string& dir, const std::vector<FixtureMessage>& messages, const std::string& keywords) {
   std::string headers, texts;
   const std::vector<std::uint32_t> offsets = text_offsets(messages);
   for (std::size_t i = 0; i < messages.size(); ++i) {

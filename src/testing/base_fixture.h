@@ -16,8 +16,8 @@ struct FixtureMessage {
   std::string from = "Ann";
   std::string to = "All";
   std::string subject = "Hello";
-  int board = 7;           // the fixture's Internet board
-  std::string text;        // written as given: the caller puts the NUL in
+  int board = 7;     // the fixture's Internet board
+  std::string text;  // written as given: the caller puts the NUL in
   unsigned status = 0;
   std::optional<std::uint32_t> offset;  // default: where the text was written
 };

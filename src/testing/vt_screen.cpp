@@ -5,8 +5,7 @@
 namespace pelko::testing {
 
 VtScreen::VtScreen(int r, int c)
-    : rows(r), columns(c), glyph(static_cast<std::size_t>(r * c), " "),
-      colour(static_cast<std::size_t>(r * c), 0) {}
+    : rows(r), columns(c), glyph(static_cast<std::size_t>(r * c), " "), colour(static_cast<std::size_t>(r * c), 0) {}
 
 void VtScreen::feed(const std::string& b) {
   std::size_t i = 0;
@@ -41,8 +40,10 @@ void VtScreen::feed(const std::string& b) {
           for (auto& x : colour) x = 0;
         } else if (final == 'm') {
           for (int v : p) {
-            if (v == 0) current_colour = 0;
-            else if ((v >= 30 && v <= 37) || (v >= 90 && v <= 97)) current_colour = v;
+            if (v == 0)
+              current_colour = 0;
+            else if ((v >= 30 && v <= 37) || (v >= 90 && v <= 97))
+              current_colour = v;
             else if (v != 40) {
               ++foreign;
               foreign_seen += "SGR" + std::to_string(v) + " ";

@@ -21,8 +21,7 @@ ClockReading fixed_clock();
 
 // Runs with `command_line` after the program name; `root` stands for the
 // drive's root and `work` (default: root) for the working directory.
-WholeRun run_whole(const std::string& command_line, const std::string& root,
-                   const std::string& work = "", StandardStreams streams = captured_streams(),
-                   ClockReading clock = fixed_clock());
+WholeRun run_whole(const std::string& command_line, const std::string& root, const std::string& work = "",
+                   StandardStreams streams = captured_streams(), ClockReading clock = fixed_clock());
 
 }  // namespace pelko::testing

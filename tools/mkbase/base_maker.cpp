@@ -14,15 +14,15 @@ constexpr int kLocalBoard = 3;
 // Text offsets from 2,147,483,647 on cannot be read: no text may start there.
 constexpr std::uint64_t kLargestTextFile = 2147483647u;
 
-const char* const kNames[] = {"Ann Lee", "Bob Marsh", "Carla Diaz", "Dieter Kohl", "Eve Novak",
-                              "Frank Ohm", "Gita Rao", "Hugo Stahl", "Ines Berg", "Jon Vik"};
+const char* const kNames[] = {"Ann Lee",   "Bob Marsh", "Carla Diaz", "Dieter Kohl", "Eve Novak",
+                              "Frank Ohm", "Gita Rao",  "Hugo Stahl", "Ines Berg",   "Jon Vik"};
 const char* const kHosts[] = {"news.example.net", "feed1.example.org", "uunet.example.com",
-                              "mail.example.edu", "relay.example.de", "nntp.example.fi"};
-const char* const kGroups[] = {"comp.os.msdos.misc", "alt.bbs.tbbs", "comp.lang.basic.misc",
-                               "rec.arts.sf.written", "sci.electronics.repair"};
-const char* const kTopics[] = {"Re: modem init strings", "Upgrading to a 28.8 modem",
-                               "Looking for QWK readers", "Re: FidoNet gateways", "Disk cache settings",
-                               "Re: ANSI art packs", "Help with batch files", "Weekly digest"};
+                              "mail.example.edu", "relay.example.de",  "nntp.example.fi"};
+const char* const kGroups[] = {"comp.os.msdos.misc", "alt.bbs.tbbs", "comp.lang.basic.misc", "rec.arts.sf.written",
+                               "sci.electronics.repair"};
+const char* const kTopics[] = {
+    "Re: modem init strings", "Upgrading to a 28.8 modem", "Looking for QWK readers", "Re: FidoNet gateways",
+    "Disk cache settings",    "Re: ANSI art packs",        "Help with batch files",   "Weekly digest"};
 const char* const kWords[] = {"the",    "modem",  "board", "message", "caller", "node",  "file",
                               "upload", "sysop",  "base",  "thanks",  "works",  "again", "night",
                               "config", "serial", "line",  "header",  "posted", "reply", "we"};
@@ -101,14 +101,9 @@ struct Writer {
           line("References: " + message_id());
           line("    " + message_id());
           break;
-        case 2:
-          line("X-Mailer: Mailer " + std::to_string(1 + below(9)) + "." + std::to_string(below(10)));
-          break;
-        case 3:
-          line("Organization: " + std::string(pick(kHosts)));
-          break;
-        default:
-          line("Lines: " + std::to_string(body_bytes / 60 + 1));
+        case 2: line("X-Mailer: Mailer " + std::to_string(1 + below(9)) + "." + std::to_string(below(10))); break;
+        case 3: line("Organization: " + std::string(pick(kHosts))); break;
+        default: line("Lines: " + std::to_string(body_bytes / 60 + 1));
       }
     }
     line("Date: Thu, 05 Mar 1998 09:0" + std::to_string(below(10)) + ":00 GMT");
@@ -118,8 +113,9 @@ struct Writer {
   void internet_message(const BaseShape& shape, std::uint32_t body_bytes) {
     const std::string from = pick(kNames);
     const std::string subject = pick(kTopics);
-    const int lines = shape.min_header_lines +
-                      static_cast<int>(below(static_cast<std::uint32_t>(shape.max_header_lines - shape.min_header_lines + 1)));
+    const int lines =
+        shape.min_header_lines +
+        static_cast<int>(below(static_cast<std::uint32_t>(shape.max_header_lines - shape.min_header_lines + 1)));
     const std::string text = internet_text(from, subject, lines, body_bytes);
     if (below(3) == 0)
       add("NEWS", "ALL", subject, kLocalBoard, text);
@@ -187,7 +183,8 @@ BaseSummary make_base(const std::string& dir, const BaseShape& shape) {
               "MSGTXT_PATH .\r\n"
               "KEYWORD_PATH .\r\n"
               "LOGFILE_PATH .\r\n"
-              "INTERNET_BOARD_NUM " + std::to_string(shape.internet_board) + "\r\n");
+              "INTERNET_BOARD_NUM " +
+                  std::to_string(shape.internet_board) + "\r\n");
   write_whole(dir + "/PELKO.DAT",
               "Path:\r\nMessage-ID:\r\nReceived:\r\nX-Mailer:\r\nOrganization:\r\nLines:\r\nReferences:\r\n");
   return {w.number, w.offset};

@@ -10,14 +10,14 @@ namespace mkbase {
 struct BaseShape {
   std::uint64_t seed = 1;
   std::uint32_t messages = 40;
-  double internet_share = 0.6;   // share on the Internet board or NEWS to ALL
+  double internet_share = 0.6;  // share on the Internet board or NEWS to ALL
   int internet_board = 12;
   int min_header_lines = 10;
   int max_header_lines = 25;
-  std::uint32_t min_body = 500;   // body bytes
+  std::uint32_t min_body = 500;  // body bytes
   std::uint32_t max_body = 8000;
-  double long_share = 0.01;      // share of Internet texts over the size limit
-  bool sample = true;            // begin with one message of each kind
+  double long_share = 0.01;  // share of Internet texts over the size limit
+  bool sample = true;        // begin with one message of each kind
 };
 
 struct BaseSummary {

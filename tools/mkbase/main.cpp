@@ -23,10 +23,14 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
-    if (arg == "--messages") shape.messages = static_cast<std::uint32_t>(std::strtoul(value(), nullptr, 10));
-    else if (arg == "--seed") shape.seed = std::strtoull(value(), nullptr, 10);
-    else if (arg == "--internet-share") shape.internet_share = std::strtod(value(), nullptr);
-    else if (arg == "--no-sample") shape.sample = false;
+    if (arg == "--messages")
+      shape.messages = static_cast<std::uint32_t>(std::strtoul(value(), nullptr, 10));
+    else if (arg == "--seed")
+      shape.seed = std::strtoull(value(), nullptr, 10);
+    else if (arg == "--internet-share")
+      shape.internet_share = std::strtod(value(), nullptr);
+    else if (arg == "--no-sample")
+      shape.sample = false;
     else {
       std::fprintf(stderr, "mkbase: unknown option %s\n", arg.c_str());
       return 2;
@@ -35,8 +39,8 @@ int main(int argc, char** argv) {
   try {
     std::filesystem::create_directories(argv[1]);  // a missing DIR is made
     mkbase::BaseSummary s = mkbase::make_base(argv[1], shape);
-    std::printf("%u messages, %llu bytes of text in %s\n", s.messages,
-                static_cast<unsigned long long>(s.text_bytes), argv[1]);
+    std::printf("%u messages, %llu bytes of text in %s\n", s.messages, static_cast<unsigned long long>(s.text_bytes),
+                argv[1]);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "mkbase: %s\n", e.what());
     return 1;
