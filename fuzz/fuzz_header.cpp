@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "display/status_screen.h"
 #include "fuzz_support.h"
 #include "squeeze/header_record.h"
 
