@@ -13,6 +13,7 @@
 #include "platform/error_numbers.h"
 #include "platform/fault_injection.h"
 #include "platform/io_error.h"
+#include "platform/io_record.h"
 
 namespace pelko {
 namespace {
@@ -72,6 +73,7 @@ int create_empty(File* file) {
   }
   ::close(fd);
   file->created = true;
+  record_io(IoEvent::Kind::kCreate, file->host_path);
   return 0;
 }
 
@@ -170,7 +172,11 @@ int write_at(File& file, std::uint64_t position, const void* data, std::size_t s
       n = g_fault_injection->short_write
               ? ::pwrite(file.fd, bytes + done, (size - done + 1) / 2, static_cast<off_t>(position + done))
               : 0;
-      if (n > 0) done += static_cast<std::size_t>(n);
+      if (n > 0) {
+        record_io(IoEvent::Kind::kWrite, file.host_path, position + done,
+                  std::string_view(reinterpret_cast<const char*>(bytes) + done, static_cast<std::size_t>(n)));
+        done += static_cast<std::size_t>(n);
+      }
       errno = injected;
       n = -1;
     } else {
@@ -186,6 +192,8 @@ int write_at(File& file, std::uint64_t position, const void* data, std::size_t s
     if (n == 0)
       return refuse(file, kDiskFull,
                     "only " + std::to_string(done) + " of " + std::to_string(size) + " bytes could be written");
+    record_io(IoEvent::Kind::kWrite, file.host_path, position + done,
+              std::string_view(reinterpret_cast<const char*>(bytes) + done, static_cast<std::size_t>(n)));
     done += static_cast<std::size_t>(n);
   }
   file.unflushed += size;
@@ -210,6 +218,23 @@ int sync_file(File& file) {
     return refuse(file, map_errno(injected, IoOp::kWrite), injected);
   if (::fsync(file.fd) != 0 && errno != EINVAL && errno != EROFS)
     return refuse(file, map_errno(errno, IoOp::kWrite), errno);
+  record_io(IoEvent::Kind::kSync, file.host_path);
+  file.unflushed = 0;
+  return 0;
+}
+
+int sync_directory_of(File& file) {
+  const std::size_t slash = file.host_path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : file.host_path.substr(0, slash);
+  if (int injected = injected_fault(IoKind::kSync); injected != 0)
+    return refuse(file, map_errno(injected, IoOp::kWrite), injected);
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return refuse(file, map_errno(errno, IoOp::kWrite), errno);
+  const int result = ::fsync(fd);
+  const int err = errno;
+  ::close(fd);
+  if (result != 0 && err != EINVAL && err != EROFS) return refuse(file, map_errno(err, IoOp::kWrite), err);
+  record_io(IoEvent::Kind::kSyncDirectory, dir);
   return 0;
 }
 
@@ -259,6 +284,7 @@ int open_own_file(const FileSystemView& view, std::string_view dos_name, OwnFile
   file->can_read = true;
   file->can_write = !reading_only;
   file->created = mode == OwnFileMode::kCreate;
+  if (file->created) record_io(IoEvent::Kind::kCreate, file->host_path);
   return 0;
 }
 
@@ -307,11 +333,13 @@ int remove_file(const FileSystemView& view, std::string_view dos_name, std::stri
     if (refusal) *refusal = std::strerror(errno);
     return map_errno(errno, IoOp::kWrite);
   }
+  if (name.exists) record_io(IoEvent::Kind::kRemove, name.host_path);
   return 0;
 }
 
 int truncate_file(File& file, std::uint64_t size) {
   if (::ftruncate(file.fd, static_cast<off_t>(size)) != 0) return refuse(file, map_errno(errno, IoOp::kWrite), errno);
+  record_io(IoEvent::Kind::kTruncate, file.host_path, size);
   return 0;
 }
 

@@ -109,6 +109,10 @@ enum class HoldMode { kShared, kExclusive };
 // Flushes what was written to the disk.
 [[nodiscard]] int sync_file(File& file);
 
+// Flushes the directory that holds the file, so that its creation or
+// removal is on the disk.
+[[nodiscard]] int sync_directory_of(File& file);
+
 // Closes the file; a File that is not open is left alone.
 [[nodiscard]] int close_file(File& file);
 

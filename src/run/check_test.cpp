@@ -13,6 +13,7 @@
 #include "run/driver.h"
 #include "squeeze/rewrite_journal.h"
 #include "testing/base_fixture.h"
+#include "testing/journal_fixture.h"
 #include "testing/log_entries.h"
 #include "testing/scratch.h"
 #include "testing/whole_run.h"
@@ -98,29 +99,24 @@ TEST(Check, TellsWhatPelkoThenDoesAndChangesNothing) {
   EXPECT_NE(again.streams.out.find(", 0 to squeeze, 0 bytes to remove"), std::string::npos);
 }
 
-TEST(Check, TellsOfAMessageAKilledRunLeftHalfWritten) {
+TEST(Check, TellsOfAGroupAStoppedRunLeftUnfinished) {
   testing::ScratchDir dir;
   const std::string text = "Path: a!b\rSubject: hi\r\rBody" + std::string(1, '\0');
   testing::write_base(dir.path, {{.number = 1, .text = text}});
   const std::string squeezed = "\x01PELKO\rSubject: hi\r\rBody\r" + std::string(3, '\0');
-  testing::write_file(dir / "MSG.BBS", squeezed.substr(0, 10) + text.substr(10));
-  struct stat st {};
-  ASSERT_EQ(stat((dir / "MSG.BBS").c_str(), &st), 0);
-  JournalRecord record;
-  record.base = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-  record.old_extent = text;
-  record.new_extent = squeezed;
-  record.log_entry = "Msg: 00001";
-  std::string journal;
-  compose_journal_record(record, &journal);
+  testing::write_file(dir / "MSG.BBS", squeezed);  // rewritten, but its group not done
+  testing::write_file(dir / "PELKO.LOG", "");
+  const std::string journal =
+      testing::group_journal(dir.path, {{.number = 1, .text = text}}, {"Path:", "X-Mailer:"}, {"Msg: 00001"}, 0);
   testing::write_file(dir / "PELKO.JNL", journal);
   const auto before = files_in(dir.path);
 
   auto run = run_check(dir.path);
   EXPECT_EQ(run.exit_code, kExitNormal);
   EXPECT_EQ(run.streams.err, "pelko-check: .\\PELKO.JNL (" + dir.path +
-                                 "/PELKO.JNL): a killed run left the message at offset 0 half done and not logged:"
-                                 " pelko will put it back\n");
+                                 "/PELKO.JNL): a run that stopped in the middle (killed, or the power lost) left 1 "
+                                 "message(s) of its last group not wholly old: pelko will put them back and squeeze "
+                                 "them again\n");
   EXPECT_EQ(files_in(dir.path), before);
 }
 

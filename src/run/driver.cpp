@@ -11,6 +11,7 @@
 #include "run/check_report.h"
 #include "run/config.h"
 #include "run/error_stop.h"
+#include "run/group_commit.h"
 #include "run/run_log.h"
 #include "run/run_state.h"
 #include "run/stop_places.h"
@@ -140,22 +141,16 @@ void work_on_message(RunState& run) {
   show_message(run);
 
   measure_text(run);
+  // A text that overlaps one of the gathered group must see it rewritten.
+  if (overlaps_group(run, run.current.text_offset, run.old_size)) {
+    commit_group(run);
+    measure_text(run);
+  }
   if (run.old_size <= kLongestText) {
     strip_header(run);
     if (run.dropped && compose_rewrite(run)) {
       run.log_entry = message_entry(run.current.number, run.subject_form, run.old_size, run.new_size);
-      rewrite_text(run);
-      bool log_whole = true;
-      if (int error = write_message_entry(run, &log_whole); error != 0) {
-        // A message is squeezed and logged, or neither; when it cannot be
-        // made so here, the journal stays for the next run.
-        if (undo_rewrite(run) == 0 && log_whole) run.message_in_doubt = false;
-        error_stop(error, place::kWriteLogEntry, file_failure("writing to", run.log_file));
-      }
-      run.message_in_doubt = false;
-      show_new_size(run);  // only once the message is logged: a failure here cannot part the two
-      ++run.squeezed_count;
-      run.bytes_removed += static_cast<std::int64_t>(run.old_size - run.new_size);
+      plan_rewrite(run);
     }
   }
   refresh_screen(run, /*force=*/false);
@@ -165,6 +160,7 @@ void work_on_message(RunState& run) {
 void stop_if_signalled(RunState& run) {
   const int signal_number = stop_signal();
   if (signal_number == 0) return;
+  commit_group(run);  // the messages gathered so far are done first, as they would have been one by one
   if (run.console.column != 1) line_end(run.console);  // a row of its own, not behind the last field
   write_console_line(run, "Stopped by signal " + std::to_string(signal_number));
   stop_for_signal(signal_number, place::kStopSignal);
@@ -178,7 +174,7 @@ void make_pass(RunState& run) {
     stop_on_file_error(
         read_header_record(run.header_file, run.header_reader, run.record_number, &run.record, &complete),
         place::kReadHeaderRecord, "reading", run.header_file);
-    if (!complete) return;
+    if (!complete) break;
     if (is_passed_over(run.record)) continue;
     if (!decode_header(run.record, &run.current))
       error_stop(kIllegalFunctionCall, place::kDecodeHeader,
@@ -188,6 +184,7 @@ void make_pass(RunState& run) {
     if (!is_chosen(run.current, run.config.internet_board)) continue;
     work_on_message(run);
   }
+  commit_group(run);
 }
 
 // The normal end: what was written reaches the disk, and a failure to get it
@@ -242,6 +239,7 @@ void write_summary_line(RunState& run) {
 
 void end_early(RunState& run, const RunEnd& end) {
   if (!run.refused_to_start) (void)write_pending_banner(run);
+  commit_group_before_stop(run);
   if (!end.detail.empty()) add_closing_line(run, end.detail);
   write_report_text(run, format_report(end));
   close_all_files(run);
@@ -305,6 +303,8 @@ int run_program(const RunInput& input, StandardStreams& streams, Console* final_
   run.streams = &streams;
   run.fixed_clock = input.clock;
   run.check_only = input.check_only;
+  run.journal_off = input.journal_off;
+  if (input.group_limit != 0) run.group_limit = input.group_limit;
   run.config_name = configuration_name(input.command_line);
   run.config_name_written = configuration_name(input.command_line, /*keep_case=*/true);
   try {

@@ -18,6 +18,8 @@ struct RunInput {
   std::string work_dir;               // host directory standing for the working directory, inside root_dir
   std::optional<ClockReading> clock;  // a fixed clock; the system clock when absent
   bool check_only = false;            // pelko-check: reads everything, writes nothing but its lines
+  bool journal_off = false;           // the benchmark's switch: rewrites without a journal (not power-loss safe)
+  std::size_t group_limit = 0;        // the bytes of a group's journal; 0 for the program's own
 };
 
 // Exit codes: 0 for a normal end, 1 for the stop (usage, board-number

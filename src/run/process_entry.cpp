@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <string>
 
 #include "platform/signals.h"
@@ -22,6 +23,10 @@ int run_process(int argc, char** argv, bool check_only) {
   input.root_dir = "/";
   input.work_dir = getcwd(cwd, sizeof cwd) != nullptr ? cwd : "/";
   input.check_only = check_only;
+  // For the benchmark only: the cost of the journal, measured by a run
+  // without it. Such a run is not safe against a power cut.
+  if (const char* off = std::getenv("PELKO_BENCH_NO_JOURNAL"); off != nullptr && std::string(off) == "1")
+    input.journal_off = true;
   catch_stop_signals();
   StandardStreams streams = process_streams();
   return run_program(input, streams);

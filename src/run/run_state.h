@@ -16,6 +16,7 @@
 #include "squeeze/header_file.h"
 #include "squeeze/header_record.h"
 #include "squeeze/line_table.h"
+#include "squeeze/rewrite_journal.h"
 #include "squeeze/strip_list.h"
 #include "squeeze/text_reader.h"
 
@@ -40,6 +41,19 @@ struct Configuration {
   bool lf_line_ends = false;     // a line holds a LF: the file was written with LF line ends
   bool byte_order_mark = false;  // the file begins with a UTF-8 byte-order mark
 };
+
+// A message of the group being gathered, to be rewritten when it is
+// committed.
+struct PlannedRewrite {
+  std::uint64_t text_offset = 0;
+  std::uint64_t old_size = 0;
+  std::uint64_t new_size = 0;
+  std::string entry;  // its log entry
+};
+
+// A group's journal stays below this (some 1,500 messages), so that the
+// run's memory stays small.
+inline constexpr std::size_t kGroupJournalBytes = 2u << 20;
 
 struct RunState {
   // What the run was started with.
@@ -69,8 +83,8 @@ struct RunState {
       false;                   // the base is in use by another run, or its journal is not its own: nothing is written
   File journal_file;           // the run's own PELKO.JNL beside MSG.BBS, once it has one
   bool journal_owned = false;  // this run made it (and so removes it)
-  std::uint64_t journal_records = 0;  // records written to it
-  std::string journal_record;         // reused for every record
+  std::string journal_bytes;   // a journal left behind, as read
+  bool journal_off = false;    // the benchmark's measure of the journal's cost: no journal at all
   HeaderFileReader header_reader;
 
   // The pass.
@@ -99,6 +113,14 @@ struct RunState {
   // From the rewrite of a message until it is logged (or put back), it may be
   // half done: the journal must stay.
   bool message_in_doubt = false;
+
+  // The group of rewrites being gathered, and its journal.
+  std::vector<PlannedRewrite> planned;
+  GroupJournal group_journal;
+  std::size_t group_limit = kGroupJournalBytes;  // a group is committed once its journal is this large
+  std::uint64_t groups = 0;                      // groups begun
+  bool committing = false;                       // a group's commit has begun and not ended
+  bool group_in_base = false;                    // a group's rewrites have begun and are not yet flushed
 
   // The run's totals.
   std::uint64_t squeezed_count = 0;  // messages rewritten

@@ -27,9 +27,10 @@ std::string journal_label(const RunState& run, const File& journal) {
   error_stop(kPathFileAccessError, where);
 }
 
-// Opens a journal left behind and reads its record. Returns false when
-// there is none or its record was cut before its message was written.
-bool read_left_journal(RunState& run, File& journal, OwnFileMode mode, JournalRecord* record) {
+// Opens a journal left behind and reads its group. Returns false when
+// there is none, or its group's own write was cut before any of it reached
+// MSG.BBS.
+bool read_left_journal(RunState& run, File& journal, OwnFileMode mode, JournalGroup* group) {
   OwnFileProblem problem = OwnFileProblem::kNone;
   const int error = open_own_file(run.file_system, journal_name(run), mode, &journal, &problem);
   if (problem != OwnFileProblem::kNone) {
@@ -42,8 +43,8 @@ bool read_left_journal(RunState& run, File& journal, OwnFileMode mode, JournalRe
   stop_on_file_error(error, place::kOpenJournal, "opening", journal);
   if (!journal.is_open()) return false;
   JournalContents contents = JournalContents::kEmpty;
-  stop_on_file_error(read_journal_record(journal, &run.journal_record, &contents, record), place::kRecoverJournal,
-                     "reading", journal);
+  stop_on_file_error(read_journal(journal, &run.journal_bytes, &contents, group), place::kRecoverJournal, "reading",
+                     journal);
   if (contents == JournalContents::kDamaged) {
     add_closing_line(run, journal_label(run, journal) +
                               " holds a damaged record: it was not applied and the file was left as it is;"
@@ -52,10 +53,10 @@ bool read_left_journal(RunState& run, File& journal, OwnFileMode mode, JournalRe
     run.refused_to_start = true;
     error_stop(kPathFileAccessError, place::kRecoverJournal);
   }
-  if (contents != JournalContents::kRecord) return false;
-  if (!(record->base == run.base_identity)) {
+  if (contents != JournalContents::kGroup) return false;
+  if (!(group->head.base == run.base_identity)) {
     add_closing_line(run, journal_label(run, journal) + " belongs to the message base " +
-                              std::string(record->base_path) + ", not to this one: it was left as it is");
+                              std::string(group->head.base_path) + ", not to this one: it was left as it is");
     if (run.check_only) return false;
     run.refused_to_start = true;
     error_stop(kPathFileAccessError, place::kRecoverJournal);
@@ -63,33 +64,34 @@ bool read_left_journal(RunState& run, File& journal, OwnFileMode mode, JournalRe
   return true;
 }
 
-void remove_journal(RunState& run, const File& journal) {
+// Removes the journal, and makes the removal stick: a journal that came
+// back after a power cut would put back messages squeezed since.
+void remove_journal(RunState& run, File& journal) {
   std::string refusal;
   if (int error = remove_file(run.file_system, journal_name(run), &refusal); error != 0)
     error_stop(error, place::kClearJournal, "removing " + journal_label(run, journal) + ": " + refusal);
+  stop_on_file_error(sync_directory_of(journal), place::kClearJournal, "removing", journal);
 }
 
-// A read or write that failed while a message was put right: of MSG.BBS, or
+// A read or write that failed while a group was put back: of MSG.BBS, or
 // of the log.
 std::string putting_right_failure(const RunState& run, const File& journal) {
   const File& failed = run.log_file.refusal.empty() ? run.text_file : run.log_file;
-  return "putting right what " + journal_label(run, journal) + " records: " + failed.name + " (" + failed.host_path +
+  return "putting back what " + journal_label(run, journal) + " records: " + failed.name + " (" + failed.host_path +
          "): " + failed.refusal;
 }
 
-std::string recovery_line(const JournalRecord& record, Recovery recovery, bool done) {
-  const std::string message = "the message at offset " + std::to_string(record.text_offset);
-  switch (recovery) {
-    case Recovery::kPutBack:
-      return "a killed run left " + message + " half done and not logged: " +
-             (done ? "it was put back as it was, to be squeezed again" : "pelko will put it back");
-    case Recovery::kCompleted:
-      return "a killed run left " + message +
-             " half done but logged: " + (done ? "it was completed" : "pelko will complete it");
-    case Recovery::kChangedSince: return "names " + message + ", which has changed since: left alone";
-    case Recovery::kNothing: break;
-  }
-  return {};
+std::string recovery_line(const GroupRecovery& r, bool done) {
+  std::string line;
+  if (r.put_back > 0 || r.log_cut)
+    line = "a run that stopped in the middle (killed, or the power lost) left " + std::to_string(r.put_back) +
+           " message(s) of its last group not wholly old: " +
+           (done ? "they were put back as they were, their log entries cut off, to be squeezed again"
+                 : "pelko will put them back and squeeze them again");
+  if (r.changed_since > 0)
+    line += std::string(line.empty() ? "" : "; ") + "it names " + std::to_string(r.changed_since) +
+            " message(s) that have changed since: left alone";
+  return line;
 }
 
 }  // namespace
@@ -98,15 +100,15 @@ std::string journal_name(const RunState& run) { return run.config.text_dir_writt
 
 void recover_from_journal(RunState& run) {
   File journal;
-  JournalRecord record;
-  if (read_left_journal(run, journal, OwnFileMode::kExistingForUpdate, &record)) {
-    Recovery recovery = Recovery::kNothing;
+  JournalGroup group;
+  if (read_left_journal(run, journal, OwnFileMode::kExistingForUpdate, &group)) {
+    GroupRecovery recovery;
     const LogView log{&run.log_file, run.log_identity, &run.log_position};
-    if (int error = recover_message(record, run.text_file, run.text_window, log, /*look_only=*/false, &recovery);
+    if (int error = put_group_back(group, run.text_file, run.text_window, log, /*look_only=*/false, &recovery);
         error != 0)
       error_stop(error, place::kRecoverJournal, putting_right_failure(run, journal));
-    if (recovery != Recovery::kNothing)
-      add_closing_line(run, journal_label(run, journal) + ": " + recovery_line(record, recovery, /*done=*/true));
+    if (const std::string line = recovery_line(recovery, /*done=*/true); !line.empty())
+      add_closing_line(run, journal_label(run, journal) + ": " + line);
   }
   if (journal.is_open()) {
     stop_on_file_error(close_file(journal), place::kCloseJournal, "closing", journal);
@@ -116,47 +118,59 @@ void recover_from_journal(RunState& run) {
 
 void look_at_journal(RunState& run) {
   File journal;
-  JournalRecord record;
-  if (read_left_journal(run, journal, OwnFileMode::kExistingForReading, &record)) {
+  JournalGroup group;
+  if (read_left_journal(run, journal, OwnFileMode::kExistingForReading, &group)) {
     File log;
     LogView view;
-    std::uint64_t position = 0;
     if (open_for_reading(run.file_system, run.config.log_dir_written + "PELKO.LOG", &log) == 0 &&
-        file_identity(log, &view.identity) == 0) {
+        file_identity(log, &view.identity) == 0)
       view.file = &log;
-      view.position = &position;
-    }
-    Recovery recovery = Recovery::kNothing;
-    if (int error = recover_message(record, run.text_file, run.text_window, view, /*look_only=*/true, &recovery);
+    GroupRecovery recovery;
+    if (int error = put_group_back(group, run.text_file, run.text_window, view, /*look_only=*/true, &recovery);
         error != 0)
       error_stop(error, place::kRecoverJournal, putting_right_failure(run, journal));
-    if (recovery != Recovery::kNothing)
-      add_closing_line(run, journal_label(run, journal) + ": " + recovery_line(record, recovery, /*done=*/false));
+    if (const std::string line = recovery_line(recovery, /*done=*/false); !line.empty())
+      add_closing_line(run, journal_label(run, journal) + ": " + line);
   }
   stop_on_file_error(close_file(journal), place::kCloseJournal, "closing", journal);
 }
 
-void journal_rewrite(RunState& run) {
-  if (!run.journal_file.is_open()) {
+void add_to_journal_group(RunState& run) {
+  if (run.planned.empty()) {
+    GroupHead head;
+    head.number = ++run.groups;
+    head.base = run.base_identity;
+    head.base_path = run.base_path;
+    head.log = run.log_identity;
+    head.log_length = run.log_position;
+    begin_group(head, &run.group_journal);
+  }
+  add_to_group(run.current.text_offset, run.text, run.line_table, run.log_entry, &run.group_journal);
+}
+
+void journal_group(RunState& run) {
+  finish_group(&run.group_journal);
+  if (run.journal_off) return;
+  if (!run.journal_owned) {
     OwnFileProblem problem = OwnFileProblem::kNone;
     const int error =
         open_own_file(run.file_system, journal_name(run), OwnFileMode::kCreate, &run.journal_file, &problem);
     if (problem != OwnFileProblem::kNone) refuse_journal(run, run.journal_file, problem, place::kOpenJournal);
     stop_on_file_error(error, place::kOpenJournal, "creating", run.journal_file);
     run.journal_owned = true;
+    stop_on_file_error(sync_directory_of(run.journal_file), place::kOpenJournal, "creating", run.journal_file);
   }
-  JournalRecord record;
-  record.number = ++run.journal_records;
-  record.base = run.base_identity;
-  record.base_path = run.base_path;
-  record.log = run.log_identity;
-  record.text_offset = run.current.text_offset;
-  record.log_position = run.log_position;
-  record.log_entry = run.log_entry;
-  record.old_extent = run.old_extent;
-  record.new_extent = run.extent;
-  stop_on_file_error(write_journal_record(run.journal_file, record, &run.journal_record), place::kWriteJournal,
-                     "writing to", run.journal_file);
+  // The log up to the group's start must be on the disk before the group
+  // may need to be cut back to it.
+  if (run.log_file.unflushed > 0)
+    stop_on_file_error(sync_file(run.log_file), place::kSyncLog, "flushing", run.log_file);
+  stop_on_file_error(write_group(run.journal_file, run.group_journal), place::kWriteJournal, "writing to",
+                     run.journal_file);
+}
+
+void reset_journal_group(RunState& run) {
+  if (run.journal_off || !run.journal_owned) return;
+  stop_on_file_error(reset_journal(run.journal_file), place::kClearJournal, "emptying", run.journal_file);
 }
 
 void end_journal(RunState& run) {
@@ -170,7 +184,10 @@ void end_journal_quietly(RunState& run) {
   if (!run.journal_owned) return;
   (void)close_file(run.journal_file);
   run.journal_owned = false;
-  if (!run.message_in_doubt) (void)remove_file(run.file_system, journal_name(run));
+  // Only when every message is whole, and the group's rewrites on the disk.
+  if (run.message_in_doubt) return;
+  if (run.group_in_base && (sync_file(run.text_file) != 0 || sync_file(run.log_file) != 0)) return;
+  if (remove_file(run.file_system, journal_name(run)) == 0) (void)sync_directory_of(run.journal_file);
 }
 
 }  // namespace pelko

@@ -8,26 +8,26 @@
 namespace pelko {
 namespace {
 
-constexpr std::string_view kMagic = "PELKOJN2";
+constexpr std::string_view kMagic = "PELKOJN3";
 constexpr std::string_view kCommitMark = "COMMITTD";
 constexpr std::size_t kHeadSize = 32;
 constexpr std::size_t kBodySizeAt = 8;
 constexpr std::size_t kCheckSumAt = 16;
 constexpr std::size_t kNumberAt = 24;
-constexpr std::size_t kTrailerSize = 16;
-constexpr std::size_t kFixedBodySize = 7 * 8 + 2 * 4;
+constexpr std::size_t kCommitSize = 16;
+constexpr std::size_t kGroupFixedSize = 5 * 8 + 2 * 4;
+constexpr std::size_t kMessageFixedSize = 8 + 4 * 4;
+constexpr std::size_t kPieceSize = 12;
+constexpr std::uint32_t kLiteral = 0xFFFFFFFFu;
 
-// No record the system writes is larger: a text is at most 10,000 bytes, a
-// host path at most 4,096 and a log entry a few hundred. A larger size is
-// damage, and is never read.
-constexpr std::uint64_t kLargestExtent = 1 << 20;
-constexpr std::uint64_t kLargestPath = 1 << 16;
-constexpr std::uint64_t kLargestEntry = 1 << 16;
-constexpr std::uint64_t kLargestBody = kFixedBodySize + kLargestPath + kLargestEntry + 2 * kLargestExtent;
+// No group the system writes is larger; a larger size is damage, and is
+// never read.
+constexpr std::uint64_t kLargestBody = 64ull << 20;
+constexpr std::uint32_t kLargestExtent = 1u << 20;
 
-// A check sum that tells a whole record from a damaged one: eight bytes at a
-// time in four lanes (FNV-1a's multiplier on words), so that it costs little
-// beside the write itself.
+// A check sum that tells a whole record from a damaged one, and an old page
+// part from a new one: eight bytes at a time in four lanes (FNV-1a's
+// multiplier on words), so that it costs little beside the write itself.
 std::uint64_t check_sum(std::string_view bytes) {
   constexpr std::uint64_t kPrime = 1099511628211ull;
   std::uint64_t lane[4] = {14695981039346656037ull, 1, 2, 3};
@@ -44,136 +44,302 @@ std::uint64_t check_sum(std::string_view bytes) {
   return h;
 }
 
-// Decodes a body that checked out; false when its sizes do not add up.
-bool decode_body(std::string_view body, JournalRecord* r) {
-  if (body.size() < kFixedBodySize) return false;
-  const char* p = body.data();
-  r->base = {decode_fixed64(p), decode_fixed64(p + 8)};
-  r->log = {decode_fixed64(p + 16), decode_fixed64(p + 24)};
-  r->text_offset = decode_fixed64(p + 32);
-  const std::uint64_t extent_size = decode_fixed64(p + 40);
-  r->log_position = decode_fixed64(p + 48);
-  const std::uint64_t path_size = decode_fixed32(p + 56), entry_size = decode_fixed32(p + 60);
-  if (extent_size == 0 || extent_size > kLargestExtent || path_size > kLargestPath || entry_size > kLargestEntry ||
-      body.size() != kFixedBodySize + path_size + entry_size + 2 * extent_size)
-    return false;
-  std::string_view rest = body.substr(kFixedBodySize);
-  r->base_path = rest.substr(0, path_size);
-  r->log_entry = rest.substr(path_size, entry_size);
-  r->old_extent = rest.substr(path_size + entry_size, extent_size);
-  r->new_extent = rest.substr(path_size + entry_size + extent_size, extent_size);
-  return true;
+// The page parts of an extent of `size` bytes at `offset`: their ends,
+// relative to the extent.
+std::vector<std::uint32_t> part_ends(std::uint64_t offset, std::uint32_t size) {
+  std::vector<std::uint32_t> ends;
+  std::uint64_t at = offset;
+  while (at < offset + size) {
+    const std::uint64_t next = std::min((at / kPageSize + 1) * kPageSize, offset + size);
+    ends.push_back(static_cast<std::uint32_t>(next - offset));
+    at = next;
+  }
+  return ends;
 }
 
-// Whether the log holds `entry` at `position`; a nonempty part of it that
-// runs to the log's end is a fragment.
-int find_entry(const JournalRecord& record, const LogView& log, bool* there, bool* fragment) {
-  *there = *fragment = false;
-  if (log.file == nullptr || !log.file->can_read || !(log.identity == record.log) || record.log_entry.empty()) return 0;
-  std::string found(record.log_entry.size(), '\0');
-  std::size_t got = 0;
-  if (int error = read_at(*log.file, record.log_position, found.data(), found.size(), &got); error != 0) return error;
-  const bool prefix = record.log_entry.substr(0, got) == std::string_view(found).substr(0, got);
-  *there = prefix && got == found.size();
-  *fragment = prefix && got > 0 && got < found.size();  // a short read: the log ends there
-  return 0;
+std::uint64_t page_of(std::uint64_t offset, std::uint64_t x) { return (offset + x) / kPageSize; }
+
+void add_piece(GroupJournal* j, std::uint32_t old_start, std::uint32_t length, std::uint32_t source) {
+  if (length == 0) return;
+  std::vector<std::uint32_t>& p = j->pieces;
+  // A literal right behind a literal, or a mapping that goes on, is one piece.
+  if (!p.empty()) {
+    const std::size_t last = p.size() - 3;
+    const bool adjoins = p[last] + p[last + 1] == old_start;
+    if (adjoins && ((source == kLiteral && p[last + 2] == kLiteral) ||
+                    (source != kLiteral && p[last + 2] != kLiteral && p[last + 2] + p[last + 1] == source))) {
+      p[last + 1] += length;
+      return;
+    }
+  }
+  p.insert(p.end(), {old_start, length, source});
+}
+
+// Maps old bytes [a, a + length) onto new bytes from `b` on where both lie in
+// the same page of the file; the rest is kept as literal bytes.
+void add_mapped(GroupJournal* j, std::uint64_t offset, std::string_view old_extent, std::uint32_t a,
+                std::uint32_t length, std::uint32_t b) {
+  std::uint32_t x = a;
+  while (x < a + length) {
+    const std::uint32_t y = x - a + b;
+    const std::uint64_t next_x = (page_of(offset, x) + 1) * kPageSize - offset;
+    const std::uint64_t next_y = (page_of(offset, y) + 1) * kPageSize - offset;
+    const std::uint32_t run = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>({next_x - x, next_y - y, static_cast<std::uint64_t>(a + length - x)}));
+    if (page_of(offset, x) == page_of(offset, y)) {
+      add_piece(j, x, run, y);
+    } else {
+      add_piece(j, x, run, kLiteral);
+      j->literals.append(old_extent.substr(x, run));
+    }
+    x += run;
+  }
 }
 
 }  // namespace
 
-void compose_journal_record(const JournalRecord& r, std::string* bytes) {
-  std::string& out = *bytes;
+void begin_group(const GroupHead& head, GroupJournal* j) {
+  std::string& out = j->bytes;
   out.assign(kMagic);
-  out.append(kHeadSize - kMagic.size(), '\0');  // sizes, check sum and commit mark, below
-  put_fixed64(&out, r.base.device);
-  put_fixed64(&out, r.base.inode);
-  put_fixed64(&out, r.log.device);
-  put_fixed64(&out, r.log.inode);
-  put_fixed64(&out, r.text_offset);
-  put_fixed64(&out, r.old_extent.size());
-  put_fixed64(&out, r.log_position);
-  put_fixed32(&out, static_cast<std::uint32_t>(r.base_path.size()));
-  put_fixed32(&out, static_cast<std::uint32_t>(r.log_entry.size()));
-  out.append(r.base_path);
-  out.append(r.log_entry);
-  out.append(r.old_extent);
-  out.append(r.new_extent);
+  out.append(kHeadSize - kMagic.size(), '\0');  // sizes, check sum and number, in finish_group
+  encode_fixed_le(out.data() + kNumberAt, head.number, 8);
+  put_fixed64(&out, head.base.device);
+  put_fixed64(&out, head.base.inode);
+  put_fixed64(&out, head.log.device);
+  put_fixed64(&out, head.log.inode);
+  put_fixed64(&out, head.log_length);
+  put_fixed32(&out, 0);  // the number of messages, in finish_group
+  put_fixed32(&out, static_cast<std::uint32_t>(head.base_path.size()));
+  out.append(head.base_path);
+  j->messages = 0;
+}
+
+void add_to_group(std::uint64_t text_offset, std::string_view old_extent, const LineTable& table,
+                  std::string_view entry, GroupJournal* j) {
+  const auto size = static_cast<std::uint32_t>(old_extent.size());
+  j->pieces.clear();
+  j->literals.clear();
+  // The kept lines, behind the marker line: each with the CR that ended it
+  // (the last one may have ended at the NUL, which the new text does not
+  // hold where the old one had it).
+  std::uint32_t covered = 0;
+  std::uint32_t new_at = static_cast<std::uint32_t>(kMarkerLine.size() + 1);
+  for (int i = 1; i < table.used; ++i) {
+    const std::string_view line = table.slots[static_cast<std::size_t>(i)];
+    const auto start = static_cast<std::uint32_t>(line.data() - old_extent.data());
+    const auto length = static_cast<std::uint32_t>(line.size());
+    const bool with_cr = start + length < size && old_extent[start + length] == '\r';
+    if (start > covered) {  // dropped lines
+      add_piece(j, covered, start - covered, kLiteral);
+      j->literals.append(old_extent.substr(covered, start - covered));
+    }
+    add_mapped(j, text_offset, old_extent, start, length + (with_cr ? 1 : 0), new_at);
+    covered = start + length + (with_cr ? 1 : 0);
+    new_at += length + 1;
+  }
+  if (covered < size) {
+    add_piece(j, covered, size - covered, kLiteral);
+    j->literals.append(old_extent.substr(covered));
+  }
+
+  std::string& out = j->bytes;
+  put_fixed64(&out, text_offset);
+  put_fixed32(&out, size);
+  put_fixed32(&out, static_cast<std::uint32_t>(entry.size()));
+  put_fixed32(&out, static_cast<std::uint32_t>(j->pieces.size() / 3));
+  put_fixed32(&out, static_cast<std::uint32_t>(j->literals.size()));
+  out.append(entry);
+  std::uint32_t part_start = 0;
+  for (std::uint32_t end : part_ends(text_offset, size)) {
+    put_fixed64(&out, check_sum(old_extent.substr(part_start, end - part_start)));
+    part_start = end;
+  }
+  for (std::uint32_t v : j->pieces) put_fixed32(&out, v);
+  out.append(j->literals);
+  ++j->messages;
+}
+
+void finish_group(GroupJournal* j) {
+  std::string& out = j->bytes;
+  encode_fixed_le(out.data() + kHeadSize + 5 * 8, j->messages, 4);
   const std::string_view body = std::string_view(out).substr(kHeadSize);
   encode_fixed_le(out.data() + kBodySizeAt, body.size(), 8);
   encode_fixed_le(out.data() + kCheckSumAt, check_sum(body), 8);
-  encode_fixed_le(out.data() + kNumberAt, r.number, 8);
-  put_fixed64(&out, r.number);
-  out.append(kCommitMark);
 }
 
-int write_journal_record(File& journal, const JournalRecord& record, std::string* buffer) {
-  compose_journal_record(record, buffer);
-  return write_at(journal, 0, buffer->data(), buffer->size());
+int write_group(File& journal, const GroupJournal& group) {
+  if (int error = write_at(journal, 0, group.bytes.data(), group.bytes.size()); error != 0) return error;
+  if (int error = sync_file(journal); error != 0) return error;
+  char commit[kCommitSize];
+  std::memcpy(commit, group.bytes.data() + kNumberAt, 8);
+  std::memcpy(commit + 8, kCommitMark.data(), kCommitMark.size());
+  if (int error = write_at(journal, group.bytes.size(), commit, kCommitSize); error != 0) return error;
+  return sync_file(journal);
 }
 
-int read_journal_record(File& journal, std::string* bytes, JournalContents* contents, JournalRecord* record) {
+int reset_journal(File& journal) {
+  if (int error = truncate_file(journal, 0); error != 0) return error;
+  return sync_file(journal);
+}
+
+int read_journal(File& journal, std::string* bytes, JournalContents* contents, JournalGroup* group) {
   *contents = JournalContents::kEmpty;
-  bytes->assign(kHeadSize, '\0');
-  std::size_t got = 0;
-  if (int error = read_at(journal, 0, bytes->data(), kHeadSize, &got); error != 0) return error;
-  if (got == 0) return 0;
+  std::uint64_t size = 0;
+  if (int error = file_size(journal, &size); error != 0) return error;
+  if (size == 0) return 0;
   *contents = JournalContents::kCut;
-  if (got < kHeadSize) return 0;  // the first write cut inside its head
-  const char* head = bytes->data();
-  if (std::memcmp(head, kMagic.data(), kMagic.size()) != 0) {
-    *contents = JournalContents::kDamaged;
-    return 0;
-  }
+  if (size < kHeadSize + kCommitSize) return 0;
+  char head[kHeadSize];
+  std::size_t got = 0;
+  if (int error = read_at(journal, 0, head, kHeadSize, &got); error != 0) return error;
   const std::uint64_t body_size = decode_fixed64(head + kBodySizeAt);
-  const std::uint64_t sum = decode_fixed64(head + kCheckSumAt);
-  const std::uint64_t number = decode_fixed64(head + kNumberAt);
-  if (body_size > kLargestBody) {
-    *contents = JournalContents::kDamaged;
-    return 0;
-  }
-  bytes->resize(kHeadSize + body_size + kTrailerSize);
-  const std::size_t rest = body_size + kTrailerSize;
-  if (int error = read_at(journal, kHeadSize, bytes->data() + kHeadSize, rest, &got); error != 0) return error;
-  const char* trailer = bytes->data() + kHeadSize + body_size;
-  if (got < rest || decode_fixed64(trailer) != number ||
-      std::memcmp(trailer + 8, kCommitMark.data(), kCommitMark.size()) != 0)
-    return 0;  // the write was cut before its last page
+  // A group whose commit mark is not on the disk never reached MSG.BBS,
+  // whatever its other bytes hold.
+  if (body_size > kLargestBody || size < kHeadSize + body_size + kCommitSize) return 0;
+  char commit[kCommitSize];
+  if (int error = read_at(journal, kHeadSize + body_size, commit, kCommitSize, &got); error != 0) return error;
+  if (std::memcmp(commit + 8, kCommitMark.data(), kCommitMark.size()) != 0) return 0;
+  // The commit mark was flushed after the rest: from here on, what does not
+  // check out is damage.
   *contents = JournalContents::kDamaged;
-  const std::string_view body = std::string_view(*bytes).substr(kHeadSize, body_size);
-  if (check_sum(body) != sum || !decode_body(body, record)) return 0;
-  record->number = number;
-  *contents = JournalContents::kRecord;
+  if (std::memcmp(head, kMagic.data(), kMagic.size()) != 0 || std::memcmp(commit, head + kNumberAt, 8) != 0) return 0;
+  bytes->resize(body_size);
+  if (int error = read_at(journal, kHeadSize, bytes->data(), body_size, &got); error != 0) return error;
+  if (got < body_size || check_sum(*bytes) != decode_fixed64(head + kCheckSumAt)) return 0;
+
+  // The body checks out; its sizes must add up as well.
+  const std::string_view body(*bytes);
+  if (body.size() < kGroupFixedSize) return 0;
+  const char* p = body.data();
+  GroupHead& h = group->head;
+  h.number = decode_fixed64(head + kNumberAt);
+  h.base = {decode_fixed64(p), decode_fixed64(p + 8)};
+  h.log = {decode_fixed64(p + 16), decode_fixed64(p + 24)};
+  h.log_length = decode_fixed64(p + 32);
+  const std::uint32_t count = decode_fixed32(p + 40), path_size = decode_fixed32(p + 44);
+  std::size_t at = kGroupFixedSize;
+  if (path_size > body.size() - at) return 0;
+  h.base_path = body.substr(at, path_size);
+  at += path_size;
+  group->messages.clear();
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (body.size() - at < kMessageFixedSize) return 0;
+    JournalMessage m;
+    m.text_offset = decode_fixed64(p + at);
+    m.size = decode_fixed32(p + at + 8);
+    const std::uint32_t entry_size = decode_fixed32(p + at + 12);
+    m.piece_count = decode_fixed32(p + at + 16);
+    const std::uint32_t literal_size = decode_fixed32(p + at + 20);
+    at += kMessageFixedSize;
+    const std::uint64_t parts = part_ends(m.text_offset, m.size).size();
+    const std::uint64_t need =
+        std::uint64_t{entry_size} + 8 * parts + kPieceSize * std::uint64_t{m.piece_count} + literal_size;
+    if (m.size == 0 || m.size > kLargestExtent || need > body.size() - at) return 0;
+    m.entry = body.substr(at, entry_size);
+    m.sums = p + at + entry_size;
+    m.pieces = m.sums + 8 * parts;
+    m.literals = body.substr(at + entry_size + 8 * parts + kPieceSize * m.piece_count, literal_size);
+    at += need;
+    group->messages.push_back(m);
+  }
+  if (at != body.size()) return 0;
+  *contents = JournalContents::kGroup;
   return 0;
 }
 
-int recover_message(const JournalRecord& record, File& text, TextWindow& window, const LogView& log, bool look_only,
-                    Recovery* recovery) {
-  *recovery = Recovery::kChangedSince;
-  const std::size_t size = record.old_extent.size();
-  std::string now(size, '\0');
-  std::size_t got = 0;
-  if (int error = read_at(text, record.text_offset, now.data(), size, &got); error != 0) return error;
-  if (got < size) return 0;
-  for (std::size_t i = 0; i < size; ++i) {
-    if (now[i] != record.old_extent[i] && now[i] != record.new_extent[i]) return 0;
+bool rebuild_old_extent(const JournalMessage& m, std::string_view now, std::string* old_extent) {
+  if (now.size() != m.size) return false;
+  // The old extent as it would be if every page part were new: literals from
+  // the journal, the rest from the new text in the same page.
+  std::string& rebuilt = *old_extent;
+  rebuilt.assign(m.size, '\0');
+  std::size_t literal = 0;
+  std::uint64_t covered = 0;
+  for (std::uint32_t i = 0; i < m.piece_count; ++i) {
+    const char* piece = m.pieces + kPieceSize * i;
+    const std::uint32_t start = decode_fixed32(piece), length = decode_fixed32(piece + 4),
+                        source = decode_fixed32(piece + 8);
+    if (start != covered || std::uint64_t{start} + length > m.size) return false;
+    if (source == kLiteral) {
+      if (length > m.literals.size() - literal) return false;
+      std::memcpy(rebuilt.data() + start, m.literals.data() + literal, length);
+      literal += length;
+    } else {
+      if (std::uint64_t{source} + length > m.size) return false;
+      std::memcpy(rebuilt.data() + start, now.data() + source, length);
+    }
+    covered = std::uint64_t{start} + length;
   }
-  bool entry_there = false, fragment = false;
-  if (int error = find_entry(record, log, &entry_there, &fragment); error != 0) return error;
-  const std::string_view target = entry_there ? record.new_extent : record.old_extent;
-  const bool rewrite = now != target;
-  *recovery = rewrite || fragment ? (entry_there ? Recovery::kCompleted : Recovery::kPutBack) : Recovery::kNothing;
-  if (look_only) return 0;
-  // The message first: until it is old again, its entry must not go (the
-  // record tells, and a run killed here finds the same state again).
-  if (rewrite) {
-    if (int error = write_through(text, window, record.text_offset, target.data(), target.size()); error != 0)
+  if (covered != m.size || literal != m.literals.size()) return false;
+  // Each page part: as it is now if that is the old part, else as rebuilt,
+  // which must then be the old part.
+  std::uint32_t part_start = 0, part = 0;
+  for (std::uint32_t end : part_ends(m.text_offset, m.size)) {
+    const std::uint64_t sum = decode_fixed64(m.sums + 8 * part++);
+    const std::string_view as_now = now.substr(part_start, end - part_start);
+    if (check_sum(as_now) == sum) {
+      std::memcpy(rebuilt.data() + part_start, as_now.data(), as_now.size());
+    } else if (check_sum(std::string_view(rebuilt).substr(part_start, end - part_start)) != sum) {
+      return false;
+    }
+    part_start = end;
+  }
+  return true;
+}
+
+int put_group_back(const JournalGroup& group, File& text, TextWindow& window, const LogView& log, bool look_only,
+                   GroupRecovery* recovery) {
+  *recovery = {};
+  std::string now, old_extent;
+  for (const JournalMessage& m : group.messages) {
+    now.assign(m.size, '\0');
+    std::size_t got = 0;
+    if (int error = read_at(text, m.text_offset, now.data(), m.size, &got); error != 0) return error;
+    now.resize(got);
+    if (!rebuild_old_extent(m, now, &old_extent)) {
+      ++recovery->changed_since;
+      continue;
+    }
+    if (old_extent == now) continue;
+    ++recovery->put_back;
+    if (look_only) continue;
+    if (int error = write_through(text, window, m.text_offset, old_extent.data(), old_extent.size()); error != 0)
       return error;
   }
-  if (fragment) {
-    if (int error = truncate_file(*log.file, record.log_position); error != 0) return error;
-    *log.position = std::min(*log.position, record.log_position);
+  if (!look_only && recovery->put_back > 0) {
+    if (int error = sync_file(text); error != 0) return error;
   }
-  return 0;
+
+  // The log: only the group's own entries go.
+  if (log.file == nullptr || !log.file->can_read || !(log.identity == group.head.log)) return 0;
+  std::uint64_t size = 0;
+  if (int error = file_size(*log.file, &size); error != 0) return error;
+  const std::uint64_t start = group.head.log_length;
+  if (size <= start) return 0;
+  std::string entries;
+  for (const JournalMessage& m : group.messages) entries.append(m.entry);
+  std::string tail(size - start, '\0');
+  std::size_t got = 0;
+  if (int error = read_at(*log.file, start, tail.data(), tail.size(), &got); error != 0) return error;
+  tail.resize(got);
+  // All the log holds behind the group's start is the group's (its entries,
+  // or what a power cut left of them): cut it. Otherwise another run has
+  // appended since, and only the part that is the group's entries goes.
+  std::size_t ours = tail.size();
+  if (tail.size() > entries.size()) {
+    ours = 0;
+    while (ours < entries.size() && tail[ours] == entries[ours]) ++ours;
+  }
+  if (ours == 0) return 0;
+  recovery->log_cut = true;
+  if (look_only) return 0;
+  const std::string rest = tail.substr(ours);
+  if (!rest.empty()) {
+    if (int error = write_at(*log.file, start, rest.data(), rest.size()); error != 0) return error;
+  }
+  if (int error = truncate_file(*log.file, start + rest.size()); error != 0) return error;
+  if (log.position != nullptr) *log.position = *log.position >= start + ours ? *log.position - ours : start;
+  return sync_file(*log.file);
 }
 
 }  // namespace pelko

@@ -1,95 +1,136 @@
-// The rewrite journal, PELKO.JNL beside MSG.BBS. Before a message's extent
-// is written over, the journal gets one record that says what the next run
-// needs to put that message right, should this run be killed before the
-// message is both rewritten and logged: the base it belongs to, the extent
-// as it was and as it will be, and where in the log its entry goes and what
-// that entry says.
+// The rewrite journal, PELKO.JNL beside MSG.BBS. Rewrites are committed in
+// groups: before any byte of a group reaches MSG.BBS, the journal holds, on
+// the disk, what the next run needs to put every message of the group back
+// as it was, and the log's length at the group's start. A run that stops in
+// a group (killed, or the power lost) leaves the journal, and the next run
+// puts the whole group back and cuts the group's entries off the log; its
+// pass then squeezes and logs those messages again.
 //
-// A record is written with one write over whatever the journal held. Its
-// head and its trailer carry the record's number in the journal, so that a
-// run killed inside that write (the system then writes only the first pages)
-// leaves a record whose trailer is missing or another record's: nothing of
-// its message was written yet. A record with a matching trailer whose check
-// sum fails is damaged.
+// What a message needs is small: a squeeze only drops lines of the header
+// block and moves the rest of the text towards its start, so the old text
+// is the new one but for the dropped bytes, the bytes the new text does not
+// hold where the old one ends, and the bytes that moved across a page
+// boundary of the file (after a power cut a page may be old while the page
+// before it is new). Everything else is mapped onto the new text, page by
+// page. A check sum of each old page part tells an old part from a new one,
+// and proves the old part rebuilt.
 //
 // Layout, integers low byte first:
-//   head:    "PELKOJN2", the body's size (8), its check sum (8), the record's
+//   head:    "PELKOJN3", the body's size (8), its check sum (8), the group's
 //            number (8)
 //   body:    the base's device (8) and inode (8), the log's device (8) and
-//            inode (8), the text offset (8), the extent size (8), the log
-//            position (8), the base's path size (4), the log entry's size (4),
-//            the base's full host path, the log entry, the old extent, the new
-//            extent
-//   trailer: the record's number (8), "COMMITTD"
+//            inode (8), the log's length at the group's start (8), the
+//            number of messages (4), the base's path size (4), the base's
+//            full host path; then each message: its text offset (8), extent
+//            size (4), log entry size (4), piece count (4), literal size (4),
+//            the log entry, a check sum (8) for each page part of the old
+//            extent, the pieces (old start, length, new start or FFFFFFFF for
+//            a literal: 4 each), the literal bytes
+//   commit:  the group's number (8), "COMMITTD", written and flushed after
+//            the head and the body were flushed
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file.h"
+#include "squeeze/line_table.h"
 #include "squeeze/text_reader.h"
 
 namespace pelko {
 
 inline constexpr std::string_view kJournalName = "PELKO.JNL";
 
-struct JournalRecord {
-  std::uint64_t number = 1;  // counts the records of one journal file
+// The file's pages, as a power cut may leave some of them old.
+inline constexpr std::uint64_t kPageSize = 4096;
+
+struct GroupHead {
+  std::uint64_t number = 1;  // counts the groups of one run
   FileIdentity base;         // MSG.BBS
   std::string_view base_path;
   FileIdentity log;  // PELKO.LOG
-  std::uint64_t text_offset = 0;
-  std::uint64_t log_position = 0;  // where the message's log entry goes
-  std::string_view log_entry;
-  std::string_view old_extent;
-  std::string_view new_extent;  // of the same size as old_extent
+  std::uint64_t log_length = 0;
 };
 
-// The bytes of `record`.
-void compose_journal_record(const JournalRecord& record, std::string* bytes);
+// A group's journal as it is built: begin, add each message, finish.
+struct GroupJournal {
+  std::string bytes;
+  std::uint32_t messages = 0;
+  std::vector<std::uint32_t> pieces;  // reused for each message
+  std::string literals;               // reused for each message
+};
 
-// Writes `record` over whatever the journal held, in one write; `buffer` is
-// reused for its bytes. Returns 0 or the error number of the write.
-// REQUIRES: record.number differs from that of the record it overwrites.
-[[nodiscard]] int write_journal_record(File& journal, const JournalRecord& record, std::string* buffer);
+void begin_group(const GroupHead& head, GroupJournal* journal);
+
+// Adds the message whose extent at `text_offset` is `old_extent` and whose
+// kept lines, as the squeeze left them in `table` (views into old_extent),
+// are written back as its new extent; `entry` is its log entry.
+// REQUIRES: table holds the marker line and the kept lines of old_extent.
+void add_to_group(std::uint64_t text_offset, std::string_view old_extent, const LineTable& table,
+                  std::string_view entry, GroupJournal* journal);
+
+void finish_group(GroupJournal* journal);
+
+// Writes the finished group's journal over an emptied journal file: head and
+// body, flush, the commit mark, flush. Returns 0 or an error number.
+[[nodiscard]] int write_group(File& journal, const GroupJournal& group);
+
+// Empties the journal file on the disk, once its group is on the disk.
+[[nodiscard]] int reset_journal(File& journal);
 
 enum class JournalContents {
-  kEmpty,    // no bytes at all
-  kCut,      // a record whose own write was cut short: nothing of it reached MSG.BBS
-  kDamaged,  // a record that claims to be whole but does not check out
-  kRecord,   // a whole record
+  kEmpty,    // no bytes at all: no group is open
+  kCut,      // a group whose own journal write was cut: nothing of it reached MSG.BBS
+  kDamaged,  // a committed group that does not check out
+  kGroup,    // a whole, committed group
 };
 
-// Reads the journal's record into *bytes and, when it is whole, *record
+struct JournalMessage {
+  std::uint64_t text_offset = 0;
+  std::uint32_t size = 0;
+  std::string_view entry;
+  const char* sums = nullptr;    // a check sum (8 bytes) for each page part
+  const char* pieces = nullptr;  // piece_count pieces of 12 bytes
+  std::uint32_t piece_count = 0;
+  std::string_view literals;
+};
+
+struct JournalGroup {
+  GroupHead head;
+  std::vector<JournalMessage> messages;
+};
+
+// Reads the journal into *bytes and, when it holds a whole group, *group
 // (whose views point into *bytes). Returns 0 or the error number of a read.
-[[nodiscard]] int read_journal_record(File& journal, std::string* bytes, JournalContents* contents,
-                                      JournalRecord* record);
+[[nodiscard]] int read_journal(File& journal, std::string* bytes, JournalContents* contents, JournalGroup* group);
 
-// What putting a whole record's message right came to.
-enum class Recovery {
-  kNothing,       // the message was whole and its log entry as it should be
-  kPutBack,       // the entry is not in the log: the message is (or would be made) old again
-  kCompleted,     // the entry is in the log: the message is (or would be made) wholly new
-  kChangedSince,  // the extent is neither old nor new byte for byte: the base changed since
+// Rebuilds the old extent of `message` from `now`, what its extent holds now
+// (each page part old or new). Returns false when some part is neither: the
+// base changed since.
+bool rebuild_old_extent(const JournalMessage& message, std::string_view now, std::string* old_extent);
+
+// What putting a group back came to.
+struct GroupRecovery {
+  int put_back = 0;       // messages that were not wholly old and now are (or would be)
+  int changed_since = 0;  // messages whose extent is neither: left alone
+  bool log_cut = false;   // the group's entries were (or would be) cut off the log
 };
 
-// The log as recovery sees it: the run's log, open for reading and writing,
-// and where the run's next log line goes (moved back when a fragment of the
-// record's entry is cut off the log's end).
+// The log as recovery sees it: nullptr when there is no log to look at.
 struct LogView {
-  File* file = nullptr;  // nullptr: no log to look at (the message goes back to its old form)
+  File* file = nullptr;
   FileIdentity identity;
-  std::uint64_t* position = nullptr;
+  std::uint64_t* position = nullptr;  // where the run's next log line goes
 };
 
-// Puts the message of `record` right: wholly new when its log entry stands
-// in the log at its place, wholly old otherwise (and a part of the entry at
-// the log's very end is cut off). Only an extent whose every byte equals the
-// old or the new byte at its place is touched. With `look_only` nothing is
-// written. Returns 0 or the error number of a read or write.
-// REQUIRES: the record belongs to the base in `text`.
-[[nodiscard]] int recover_message(const JournalRecord& record, File& text, TextWindow& window, const LogView& log,
-                                  bool look_only, Recovery* recovery);
+// Puts every message of `group` back as it was and cuts the group's entries
+// off the log (only they go: lines another run appended since stay), then
+// flushes both. With `look_only` nothing is written. Returns 0 or an error
+// number.
+// REQUIRES: the group belongs to the base in `text`.
+[[nodiscard]] int put_group_back(const JournalGroup& group, File& text, TextWindow& window, const LogView& log,
+                                 bool look_only, GroupRecovery* recovery);
 
 }  // namespace pelko

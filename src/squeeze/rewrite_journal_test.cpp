@@ -8,6 +8,7 @@
 
 #include "platform/error_numbers.h"
 #include "testing/base_fixture.h"
+#include "testing/journal_fixture.h"
 #include "testing/log_entries.h"
 #include "testing/scratch.h"
 #include "testing/whole_run.h"
@@ -15,35 +16,33 @@
 namespace pelko {
 namespace {
 
+using testing::kNul;
 using testing::read_file;
 
-const std::string kText = "Path: a!b\rX-Mailer: m\rSubject: hi\r\rBody of the message\r" + std::string(1, '\0');
-
-FileIdentity identity_of(const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
-  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+// Two messages whose texts cross page boundaries of MSG.BBS (4096 and
+// 8192), so that a power cut can leave each page part old or new.
+std::string text_of(const std::string& subject, std::size_t body) {
+  return "Path: a!b!c\rX-Mailer: m\r   folded line\rSubject: " + subject + "\r\r" + std::string(body, 'b') + "\r" +
+         kNul;
 }
+const std::vector<testing::FixtureMessage> kBase = {{.number = 1, .text = text_of("one", 6000)},
+                                                    {.number = 2, .text = text_of("two", 4500)}};
 
-int count_of(const std::string& haystack, const std::string& needle) {
-  int n = 0;
-  for (std::size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
-  return n;
-}
-
-// What a clean run makes of the one-message base: the squeezed extent, the
-// banner and the message's log entry.
+// What a clean run makes of the base: the texts before and after, the
+// banner and the two log entries.
 struct Clean {
-  std::string squeezed, banner, entry;
+  std::string before, after, banner;
+  std::vector<std::string> entries;
   Clean() {
     testing::ScratchDir dir;
-    testing::write_base(dir.path, {{.number = 1, .text = kText}});
+    testing::write_base(dir.path, kBase);
+    before = read_file(dir / "MSG.BBS");
     EXPECT_EQ(testing::run_whole("pelko.cfg", dir.path).exit_code, 0);
-    squeezed = read_file(dir / "MSG.BBS");
+    after = read_file(dir / "MSG.BBS");
     const std::string log = read_file(dir / "PELKO.LOG");
-    const std::size_t entry_at = log.find("Msg: "), entry_end = log.find("Processed");
-    banner = log.substr(0, entry_at);
-    entry = log.substr(entry_at, entry_end - entry_at);
+    const std::size_t first = log.find("Msg: "), second = log.find("Msg: ", first + 1), end = log.find("Processed");
+    banner = log.substr(0, first);
+    entries = {log.substr(first, second - first), log.substr(second, end - second)};
   }
 };
 
@@ -52,160 +51,159 @@ const Clean& clean() {
   return *c;
 }
 
-// A base as a run killed at its one message left it: MSG.BBS as given, the
-// log with its banner and then `log_tail`, and the journal's record.
-struct Killed {
+// The page parts of the two extents, as [start, end) of MSG.BBS.
+std::vector<std::pair<std::size_t, std::size_t>> page_parts() {
+  std::vector<std::pair<std::size_t, std::size_t>> parts;
+  const std::vector<std::uint32_t> offsets = testing::text_offsets(kBase);
+  for (std::size_t i = 0; i < kBase.size(); ++i) {
+    std::size_t at = offsets[i];
+    const std::size_t end = at + kBase[i].text.size();
+    while (at < end) {
+      const std::size_t next = std::min((at / kPageSize + 1) * kPageSize, end);
+      parts.emplace_back(at, next);
+      at = next;
+    }
+  }
+  return parts;
+}
+
+// A base as a stopped run left it: MSG.BBS with the parts in `new_parts`
+// new, the log with its banner and then `log_tail`, and the group's journal.
+struct Stopped {
   testing::ScratchDir dir;
   std::string journal;
-  Killed(const std::string& text_now, const std::string& log_tail,
-         const std::function<void(JournalRecord&)>& change_record = nullptr) {
-    testing::write_base(dir.path, {{.number = 1, .text = kText}});
-    testing::write_file(dir / "MSG.BBS", text_now);
+  Stopped(unsigned new_parts, const std::string& log_tail, const std::function<void(GroupHead&)>& change = nullptr) {
+    testing::write_base(dir.path, kBase);
+    std::string text = clean().before;
+    const auto parts = page_parts();
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+      if (new_parts & (1u << p))
+        text.replace(parts[p].first, parts[p].second - parts[p].first,
+                     clean().after.substr(parts[p].first, parts[p].second - parts[p].first));
+    }
+    testing::write_file(dir / "MSG.BBS", text);
     testing::write_file(dir / "PELKO.LOG", clean().banner + log_tail);
-    JournalRecord r;
-    r.base = identity_of(dir / "MSG.BBS");
-    const std::string path = dir / "MSG.BBS";
-    r.base_path = path;
-    r.log = identity_of(dir / "PELKO.LOG");
-    r.log_position = clean().banner.size();
-    r.log_entry = clean().entry;
-    r.old_extent = kText;
-    r.new_extent = clean().squeezed;
-    if (change_record) change_record(r);
-    compose_journal_record(r, &journal);
+    journal =
+        testing::group_journal(dir.path, kBase, {"Path:", "X-Mailer:"}, clean().entries, clean().banner.size(), change);
     testing::write_file(dir / "PELKO.JNL", journal);
   }
 };
 
-// After any kill and one more run: the message wholly squeezed, exactly one
-// whole entry for it in the log, no journal left.
-void expect_put_right(const Killed& k, const std::string& line) {
-  auto run = testing::run_whole("pelko.cfg", k.dir.path);
+// After any stop and one more run: both messages wholly squeezed, exactly
+// one whole entry for each in the log, no journal left.
+void expect_put_right(const Stopped& s, const std::string& line) {
+  auto run = testing::run_whole("pelko.cfg", s.dir.path);
   EXPECT_EQ(run.exit_code, 0) << run.streams.out;
-  EXPECT_EQ(read_file(k.dir / "MSG.BBS"), clean().squeezed);
-  const std::string log = read_file(k.dir / "PELKO.LOG");
-  EXPECT_EQ(testing::logged_numbers(log).size(), 1u) << log;
-  EXPECT_EQ(count_of(log, clean().entry), 1) << log;
-  EXPECT_EQ(count_of(log, "PELKO v1.10 run on"), 2) << "the next banner follows the whole entries";
-  EXPECT_FALSE(testing::file_exists(k.dir / "PELKO.JNL"));
+  EXPECT_EQ(read_file(s.dir / "MSG.BBS"), clean().after);
+  const std::string log = read_file(s.dir / "PELKO.LOG");
+  EXPECT_EQ(testing::logged_numbers(log), (std::multiset<int>{1, 2})) << log;
+  EXPECT_EQ(log.rfind(clean().banner, 0), 0u);
+  EXPECT_EQ(log.substr(clean().banner.size(), clean().banner.size()), clean().banner)
+      << "the next banner follows the old one: the group's entries are cut off";
+  EXPECT_FALSE(testing::file_exists(s.dir / "PELKO.JNL"));
   EXPECT_NE(run.streams.err.find(line), std::string::npos) << run.streams.err;
 }
 
-TEST(RewriteJournal, EveryTornStateIsPutRightAndLoggedOnce) {
-  const std::string& old_text = kText;
-  const std::string& new_text = clean().squeezed;
-  ASSERT_EQ(old_text.size(), new_text.size());
-  for (std::size_t cut = 1; cut < old_text.size(); ++cut) {
-    SCOPED_TRACE(cut);
-    const std::string new_then_old = new_text.substr(0, cut) + old_text.substr(cut);
-    const std::string old_then_new = old_text.substr(0, cut) + new_text.substr(cut);
-    // Killed in the rewrite; killed in the put-back or the undo.
-    for (const std::string& torn : {new_then_old, old_then_new}) {
-      if (torn == old_text || torn == new_text) continue;
-      expect_put_right(Killed(torn, ""), "was put back as it was");
-      // The same with the entry in the log (killed in a completion): completed.
-      expect_put_right(Killed(torn, clean().entry), "it was completed");
+TEST(RewriteJournal, EveryMixOfOldAndNewPagesIsPutBackAndLoggedOnce) {
+  const auto parts = page_parts();
+  ASSERT_EQ(parts.size(), 4u) << "each message crosses a page boundary";
+  const std::string& e1 = clean().entries[0];
+  const std::string& e2 = clean().entries[1];
+  for (unsigned mix = 0; mix < (1u << parts.size()); ++mix) {
+    SCOPED_TRACE("new parts " + std::to_string(mix));
+    // Killed before, inside or after the entries; or the power lost, leaving
+    // an entry cut short or lost.
+    for (const std::string& tail : {std::string(), e1, e1 + e2, e1 + e2.substr(0, 30), std::string(e1.size(), '\0')}) {
+      const std::string line = mix == 0 && tail.empty() ? "" : "put back as they were";
+      expect_put_right(Stopped(mix, tail), line);
     }
   }
 }
 
-TEST(RewriteJournal, WholeStatesAndCutEntries) {
-  struct Case {
-    const char* name;
-    std::string text_now, log_tail, line;
-  } cases[] = {
-      {"rewritten, killed before its entry", clean().squeezed, "", "was put back as it was"},
-      {"rewritten and logged, killed before the journal went", clean().squeezed, clean().entry, ""},
-      {"killed before the rewrite", kText, "", ""},
-      {"its entry cut short", clean().squeezed, clean().entry.substr(0, 20), "was put back as it was"},
-      {"a piece of its entry after the undo", kText, clean().entry.substr(0, 7), "was put back as it was"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    expect_put_right(Killed(c.text_now, c.log_tail), c.line);
+TEST(RewriteJournal, APartThatIsNeitherOldNorNewIsLeftAlone) {
+  Stopped s(0b0011, "");
+  std::string text = read_file(s.dir / "MSG.BBS");
+  text[5000] = 'Z';  // in the first message's second part
+  testing::write_file(s.dir / "MSG.BBS", text);
+  auto run = testing::run_whole("pelko.cfg", s.dir.path);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_NE(run.streams.err.find("1 message(s) that have changed since: left alone"), std::string::npos)
+      << run.streams.err;
+  const std::string now = read_file(s.dir / "MSG.BBS");
+  EXPECT_EQ(now.substr(0, 6000), text.substr(0, 6000)) << "the changed message stays as it is";
+}
+
+// A journal whose own write was cut, at any length, was never followed by a
+// write to MSG.BBS: it is ignored (and removed).
+TEST(RewriteJournal, AJournalCutAtAnyLengthIsIgnored) {
+  const std::string whole = Stopped(0, "").journal;
+  for (std::size_t length = 0; length < whole.size(); ++length) {
+    SCOPED_TRACE(length);
+    Stopped s(0, "");
+    testing::write_file(s.dir / "PELKO.JNL", whole.substr(0, length));
+    auto run = testing::run_whole("pelko.cfg", s.dir.path);
+    ASSERT_EQ(run.exit_code, 0) << run.streams.err;
+    EXPECT_EQ(run.streams.err, "");
+    EXPECT_FALSE(testing::file_exists(s.dir / "PELKO.JNL"));
+    EXPECT_EQ(read_file(s.dir / "MSG.BBS"), clean().after);
   }
 }
 
-TEST(RewriteJournal, ARecordCutInItsOwnWriteIsIgnored) {
-  // Killed while the record itself was written: nothing of its message was
-  // written yet. The write either ends early or leaves the last bytes of the
-  // record it was writing over.
-  const std::size_t size = Killed(kText, "").journal.size();
-  for (std::size_t cut : {std::size_t{40}, size - 16, size - 1}) {
-    SCOPED_TRACE(cut);
-    for (bool over_older : {false, true}) {
-      Killed k(kText, "");
-      const std::string& journal = k.journal;  // this base's record, numbered 1
-      std::string next = journal;              // the next one, numbered 2 in its head and trailer
-      next[24] = next[next.size() - 16] = 2;
-      testing::write_file(k.dir / "PELKO.JNL", next.substr(0, cut) + (over_older ? journal.substr(cut) : ""));
-      expect_put_right(k, "");
-    }
-  }
-}
-
-// A journal that is not this base's own, plain record: the run ends before it
-// writes anything, and leaves every file as it was.
+// A journal that is not this base's own, plain, whole group: the run ends
+// before it writes anything, and leaves every file as it was.
 TEST(RewriteJournal, AJournalThatIsNotTheBasesOwnIsNeverAppliedOrTouched) {
-  const std::string half = clean().squeezed.substr(0, 9) + kText.substr(9);
   struct Case {
     const char* name;
-    std::function<void(Killed&)> make;
+    std::function<void(Stopped&)> make;
     std::string line;
+    bool other_base = false;
   } cases[] = {
-      {"a damaged record",
-       [](Killed& k) {
-         k.journal[100] ^= 1;
-         testing::write_file(k.dir / "PELKO.JNL", k.journal);
+      {"a damaged group",
+       [](Stopped& s) {
+         s.journal[200] ^= 1;
+         testing::write_file(s.dir / "PELKO.JNL", s.journal);
        },
        "holds a damaged record"},
-      {"sizes out of range",
-       [](Killed& k) {
-         k.journal[15] = '\x7F';
-         testing::write_file(k.dir / "PELKO.JNL", k.journal);
-       },
-       "holds a damaged record"},
-      {"a record of another base", [](Killed&) {}, "belongs to the message base /elsewhere/MSG.BBS"},
+      {"a group of another base", [](Stopped&) {}, "belongs to the message base /elsewhere/MSG.BBS", true},
       {"a symbolic link to MSG.BBS",
-       [](Killed& k) {
-         std::remove((k.dir / "PELKO.JNL").c_str());
-         ASSERT_EQ(symlink("MSG.BBS", (k.dir / "PELKO.JNL").c_str()), 0);
+       [](Stopped& s) {
+         std::remove((s.dir / "PELKO.JNL").c_str());
+         ASSERT_EQ(symlink("MSG.BBS", (s.dir / "PELKO.JNL").c_str()), 0);
        },
        "is a symbolic link"},
       {"a hard link to MSG.BBS",
-       [](Killed& k) {
-         std::remove((k.dir / "PELKO.JNL").c_str());
-         ASSERT_EQ(link((k.dir / "MSG.BBS").c_str(), (k.dir / "PELKO.JNL").c_str()), 0);
+       [](Stopped& s) {
+         std::remove((s.dir / "PELKO.JNL").c_str());
+         ASSERT_EQ(link((s.dir / "MSG.BBS").c_str(), (s.dir / "PELKO.JNL").c_str()), 0);
        },
        "has another name as well"},
       {"a directory",
-       [](Killed& k) {
-         std::remove((k.dir / "PELKO.JNL").c_str());
-         testing::make_dir(k.dir / "PELKO.JNL");
+       [](Stopped& s) {
+         std::remove((s.dir / "PELKO.JNL").c_str());
+         testing::make_dir(s.dir / "PELKO.JNL");
        },
        "is not a plain file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const bool other_base = std::string(c.name) == "a record of another base";
-    Killed k(half, "", [&](JournalRecord& r) {
-      if (other_base) {
-        r.base.inode += 1;
-        r.base_path = "/elsewhere/MSG.BBS";
+    Stopped s(0b0101, "", [&](GroupHead& h) {
+      if (c.other_base) {
+        h.base.inode += 1;
+        h.base_path = "/elsewhere/MSG.BBS";
       }
     });
-    c.make(k);
-    const std::string text = read_file(k.dir / "MSG.BBS"), log = read_file(k.dir / "PELKO.LOG");
+    c.make(s);
+    const std::string text = read_file(s.dir / "MSG.BBS"), log = read_file(s.dir / "PELKO.LOG");
     struct stat before {};
-    lstat((k.dir / "PELKO.JNL").c_str(), &before);
+    lstat((s.dir / "PELKO.JNL").c_str(), &before);
 
-    auto run = testing::run_whole("pelko.cfg", k.dir.path);
+    auto run = testing::run_whole("pelko.cfg", s.dir.path);
     EXPECT_EQ(run.exit_code, kPathFileAccessError) << run.streams.out;
     EXPECT_NE(run.streams.err.find(c.line), std::string::npos) << run.streams.err;
-    EXPECT_EQ(read_file(k.dir / "MSG.BBS"), text);
-    EXPECT_EQ(read_file(k.dir / "PELKO.LOG"), log) << "not even a banner";
+    EXPECT_EQ(read_file(s.dir / "MSG.BBS"), text);
+    EXPECT_EQ(read_file(s.dir / "PELKO.LOG"), log) << "not even a banner";
     struct stat after {};
-    ASSERT_EQ(lstat((k.dir / "PELKO.JNL").c_str(), &after), 0) << "left where it is";
+    ASSERT_EQ(lstat((s.dir / "PELKO.JNL").c_str(), &after), 0) << "left where it is";
     EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_EQ(after.st_size, before.st_size);
   }
@@ -221,19 +219,26 @@ TEST(RewriteJournal, ARunLeavesNoJournalBehindWhenNoMessageIsHalfWritten) {
       {"no PELKO.DAT", [](testing::ScratchDir& d) { std::remove((d / "PELKO.DAT").c_str()); }, kFileNotFound},
       {"a bad record number after a squeeze",
        [](testing::ScratchDir& d) {
-         testing::write_base(d.path,
-                             {{.number = 1, .text = kText}, {.number = 2, .text = kText, .offset = 0x7FFFFFFF}});
+         testing::write_base(d.path, {kBase[0], {.number = 2, .text = kBase[1].text, .offset = 0x7FFFFFFF}});
        },
        kBadRecordNumber},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing::ScratchDir dir;
-    testing::write_base(dir.path, {{.number = 1, .text = kText}});
+    testing::write_base(dir.path, kBase);
     c.spoil(dir);
     EXPECT_EQ(testing::run_whole("pelko.cfg", dir.path).exit_code, c.exit_code);
     EXPECT_FALSE(testing::file_exists(dir / "PELKO.JNL"));
   }
+}
+
+TEST(RewriteJournal, AStopLaterInTheBaseStillSqueezesTheMessagesGatheredBeforeIt) {
+  testing::ScratchDir dir;
+  testing::write_base(dir.path, {kBase[0], {.number = 2, .text = kBase[1].text, .offset = 0x7FFFFFFF}});
+  EXPECT_EQ(testing::run_whole("pelko.cfg", dir.path).exit_code, kBadRecordNumber);
+  EXPECT_EQ(read_file(dir / "MSG.BBS").substr(0, 7), "\x01PELKO\r");
+  EXPECT_EQ(testing::logged_numbers(read_file(dir / "PELKO.LOG")), (std::multiset<int>{1}));
 }
 
 }  // namespace

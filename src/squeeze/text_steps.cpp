@@ -3,7 +3,6 @@
 #include "display/status_screen.h"
 #include "run/stop_places.h"
 #include "squeeze/header_squeeze.h"
-#include "squeeze/journal_steps.h"
 #include "squeeze/text_reader.h"
 #include "squeeze/text_rewrite.h"
 
@@ -45,7 +44,6 @@ void rewrite_text(RunState& run) {
   // The text as the squeeze read it is the old extent; it changes under the
   // write, so it is kept apart first.
   run.old_extent.assign(run.text);
-  journal_rewrite(run);
   run.message_in_doubt = true;
   if (int error =
           write_through(run.text_file, run.text_window, run.current.text_offset, run.extent.data(), run.extent.size());

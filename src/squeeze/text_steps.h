@@ -25,13 +25,12 @@ void strip_header(RunState& run);
 // one NUL behind them, or when the text changed since it was measured.
 [[nodiscard]] bool compose_rewrite(RunState& run);
 
-// Writes run.extent over the old extent in one write (the driver shows the
-// new size once the message is logged). Before the write, the journal gets the record that puts the message
-// right should the run be killed before its entry run.log_entry is in the
-// log; from then on run.message_in_doubt is set, until the driver has logged
-// the message. A write that fails, wholly or in part, puts the old extent
-// back as far as it can before the run ends.
-// REQUIRES: compose_rewrite() returned true; run.log_entry is the message's entry.
+// Writes run.extent over the old extent in one write (the new size is shown
+// once the message is logged). From then on run.message_in_doubt is set,
+// until the message is logged. A write that fails, wholly or in part, puts
+// the old extent back as far as it can before the run ends.
+// REQUIRES: compose_rewrite() returned true, and the message's group is in
+// the journal on the disk.
 void rewrite_text(RunState& run);
 
 // Puts back the old extent of the message rewritten last (when its log entry

@@ -1,0 +1,31 @@
+// A seam for the crash-state tests: every change a run makes to its files
+// (a write, a truncation, a flush, a file created or removed, a directory
+// flushed) is kept in order. Normal runs leave g_io_record null, which costs
+// one test of a pointer per operation.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelko {
+
+struct IoEvent {
+  enum class Kind { kCreate, kWrite, kTruncate, kSync, kRemove, kSyncDirectory };
+  Kind kind;
+  std::string path;          // the file's host path; the directory's for kSyncDirectory
+  std::uint64_t offset = 0;  // kWrite: where; kTruncate: the new size
+  std::string data;          // kWrite: the bytes that reached the file
+};
+
+inline std::vector<IoEvent>* g_io_record = nullptr;
+
+inline void record_io(IoEvent::Kind kind, const std::string& path, std::uint64_t offset = 0,
+                      std::string_view data = {}) {
+  if (g_io_record == nullptr) [[likely]]
+    return;
+  g_io_record->push_back(IoEvent{kind, path, offset, std::string(data)});
+}
+
+}  // namespace pelko

@@ -1,0 +1,83 @@
+#include "run/group_commit.h"
+
+#include "display/status_screen.h"
+#include "run/error_stop.h"
+#include "run/run_log.h"
+#include "run/stop_places.h"
+#include "squeeze/header_squeeze.h"
+#include "squeeze/journal_steps.h"
+#include "squeeze/text_rewrite.h"
+#include "squeeze/text_steps.h"
+
+namespace pelko {
+namespace {
+
+// Rewrites one planned message in place and logs it: its text is read and
+// squeezed again (the group keeps only what putting it back needs).
+void rewrite_planned(RunState& run, const PlannedRewrite& p) {
+  run.current.text_offset = static_cast<std::uint32_t>(p.text_offset);
+  stop_on_file_error(read_text(run.text_file, run.text_window, p.text_offset, p.old_size, &run.text),
+                     place::kReadTextToSqueeze, "reading", run.text_file);
+  bool dropped = false;
+  if (squeeze_text(run.text, run.strip_list, &run.line_table, &dropped) != SqueezeResult::kDone || !dropped ||
+      run.text.size() != p.old_size || !compose_extent(run.line_table, p.old_size, &run.extent) ||
+      kept_size(run.line_table) != p.new_size)
+    error_stop(kDeviceIoError, place::kWriteText,
+               file_failure("rewriting", run.text_file) + ": the text at offset " + std::to_string(p.text_offset) +
+                   " changed while the run went on");
+  run.old_size = p.old_size;
+  run.new_size = p.new_size;
+  run.log_entry = p.entry;
+  rewrite_text(run);
+  bool log_whole = true;
+  if (int error = write_message_entry(run, &log_whole); error != 0) {
+    // A message is squeezed and logged, or neither; when it cannot be made
+    // so here, the journal stays for the next run.
+    if (undo_rewrite(run) == 0 && log_whole) run.message_in_doubt = false;
+    error_stop(error, place::kWriteLogEntry, file_failure("writing to", run.log_file));
+  }
+  run.message_in_doubt = false;
+  show_new_size(run);  // only once the message is logged: a failure here cannot part the two
+  ++run.squeezed_count;
+  run.bytes_removed += static_cast<std::int64_t>(p.old_size - p.new_size);
+}
+
+}  // namespace
+
+bool overlaps_group(const RunState& run, std::uint64_t offset, std::uint64_t size) {
+  for (const PlannedRewrite& p : run.planned)
+    if (offset < p.text_offset + p.old_size && p.text_offset < offset + size) return true;
+  return false;
+}
+
+void plan_rewrite(RunState& run) {
+  add_to_journal_group(run);
+  run.planned.push_back({run.current.text_offset, run.old_size, run.new_size, run.log_entry});
+  if (run.group_journal.bytes.size() >= run.group_limit) commit_group(run);
+}
+
+void commit_group(RunState& run) {
+  if (run.planned.empty()) return;
+  run.committing = true;
+  journal_group(run);
+  run.group_in_base = true;
+  for (const PlannedRewrite& p : run.planned) rewrite_planned(run, p);
+  stop_on_file_error(sync_file(run.text_file), place::kSyncText, "flushing", run.text_file);
+  stop_on_file_error(sync_file(run.log_file), place::kSyncLog, "flushing", run.log_file);
+  run.group_in_base = false;
+  reset_journal_group(run);
+  run.planned.clear();
+  run.committing = false;
+}
+
+void commit_group_before_stop(RunState& run) {
+  if (run.committing || run.planned.empty()) return;
+  try {
+    commit_group(run);
+  } catch (const RunEnd&) {
+    // The report tells of the first failure; the journal, if it holds the
+    // group, stays for the next run.
+  }
+}
+
+}  // namespace pelko

@@ -1,0 +1,30 @@
+// Rewrites committed in groups: the messages of a group are gathered (shown,
+// measured, squeezed, journalled) before any of them is written; then the
+// journal goes to the disk, the messages are rewritten and logged one after
+// the other, and MSG.BBS and the log are flushed before the next group.
+#pragma once
+
+#include <cstdint>
+
+#include "run/run_state.h"
+
+namespace pelko {
+
+// Whether the extent at `offset` of `size` bytes overlaps a message of the
+// gathered group (it must then see that message rewritten first).
+bool overlaps_group(const RunState& run, std::uint64_t offset, std::uint64_t size);
+
+// Adds the current message (composed, with run.log_entry) to the group, and
+// commits the group once it is full.
+void plan_rewrite(RunState& run);
+
+// Journals, rewrites, logs and flushes the gathered group, then empties the
+// journal. Does nothing when no message is gathered.
+void commit_group(RunState& run);
+
+// At an early end that did not come from the group's own commit: the
+// gathered messages are committed first, as they would have been one by one.
+// A failure on the way is ignored (the first one is reported).
+void commit_group_before_stop(RunState& run);
+
+}  // namespace pelko

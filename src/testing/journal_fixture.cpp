@@ -1,0 +1,57 @@
+#include "testing/journal_fixture.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "squeeze/header_squeeze.h"
+#include "squeeze/strip_list.h"
+#include "testing/scratch.h"
+
+namespace pelko::testing {
+namespace {
+
+FileIdentity identity_of(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+}  // namespace
+
+std::string group_journal(const std::string& dir, const std::vector<FixtureMessage>& messages,
+                          const std::vector<std::string>& keywords, const std::vector<std::string>& entries,
+                          std::uint64_t log_length, const std::function<void(GroupHead&)>& change) {
+  const std::string path = dir + "/MSG.BBS";
+  GroupHead head;
+  head.base = identity_of(path);
+  head.base_path = path;
+  head.log = identity_of(dir + "/PELKO.LOG");
+  head.log_length = log_length;
+  if (change) change(head);
+  StripList strip;
+  for (const std::string& k : keywords) EXPECT_TRUE(add_strip_line(k, &strip));
+  GroupJournal group;
+  begin_group(head, &group);
+  const std::vector<std::uint32_t> offsets = text_offsets(messages);
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    LineTable table;
+    bool dropped = false;
+    EXPECT_EQ(squeeze_text(messages[i].text, strip, &table, &dropped), SqueezeResult::kDone);
+    add_to_group(offsets[i], messages[i].text, table, i < entries.size() ? entries[i] : "", &group);
+  }
+  finish_group(&group);
+  // Written as a run writes it, through the file layer.
+  const std::string name = "journal.tmp";
+  File file;
+  OwnFileProblem problem;
+  EXPECT_EQ(open_own_file(make_file_system_view(dir, dir), name, OwnFileMode::kCreate, &file, &problem), 0);
+  EXPECT_EQ(write_group(file, group), 0);
+  EXPECT_EQ(close_file(file), 0);
+  const std::string bytes = read_file(dir + "/" + name);
+  std::remove((dir + "/" + name).c_str());
+  return bytes;
+}
+
+}  // namespace pelko::testing
