@@ -1,0 +1,222 @@
+// Power lost at any instant: every change a run makes to its files is
+// recorded at the file layer's seam, and crash states are rebuilt from that
+// record as a disk with a volatile cache would leave them. Every page
+// written since its file's last flush is found in any one of its versions
+// (as last flushed, or as it was after any later write), the file as long
+// as any one of those versions, and a file created or removed since its
+// directory's last flush may or may not be there. PELKO then runs once more
+// on each state, and must leave every message squeezed and logged exactly
+// once, and nothing else changed.
+//
+// PELKO_CRASH_BASES and PELKO_CRASH_STATES make the hunt longer
+// (scripts/crash-test).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <random>
+
+#include "base_maker.h"
+#include "platform/io_record.h"
+#include "run/driver.h"
+#include "squeeze/header_record.h"
+#include "testing/log_entries.h"
+#include "testing/scratch.h"
+#include "testing/whole_run.h"
+
+namespace pelko {
+namespace {
+
+using testing::read_file;
+
+std::string base_name(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+int setting(const char* name, int fallback) {
+  const char* value = std::getenv(name);
+  return value ? std::atoi(value) : fallback;
+}
+
+// One file as the disk may hold it: its content as last flushed, and the
+// changes made to it since.
+struct DiskFile {
+  bool exists = false;          // as the directory last flushed has it
+  bool exists_now = false;      // as the run left it
+  std::string flushed;          // content at the last flush
+  std::vector<IoEvent> since;   // writes and truncations since
+};
+
+void apply(std::string& content, const IoEvent& e) {
+  if (e.kind == IoEvent::Kind::kTruncate) {
+    content.resize(e.offset, '\0');
+  } else if (e.kind == IoEvent::Kind::kWrite) {
+    if (content.size() < e.offset + e.data.size()) content.resize(e.offset + e.data.size(), '\0');
+    content.replace(e.offset, e.data.size(), e.data);
+  }
+}
+
+struct Disk {
+  std::map<std::string, DiskFile> files;  // by name
+
+  void start_with(const std::string& dir) {
+    for (const char* name : {"MSGHDR.BBS", "MSG.BBS", "PELKO.DAT", "PELKO.CFG"}) {
+      DiskFile& f = files[name];
+      f.exists = f.exists_now = true;
+      f.flushed = read_file(dir + "/" + name);
+    }
+  }
+
+  void take(const IoEvent& e) {
+    if (e.kind == IoEvent::Kind::kSyncDirectory) {
+      for (auto& [name, f] : files) f.exists = f.exists_now;
+      return;
+    }
+    DiskFile& f = files[base_name(e.path)];
+    switch (e.kind) {
+      case IoEvent::Kind::kCreate:
+        f.exists_now = true;
+        f.flushed.clear();
+        f.since.clear();
+        break;
+      case IoEvent::Kind::kRemove:
+        f.exists_now = false;
+        break;
+      case IoEvent::Kind::kSync:
+        for (const IoEvent& change : f.since) apply(f.flushed, change);
+        f.since.clear();
+        break;
+      default:
+        f.since.push_back(e);
+    }
+  }
+
+  // One state the disk may be found in, written into `dir` over what is
+  // there (in place, so that the base and its log keep their identity).
+  void write_state(const std::string& dir, std::mt19937& rng) const {
+    for (const auto& [name, f] : files) {
+      const bool there = f.exists == f.exists_now ? f.exists : rng() % 2 == 0;
+      if (!there) {
+        std::remove((dir + "/" + name).c_str());
+        continue;
+      }
+      std::vector<std::string> versions{f.flushed};
+      for (const IoEvent& change : f.since) {
+        versions.push_back(versions.back());
+        apply(versions.back(), change);
+      }
+      std::size_t longest = 0;
+      for (const std::string& v : versions) longest = std::max(longest, v.size());
+      std::string content(longest, '\0');
+      for (std::size_t page = 0; page * 4096 < longest; ++page) {
+        const std::string& v = versions[rng() % versions.size()];
+        const std::size_t at = page * 4096;
+        if (at < v.size()) content.replace(at, std::min<std::size_t>(4096, v.size() - at), v, at, 4096);
+      }
+      content.resize(versions[rng() % versions.size()].size());
+      testing::write_file(dir + "/" + name, content);
+    }
+  }
+};
+
+// The base, what a whole run makes of it, and the extents of its texts.
+struct Reference {
+  std::string headers, before, after;
+  std::multiset<int> squeezed;
+  std::vector<std::pair<std::size_t, std::size_t>> extents;
+};
+
+Reference reference_of(const std::string& dir) {
+  Reference r;
+  r.headers = read_file(dir + "/MSGHDR.BBS");
+  r.before = read_file(dir + "/MSG.BBS");
+  testing::ScratchDir scratch;
+  std::system(("cp " + dir + "/* " + scratch.path).c_str());
+  EXPECT_EQ(testing::run_whole("PELKO.CFG", scratch.path).exit_code, 0);
+  r.after = read_file(scratch / "MSG.BBS");
+  r.squeezed = testing::logged_numbers(read_file(scratch / "PELKO.LOG"));
+  for (std::size_t at = 0; at + kHeaderRecordSize <= r.headers.size(); at += kHeaderRecordSize) {
+    HeaderRecord record;
+    std::copy(r.headers.begin() + static_cast<long>(at), r.headers.begin() + static_cast<long>(at + kHeaderRecordSize),
+              record.begin());
+    MessageHeader h;
+    if (is_passed_over(record) || !decode_header(record, &h) || h.text_offset >= r.before.size()) continue;
+    const std::size_t nul = r.before.find('\0', h.text_offset);
+    r.extents.emplace_back(h.text_offset, (nul == std::string::npos ? r.before.size() : nul + 1) - h.text_offset);
+  }
+  return r;
+}
+
+struct Figures {
+  int points = 0, states = 0, put_back = 0, damaged = 0;
+};
+
+void hunt(std::uint64_t seed, int states_per_point, Figures* figures) {
+  testing::ScratchDir base;
+  mkbase::BaseShape shape;
+  shape.seed = seed;
+  shape.messages = 40;
+  shape.max_body = 6000;
+  mkbase::make_base(base.path, shape);
+  const Reference ref = reference_of(base.path);
+  ASSERT_FALSE(ref.squeezed.empty());
+
+  // The run to cut short, recorded; small groups, so that it has several.
+  testing::ScratchDir recorded;
+  std::system(("cp " + base.path + "/* " + recorded.path).c_str());
+  std::vector<IoEvent> events;
+  g_io_record = &events;
+  RunInput input;
+  input.command_line = "PELKO.CFG";
+  input.root_dir = input.work_dir = recorded.path;
+  input.clock = testing::fixed_clock();
+  input.group_limit = 6000;
+  StandardStreams streams = captured_streams();
+  const int exit_code = run_program(input, streams);
+  g_io_record = nullptr;
+  ASSERT_EQ(exit_code, 0);
+  ASSERT_EQ(read_file(recorded / "MSG.BBS"), ref.after) << "groups squeeze as single messages do";
+
+  std::mt19937 rng(static_cast<unsigned>(seed));
+  Disk disk;
+  disk.start_with(base.path);
+  for (const IoEvent& e : events)  // the files the run made: not there at first
+    if (e.kind != IoEvent::Kind::kSyncDirectory) disk.files[base_name(e.path)];
+  for (std::size_t point = 0; point <= events.size(); ++point) {
+    if (point > 0) disk.take(events[point - 1]);
+    ++figures->points;
+    for (int s = 0; s < states_per_point; ++s) {
+      SCOPED_TRACE("base " + std::to_string(seed) + ", cut after event " + std::to_string(point) + " of " +
+                   std::to_string(events.size()) + ", state " + std::to_string(s));
+      ++figures->states;
+      const testing::ScratchDir& crashed = recorded;
+      disk.write_state(crashed.path, rng);
+      auto run = testing::run_whole("PELKO.CFG", crashed.path);
+      ASSERT_EQ(run.exit_code, 0) << run.streams.out << run.streams.err;
+      figures->put_back += run.streams.err.find("put back as they were") != std::string::npos;
+      EXPECT_EQ(read_file(crashed / "MSGHDR.BBS"), ref.headers);
+      const std::string text = read_file(crashed / "MSG.BBS");
+      ASSERT_EQ(text.size(), ref.before.size());
+      for (const auto& [at, size] : ref.extents) {
+        const bool old = text.compare(at, size, ref.before, at, size) == 0;
+        const bool done = text.compare(at, size, ref.after, at, size) == 0;
+        ASSERT_TRUE(old || done) << "the message at " << at << " is torn";
+      }
+      EXPECT_EQ(text, ref.after) << "the rerun squeezes what was left, and nothing else changed";
+      EXPECT_EQ(testing::logged_numbers(read_file(crashed / "PELKO.LOG")), ref.squeezed)
+          << "exactly one entry for each squeezed message";
+      EXPECT_FALSE(testing::file_exists(crashed / "PELKO.JNL"));
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
+TEST(CrashState, PowerLostAtAnyInstantLosesNoMessage) {
+  const int bases = setting("PELKO_CRASH_BASES", 2);
+  const int states = setting("PELKO_CRASH_STATES", 2);
+  Figures figures;
+  for (int b = 0; b < bases && !HasFailure(); ++b) hunt(1000 + static_cast<std::uint64_t>(b), states, &figures);
+  std::printf("[ %d bases, %d crash points, %d crash states, %d of them with a group put back ]\n", bases,
+              figures.points, figures.states, figures.put_back);
+}
+
+}  // namespace
+}  // namespace pelko
