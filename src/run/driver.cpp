@@ -191,9 +191,9 @@ void make_pass(RunState& run) {
 // there is reported like any other. The journal goes: every message is whole.
 void close_files_checked(RunState& run) {
   stop_on_file_error(sync_file(run.text_file), place::kSyncText, "flushing", run.text_file);
+  stop_on_file_error(sync_file(run.log_file), place::kSyncLog, "flushing", run.log_file);
   end_journal(run);
   stop_on_file_error(close_file(run.text_file), place::kCloseText, "closing", run.text_file);
-  stop_on_file_error(sync_file(run.log_file), place::kSyncLog, "flushing", run.log_file);
   stop_on_file_error(close_file(run.log_file), place::kCloseLog, "closing", run.log_file);
   stop_on_file_error(close_file(run.header_file), place::kCloseHeaderFile, "closing", run.header_file);
 }

@@ -111,6 +111,9 @@ void recover_from_journal(RunState& run) {
       add_closing_line(run, journal_label(run, journal) + ": " + line);
   }
   if (journal.is_open()) {
+    // Emptied first: should the removal not reach the disk, an empty journal
+    // comes back, not one that would put the group back again.
+    stop_on_file_error(reset_journal(journal), place::kClearJournal, "emptying", journal);
     stop_on_file_error(close_file(journal), place::kCloseJournal, "closing", journal);
     remove_journal(run, journal);
   }
