@@ -39,10 +39,10 @@ int setting(const char* name, int fallback) {
 // One file as the disk may hold it: its content as last flushed, and the
 // changes made to it since.
 struct DiskFile {
-  bool exists = false;          // as the directory last flushed has it
-  bool exists_now = false;      // as the run left it
-  std::string flushed;          // content at the last flush
-  std::vector<IoEvent> since;   // writes and truncations since
+  bool exists = false;         // as the directory last flushed has it
+  bool exists_now = false;     // as the run left it
+  std::string flushed;         // content at the last flush
+  std::vector<IoEvent> since;  // writes and truncations since
 };
 
 void apply(std::string& content, const IoEvent& e) {
@@ -77,25 +77,28 @@ struct Disk {
         f.flushed.clear();
         f.since.clear();
         break;
-      case IoEvent::Kind::kRemove:
-        f.exists_now = false;
-        break;
+      case IoEvent::Kind::kRemove: f.exists_now = false; break;
       case IoEvent::Kind::kSync:
         for (const IoEvent& change : f.since) apply(f.flushed, change);
         f.since.clear();
         break;
-      default:
-        f.since.push_back(e);
+      default: f.since.push_back(e);
     }
   }
 
   // One state the disk may be found in, written into `dir` over what is
-  // there (in place, so that the base and its log keep their identity).
+  // there, in place: the base and its log keep their identity (a file that
+  // is not there is parked under another name, and comes back from there).
   void write_state(const std::string& dir, std::mt19937& rng) const {
     for (const auto& [name, f] : files) {
       const bool there = f.exists == f.exists_now ? f.exists : rng() % 2 == 0;
+      const std::string path = dir + "/" + name, parked = dir + "/parked-" + name;
+      if (testing::file_exists(parked)) {
+        std::remove(path.c_str());
+        std::rename(parked.c_str(), path.c_str());
+      }
       if (!there) {
-        std::remove((dir + "/" + name).c_str());
+        std::rename(path.c_str(), parked.c_str());
         continue;
       }
       std::vector<std::string> versions{f.flushed};
@@ -202,7 +205,7 @@ void hunt(std::uint64_t seed, int states_per_point, Figures* figures) {
       }
       EXPECT_EQ(text, ref.after) << "the rerun squeezes what was left, and nothing else changed";
       EXPECT_EQ(testing::logged_numbers(read_file(crashed / "PELKO.LOG")), ref.squeezed)
-          << "exactly one entry for each squeezed message";
+          << "exactly one entry for each squeezed message: " << run.streams.err;
       EXPECT_FALSE(testing::file_exists(crashed / "PELKO.JNL"));
       if (::testing::Test::HasFailure()) return;
     }
