@@ -62,8 +62,14 @@ void commit_group(RunState& run) {
   journal_group(run);
   run.group_in_base = true;
   for (const PlannedRewrite& p : run.planned) rewrite_planned(run, p);
-  stop_on_file_error(sync_file(run.text_file), place::kSyncText, "flushing", run.text_file);
-  stop_on_file_error(sync_file(run.log_file), place::kSyncLog, "flushing", run.log_file);
+  // A flush that failed may have lost what it was to write, even if a later
+  // one succeeds: the journal then stays.
+  for (File* file : {&run.text_file, &run.log_file}) {
+    if (int error = sync_file(*file); error != 0) {
+      run.flush_failed = true;
+      error_stop(error, file == &run.text_file ? place::kSyncText : place::kSyncLog, file_failure("flushing", *file));
+    }
+  }
   run.group_in_base = false;
   reset_journal_group(run);
   run.planned.clear();

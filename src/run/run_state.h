@@ -121,6 +121,7 @@ struct RunState {
   std::uint64_t groups = 0;                      // groups begun
   bool committing = false;                       // a group's commit has begun and not ended
   bool group_in_base = false;                    // a group's rewrites have begun and are not yet flushed
+  bool flush_failed = false;                     // a group's flush failed: what it was to write may be lost
 
   // The run's totals.
   std::uint64_t squeezed_count = 0;  // messages rewritten

@@ -188,7 +188,7 @@ void end_journal_quietly(RunState& run) {
   (void)close_file(run.journal_file);
   run.journal_owned = false;
   // Only when every message is whole, and the group's rewrites on the disk.
-  if (run.message_in_doubt) return;
+  if (run.message_in_doubt || run.flush_failed) return;
   if (run.group_in_base && (sync_file(run.text_file) != 0 || sync_file(run.log_file) != 0)) return;
   if (remove_file(run.file_system, journal_name(run)) == 0) (void)sync_directory_of(run.journal_file);
 }
