@@ -1,5 +1,7 @@
 #include "run/group_commit.h"
 
+#include <algorithm>
+
 #include "display/status_screen.h"
 #include "run/error_stop.h"
 #include "run/run_log.h"
@@ -45,9 +47,9 @@ void rewrite_planned(RunState& run, const PlannedRewrite& p) {
 }  // namespace
 
 bool overlaps_group(const RunState& run, std::uint64_t offset, std::uint64_t size) {
-  for (const PlannedRewrite& p : run.planned)
-    if (offset < p.text_offset + p.old_size && p.text_offset < offset + size) return true;
-  return false;
+  return std::any_of(run.planned.begin(), run.planned.end(), [&](const PlannedRewrite& p) {
+    return offset < p.text_offset + p.old_size && p.text_offset < offset + size;
+  });
 }
 
 void plan_rewrite(RunState& run) {

@@ -231,10 +231,12 @@ int read_journal(File& journal, std::string* bytes, JournalContents* contents, J
     m.piece_count = decode_fixed32(p + at + 16);
     const std::uint32_t literal_size = decode_fixed32(p + at + 20);
     at += kMessageFixedSize;
-    const std::uint64_t parts = part_ends(m.text_offset, m.size).size();
-    const std::uint64_t need =
-        std::uint64_t{entry_size} + 8 * parts + kPieceSize * std::uint64_t{m.piece_count} + literal_size;
-    if (m.size == 0 || m.size > kLargestExtent || need > body.size() - at) return 0;
+    if (m.size == 0 || m.size > kLargestExtent) return 0;
+    const std::size_t parts = part_ends(m.text_offset, m.size).size();
+    std::uint64_t need = entry_size;
+    need += 8 * parts + kPieceSize * m.piece_count;
+    need += literal_size;
+    if (need > body.size() - at) return 0;
     m.entry = body.substr(at, entry_size);
     m.sums = p + at + entry_size;
     m.pieces = m.sums + 8 * parts;
@@ -257,18 +259,18 @@ bool rebuild_old_extent(const JournalMessage& m, std::string_view now, std::stri
   std::uint64_t covered = 0;
   for (std::uint32_t i = 0; i < m.piece_count; ++i) {
     const char* piece = m.pieces + kPieceSize * i;
-    const std::uint32_t start = decode_fixed32(piece), length = decode_fixed32(piece + 4),
+    const std::uint64_t start = decode_fixed32(piece), length = decode_fixed32(piece + 4),
                         source = decode_fixed32(piece + 8);
-    if (start != covered || std::uint64_t{start} + length > m.size) return false;
+    if (start != covered || length > m.size - start) return false;
     if (source == kLiteral) {
       if (length > m.literals.size() - literal) return false;
       std::memcpy(rebuilt.data() + start, m.literals.data() + literal, length);
       literal += length;
     } else {
-      if (std::uint64_t{source} + length > m.size) return false;
+      if (source > m.size || length > m.size - source) return false;
       std::memcpy(rebuilt.data() + start, now.data() + source, length);
     }
-    covered = std::uint64_t{start} + length;
+    covered = start + length;
   }
   if (covered != m.size || literal != m.literals.size()) return false;
   // Each page part: as it is now if that is the old part, else as rebuilt,
