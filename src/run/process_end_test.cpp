@@ -193,7 +193,10 @@ TEST(ProcessEnd, ABaseKilledBesideAnotherOnOneLogDirectoryIsPutRightByItsNextRun
                  b.dir / "shared/a/MSG.BBS && rm -f " + b.dir / "shared/a/PELKO.JNL")
                     .c_str());
     pid_t a = b.start("shared/a");
-    std::this_thread::sleep_for(std::chrono::microseconds(20000 + rng() % 100000));
+    // Once its first group is being committed, a moment into it.
+    for (int i = 0; i < 20000 && !testing::file_exists(b.dir / "shared/a/PELKO.JNL"); ++i)
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 20000));
     kill(a, SIGKILL);
     waitpid(a, nullptr, 0);
     left_half = testing::file_exists(b.dir / "shared/a/PELKO.JNL");
