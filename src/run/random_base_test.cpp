@@ -7,6 +7,7 @@
 
 #include <random>
 
+#include "platform/coding.h"
 #include "platform/error_numbers.h"
 #include "squeeze/header_record.h"
 #include "testing/base_fixture.h"
@@ -65,8 +66,8 @@ struct Maker {
     }
     for (int i = 0; i < n; ++i) {
       HeaderRecord r{};
-      r[0] = static_cast<unsigned char>(i >> 8);
-      r[1] = static_cast<unsigned char>(i + 1);
+      char* bytes = reinterpret_cast<char*>(r.data());
+      encode_fixed_be(bytes + kNumberOffset, static_cast<std::uint64_t>(i + 1), 2);
       std::string from = below(3) ? "news" : "Ann", to = below(3) ? "ALL" : "Bob",
                   subject = below(4) ? "hello" : "the FaQ";
       std::string field = from + '\0' + to + '\0' + subject + '\0';
@@ -78,8 +79,7 @@ struct Maker {
       if (below(8) == 0) offset = starts[static_cast<std::size_t>(below(i + 1))];           // shared
       if (below(15) == 0) offset = static_cast<std::uint32_t>(b.texts.size() + below(50));  // past the end
       if (below(80) == 0) offset = 2147483647u + static_cast<std::uint32_t>(below(3));      // not addressable
-      for (int k = 0; k < 4; ++k)
-        r[kTextOffsetOffset + static_cast<std::size_t>(k)] = static_cast<unsigned char>(offset >> (8 * k));
+      encode_fixed_le(bytes + kTextOffsetOffset, offset, 4);
       r[kBoardOffset] = static_cast<unsigned char>(below(2) ? 7 : 3);
       if (below(50) == 0) std::fill(r.begin(), r.end(), 0);  // an empty record
       b.headers.append(r.begin(), r.end());
@@ -270,10 +270,7 @@ TEST(RandomBases, RunsKeepTheirInvariantsAndMatchTheModel) {
     // Each rewritten extent: the marker line first, a NUL last, and its lines
     // the lines that were there, some of them dropped, in their order.
     for (std::size_t at = 0; at + kHeaderRecordSize <= base.headers.size(); at += kHeaderRecordSize) {
-      const std::uint32_t offset = static_cast<std::uint8_t>(base.headers[at + 81]) |
-                                   static_cast<std::uint8_t>(base.headers[at + 82]) << 8 |
-                                   static_cast<std::uint8_t>(base.headers[at + 83]) << 16 |
-                                   static_cast<std::uint32_t>(static_cast<std::uint8_t>(base.headers[at + 84])) << 24;
+      const std::uint32_t offset = decode_fixed32(base.headers.data() + at + kTextOffsetOffset);
       if (offset >= texts.size() || texts.compare(offset, 7, "\x01PELKO\r") != 0) continue;
       if (base.texts.compare(offset, 7, "\x01PELKO\r") == 0) continue;  // it was so before
       std::string_view now = std::string_view(texts).substr(offset);

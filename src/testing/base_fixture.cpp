@@ -1,5 +1,6 @@
 #include "testing/base_fixture.h"
 
+#include "platform/coding.h"
 #include "squeeze/header_record.h"
 #include "testing/scratch.h"
 
@@ -21,13 +22,12 @@ void write_base(const std::string& dir, const std::vector<FixtureMessage>& messa
   for (std::size_t i = 0; i < messages.size(); ++i) {
     const FixtureMessage& m = messages[i];
     HeaderRecord r{};
-    r[kNumberOffset] = static_cast<unsigned char>(m.number >> 8);
-    r[kNumberOffset + 1] = static_cast<unsigned char>(m.number & 0xFF);
+    char* bytes = reinterpret_cast<char*>(r.data());
+    encode_fixed_be(bytes + kNumberOffset, static_cast<std::uint64_t>(m.number), 2);
     const std::string field = m.from + '\0' + m.to + '\0' + m.subject + '\0';
     std::copy(field.begin(), field.end(), r.begin() + kTextsOffset);
     r[kStatusOffset] = static_cast<unsigned char>(m.status);
-    for (int b = 0; b < 4; ++b)
-      r[kTextOffsetOffset + static_cast<std::size_t>(b)] = static_cast<unsigned char>(offsets[i] >> (8 * b));
+    encode_fixed_le(bytes + kTextOffsetOffset, offsets[i], 4);
     r[kBoardOffset] = static_cast<unsigned char>(m.board);
     headers.append(r.begin(), r.end());
     texts += m.text;
