@@ -19,7 +19,6 @@ namespace pelko {
 namespace {
 
 constexpr mode_t kCreateMode = 0666;
-constexpr std::uint64_t kWritebackChunk = 8 * 1024 * 1024;
 
 int open_host(const std::string& path, int flags) {
   if (int injected = injected_fault(IoKind::kOpen); injected != 0) {
@@ -197,11 +196,6 @@ int write_at(File& file, std::uint64_t position, const void* data, std::size_t s
     done += static_cast<std::size_t>(n);
   }
   file.unflushed += size;
-  if (file.early_writeback && file.unflushed >= kWritebackChunk) {
-    // Only a start: failures show in the sync at the end.
-    (void)::sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-    file.unflushed = 0;
-  }
   return 0;
 }
 

@@ -21,8 +21,7 @@ struct File {
   bool can_read = false;
   bool can_write = false;
   int write_refusal = 0;         // errno that refused write access, when can_write is false
-  bool early_writeback = false;  // ask the disk to start on what was written (see write_at)
-  std::uint64_t unflushed = 0;   // bytes written since the disk was last asked to catch up
+  std::uint64_t unflushed = 0;   // bytes written since the last flush
   std::string name;              // the DOS name it was opened by
   std::string host_path;         // the host path that name resolved to
   bool created = false;          // it was not there, and the open created it empty
@@ -51,10 +50,6 @@ struct File {
 [[nodiscard]] int read_at(File& file, std::uint64_t position, void* data, std::size_t size, std::size_t* got);
 
 // Writes all `size` bytes at `position`. A write done only in part is 61.
-// For a file with early_writeback set, every few megabytes written the disk
-// is asked to start writing them out, so that a later sync_file() has little
-// left to wait for. (Not for a file rewritten in place again and again: a
-// write to a page under writeback waits for it.)
 // *written, when given, tells how many bytes reached the file, also on failure.
 [[nodiscard]] int write_at(File& file, std::uint64_t position, const void* data, std::size_t size,
                            std::size_t* written = nullptr);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,11 +21,13 @@ struct IoEvent {
 };
 
 inline std::vector<IoEvent>* g_io_record = nullptr;
+inline std::mutex g_io_record_mutex;  // the disk helper records its flushes from its own thread
 
 inline void record_io(IoEvent::Kind kind, const std::string& path, std::uint64_t offset = 0,
                       std::string_view data = {}) {
   if (g_io_record == nullptr) [[likely]]
     return;
+  std::lock_guard<std::mutex> lock(g_io_record_mutex);
   g_io_record->push_back(IoEvent{kind, path, offset, std::string(data)});
 }
 

@@ -92,7 +92,6 @@ void start_up(RunState& run) {
   hold_text_file(run, text_name);
   tell_if_created(run, run.header_file, "MSGHDR_PATH");
   tell_if_created(run, run.text_file, "MSGTXT_PATH");
-  run.text_file.early_writeback = true;  // its rewritten extents go to disk while the pass goes on
   // A record that a killed run left is put right before the banner, so that
   // a part of its log entry at the log's end can still be cut off.
   if (run.check_only) {
@@ -185,11 +184,13 @@ void make_pass(RunState& run) {
     work_on_message(run);
   }
   commit_group(run);
+  finish_flushes(run);
 }
 
 // The normal end: what was written reaches the disk, and a failure to get it
 // there is reported like any other. The journal goes: every message is whole.
 void close_files_checked(RunState& run) {
+  stop_disk_helper(run.disk_helper);
   stop_on_file_error(sync_file(run.text_file), place::kSyncText, "flushing", run.text_file);
   stop_on_file_error(sync_file(run.log_file), place::kSyncLog, "flushing", run.log_file);
   end_journal(run);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/disk_helper.h"
+
 #include "display/status_screen.h"
 #include "run/error_stop.h"
 #include "run/run_log.h"
@@ -58,34 +60,63 @@ void plan_rewrite(RunState& run) {
   if (run.group_journal.bytes.size() >= run.group_limit) commit_group(run);
 }
 
+void finish_flushes(RunState& run) {
+  File* failed = nullptr;
+  DiskHelper::Task::Kind kind = DiskHelper::Task::Kind::kFlush;
+  const int error = wait_for_disk_helper(run.disk_helper, &failed, &kind);
+  if (error != 0) {
+    // A flush that failed may have lost what it was to write, even if a
+    // later one succeeds: the journal then stays.
+    run.flush_failed = true;
+    if (kind == DiskHelper::Task::Kind::kEmpty)
+      error_stop(error, place::kClearJournal, file_failure("emptying", *failed));
+    error_stop(error, failed == &run.text_file ? place::kSyncText : place::kSyncLog, file_failure("flushing", *failed));
+  }
+  run.group_in_base = false;
+}
+
 void commit_group(RunState& run) {
   if (run.planned.empty()) return;
   run.committing = true;
+  // The last group must be on the disk before its journal gives way.
+  finish_flushes(run);
   journal_group(run);
   run.group_in_base = true;
-  for (const PlannedRewrite& p : run.planned) rewrite_planned(run, p);
-  // A flush that failed may have lost what it was to write, even if a later
-  // one succeeds: the journal then stays.
-  for (File* file : {&run.text_file, &run.log_file}) {
-    if (int error = sync_file(*file); error != 0) {
-      run.flush_failed = true;
-      error_stop(error, file == &run.text_file ? place::kSyncText : place::kSyncLog, file_failure("flushing", *file));
+  start_disk_helper(run.disk_helper);
+  for (const PlannedRewrite& p : run.planned) {
+    rewrite_planned(run, p);
+    // The helper starts the writeback of every few megabytes written, so
+    // that the flush at the group's end has little left to wait for.
+    if (run.written_to <= p.text_offset || run.written_from > p.text_offset) run.written_from = p.text_offset;
+    run.written_to = std::max(run.written_to, p.text_offset + p.old_size);
+    if (run.written_to - run.written_from >= kWritebackSpan) {
+      ask_writeback(run.disk_helper, run.text_file, run.written_from, run.written_to);
+      run.written_from = run.written_to;
     }
   }
-  run.group_in_base = false;
-  reset_journal_group(run);
+  ask_writeback(run.disk_helper, run.text_file, run.written_from, run.written_to);
+  run.written_from = run.written_to;
+  // The group's end: MSG.BBS and the log flushed, then the journal emptied,
+  // while the pass gathers the next group (it only reads meanwhile).
+  ask_flush(run.disk_helper, run.text_file);
+  ask_flush(run.disk_helper, run.log_file);
+  if (!run.journal_off && run.journal_owned) ask_empty(run.disk_helper, run.journal_file);
   run.planned.clear();
   run.committing = false;
 }
 
 void commit_group_before_stop(RunState& run) {
-  if (run.committing || run.planned.empty()) return;
   try {
-    commit_group(run);
+    if (!run.committing) commit_group(run);
   } catch (const RunEnd&) {
     // The report tells of the first failure; the journal, if it holds the
     // group, stays for the next run.
   }
+  stop_disk_helper(run.disk_helper);
+  if (wait_for_disk_helper(run.disk_helper) != 0)
+    run.flush_failed = true;
+  else if (!run.committing)
+    run.group_in_base = false;
 }
 
 }  // namespace pelko

@@ -10,6 +10,9 @@
 
 namespace pelko {
 
+// The writeback of the rewritten extents is started every so many bytes.
+inline constexpr std::uint64_t kWritebackSpan = 4u << 20;
+
 // Whether the extent at `offset` of `size` bytes overlaps a message of the
 // gathered group (it must then see that message rewritten first).
 bool overlaps_group(const RunState& run, std::uint64_t offset, std::uint64_t size);
@@ -22,9 +25,15 @@ void plan_rewrite(RunState& run);
 // journal. Does nothing when no message is gathered.
 void commit_group(RunState& run);
 
-// At an early end that did not come from the group's own commit: the
-// gathered messages are committed first, as they would have been one by one.
-// A failure on the way is ignored (the first one is reported).
+// Waits for the closing flushes of the last group committed; a failure ends
+// the run.
+void finish_flushes(RunState& run);
+
+// At an early end: unless the end came from the group's own commit, the
+// gathered messages are committed first, as they would have been one by
+// one; then the disk helper ends, its flushes made. A failure on the way is
+// ignored (the first one is reported), but a flush that failed keeps the
+// journal.
 void commit_group_before_stop(RunState& run);
 
 }  // namespace pelko

@@ -9,6 +9,7 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/disk_helper.h"
 #include "platform/dos_name.h"
 #include "platform/file.h"
 #include "platform/streams.h"
@@ -121,7 +122,11 @@ struct RunState {
   std::uint64_t groups = 0;                      // groups begun
   bool committing = false;                       // a group's commit has begun and not ended
   bool group_in_base = false;                    // a group's rewrites have begun and are not yet flushed
-  bool flush_failed = false;                     // a group's flush failed: what it was to write may be lost
+  // The disk helper starts the writeback of the rewritten extents and makes
+  // each group's closing flushes while the next group is gathered.
+  DiskHelper disk_helper;
+  std::uint64_t written_from = 0, written_to = 0;  // extents written since the last writeback asked
+  bool flush_failed = false;                       // a group's flush failed: what it was to write may be lost
 
   // The run's totals.
   std::uint64_t squeezed_count = 0;  // messages rewritten

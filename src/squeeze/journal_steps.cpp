@@ -171,11 +171,6 @@ void journal_group(RunState& run) {
                      run.journal_file);
 }
 
-void reset_journal_group(RunState& run) {
-  if (run.journal_off || !run.journal_owned) return;
-  stop_on_file_error(reset_journal(run.journal_file), place::kClearJournal, "emptying", run.journal_file);
-}
-
 void end_journal(RunState& run) {
   if (!run.journal_owned) return;
   stop_on_file_error(close_file(run.journal_file), place::kCloseJournal, "closing", run.journal_file);

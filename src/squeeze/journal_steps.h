@@ -34,9 +34,6 @@ void add_to_journal_group(RunState& run);
 // journal for the run's first group), unless the journal is switched off.
 void journal_group(RunState& run);
 
-// Empties the journal once its group is on the disk.
-void reset_journal_group(RunState& run);
-
 // At the normal end: the run's own journal is closed and removed.
 void end_journal(RunState& run);
 

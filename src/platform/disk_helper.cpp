@@ -1,0 +1,109 @@
+#include "platform/disk_helper.h"
+
+#include <fcntl.h>
+
+namespace pelko {
+namespace {
+
+void serve(DiskHelper& h) {
+  std::unique_lock<std::mutex> lock(h.mutex);
+  for (;;) {
+    h.work.wait(lock, [&] { return h.stopping || !h.tasks.empty(); });
+    if (h.tasks.empty()) return;  // stopping, and nothing left
+    DiskHelper::Task task = h.tasks.front();
+    h.tasks.pop_front();
+    h.busy = true;
+    lock.unlock();
+    int error = 0;
+    switch (task.kind) {
+      case DiskHelper::Task::Kind::kWriteback:
+        // Only a start: a failure shows in the flush that follows.
+        (void)::sync_file_range(task.file->fd, static_cast<off_t>(task.from), static_cast<off_t>(task.to - task.from),
+                                SYNC_FILE_RANGE_WRITE);
+        break;
+      case DiskHelper::Task::Kind::kFlush: error = sync_file(*task.file); break;
+      case DiskHelper::Task::Kind::kEmpty:
+        error = truncate_file(*task.file, 0);
+        if (error == 0) error = sync_file(*task.file);
+        break;
+    }
+    lock.lock();
+    h.busy = false;
+    if (task.kind == DiskHelper::Task::Kind::kWriteback) {
+      ++h.writebacks;
+      h.writeback_bytes += task.to - task.from;
+    }
+    if (error != 0 && h.error == 0) {
+      h.error = error;
+      h.failed = task.file;
+      h.failed_kind = task.kind;
+    }
+    if (h.tasks.empty()) h.done.notify_all();
+  }
+}
+
+void ask(DiskHelper& h, const DiskHelper::Task& task) {
+  {
+    std::lock_guard<std::mutex> lock(h.mutex);
+    h.tasks.push_back(task);
+  }
+  h.work.notify_one();
+}
+
+}  // namespace
+
+DiskHelper::~DiskHelper() { stop_disk_helper(*this); }
+
+void start_disk_helper(DiskHelper& h) {
+  if (h.thread.joinable()) return;
+  h.stopping = false;
+  h.thread = std::thread([&h] { serve(h); });
+}
+
+void ask_writeback(DiskHelper& h, File& file, std::uint64_t from, std::uint64_t to) {
+  if (from >= to) return;
+  {
+    std::lock_guard<std::mutex> lock(h.mutex);
+    if (!h.tasks.empty()) {
+      DiskHelper::Task& last = h.tasks.back();
+      if (last.kind == DiskHelper::Task::Kind::kWriteback && last.file == &file && last.to == from) {
+        last.to = to;
+        return;
+      }
+    }
+    h.tasks.push_back({DiskHelper::Task::Kind::kWriteback, &file, from, to});
+  }
+  h.work.notify_one();
+}
+
+void ask_flush(DiskHelper& h, File& file) { ask(h, {DiskHelper::Task::Kind::kFlush, &file}); }
+
+void ask_empty(DiskHelper& h, File& file) { ask(h, {DiskHelper::Task::Kind::kEmpty, &file}); }
+
+int wait_for_disk_helper(DiskHelper& h, File** failed, DiskHelper::Task::Kind* kind) {
+  std::unique_lock<std::mutex> lock(h.mutex);
+  if (h.thread.joinable()) h.done.wait(lock, [&] { return h.tasks.empty() && !h.busy; });
+  const int error = h.error;
+  if (failed) *failed = h.failed;
+  if (kind) *kind = h.failed_kind;
+  h.error = 0;
+  h.failed = nullptr;
+  return error;
+}
+
+void stop_disk_helper(DiskHelper& h) {
+  if (!h.thread.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(h.mutex);
+    // Writebacks are only a start: those not begun are dropped.
+    std::deque<DiskHelper::Task> kept;
+    for (const DiskHelper::Task& t : h.tasks)
+      if (t.kind != DiskHelper::Task::Kind::kWriteback) kept.push_back(t);
+    h.tasks.swap(kept);
+    h.stopping = true;
+  }
+  h.work.notify_one();
+  h.thread.join();
+}
+
+}  // namespace pelko

@@ -1,0 +1,71 @@
+// A helper thread that keeps the disk busy while the pass goes on: it starts
+// the writeback of what was written (so that a later flush has little left
+// to wait for) and makes a group's closing flushes while the next group is
+// gathered. The run hands it work and goes on; it waits for the helper only
+// where a promise needs the work done (before the next group's journal, and
+// at every end of the run).
+//
+// The helper touches only the files it is handed, and only with writeback,
+// flush and truncation; the run does not write to a file while a flush of
+// it is pending.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "platform/file.h"
+
+namespace pelko {
+
+struct DiskHelper {
+  struct Task {
+    enum class Kind { kWriteback, kFlush, kEmpty } kind;
+    File* file;
+    std::uint64_t from = 0, to = 0;  // kWriteback: the range
+  };
+  std::thread thread;
+  std::mutex mutex;
+  std::condition_variable work, done;
+  std::deque<Task> tasks;
+  bool busy = false;      // a task is under way
+  bool stopping = false;  // the helper is to end
+  // The first failure of a flush or an emptying, until it is taken.
+  int error = 0;
+  File* failed = nullptr;
+  Task::Kind failed_kind = Task::Kind::kFlush;
+  // Writeback started, for the tests: ranges and bytes.
+  std::uint64_t writebacks = 0, writeback_bytes = 0;
+
+  DiskHelper() = default;
+  DiskHelper(const DiskHelper&) = delete;
+  DiskHelper& operator=(const DiskHelper&) = delete;
+  ~DiskHelper();  // stops the helper, as stop_disk_helper() does
+};
+
+// Starts the helper's thread.
+void start_disk_helper(DiskHelper& helper);
+
+// Asks for the writeback of bytes [from, to) of `file` to be started.
+// Consecutive ranges of one file are merged while they wait.
+void ask_writeback(DiskHelper& helper, File& file, std::uint64_t from, std::uint64_t to);
+
+// Asks for `file` to be flushed, or (kEmpty) cut to nothing and flushed, in
+// the order asked.
+void ask_flush(DiskHelper& helper, File& file);
+void ask_empty(DiskHelper& helper, File& file);
+
+// Waits until every task asked so far is done. Returns 0, or the error
+// number of the first flush or emptying that failed (*failed, *kind say
+// which), which is then forgotten.
+[[nodiscard]] int wait_for_disk_helper(DiskHelper& helper, File** failed = nullptr,
+                                       DiskHelper::Task::Kind* kind = nullptr);
+
+// Ends the helper: writebacks not yet begun are dropped (they are only a
+// start), flushes asked are made, and the thread is joined. Safe to call on a
+// helper never started, and more than once.
+void stop_disk_helper(DiskHelper& helper);
+
+}  // namespace pelko
