@@ -96,10 +96,7 @@ void stop_disk_helper(DiskHelper& h) {
   {
     std::lock_guard<std::mutex> lock(h.mutex);
     // Writebacks are only a start: those not begun are dropped.
-    std::deque<DiskHelper::Task> kept;
-    for (const DiskHelper::Task& t : h.tasks)
-      if (t.kind != DiskHelper::Task::Kind::kWriteback) kept.push_back(t);
-    h.tasks.swap(kept);
+    std::erase_if(h.tasks, [](const DiskHelper::Task& t) { return t.kind == DiskHelper::Task::Kind::kWriteback; });
     h.stopping = true;
   }
   h.work.notify_one();
