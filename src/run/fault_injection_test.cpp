@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 
+#include "base_maker.h"
 #include "platform/error_numbers.h"
+#include "platform/io_record.h"
+#include "run/driver.h"
 #include "run/error_stop.h"
 #include "testing/base_fixture.h"
 #include "testing/log_entries.h"
@@ -126,6 +131,74 @@ TEST(FaultInjection, EveryFailingFileOperationEndsTheRunCleanly) {
     }
   }
   std::printf("[ fault points exercised: %d ]\n", points);
+}
+
+// Runs on `dir` in small groups, so that the disk helper still holds one
+// group's flushes while the next is gathered.
+int run_in_small_groups(const std::string& dir) {
+  RunInput input;
+  input.command_line = "PELKO.CFG";
+  input.root_dir = input.work_dir = dir;
+  input.clock = testing::fixed_clock();
+  input.group_limit = 6000;
+  StandardStreams streams = captured_streams();
+  return run_program(input, streams);
+}
+
+TEST(FaultInjection, AFailureInAnyGroupLeavesWhatWasWrittenFlushedAndTheNextRunPutsItRight) {
+  testing::ScratchDir base;
+  mkbase::BaseShape shape;
+  shape.messages = 40;
+  shape.max_body = 6000;
+  mkbase::make_base(base.path, shape);
+  const auto copy_base = [&](const testing::ScratchDir& to) {
+    ASSERT_EQ(std::system(("cp " + base.path + "/* " + to.path).c_str()), 0);
+  };
+  std::string after;
+  std::multiset<int> all_squeezed;
+  FaultInjection counting;
+  {
+    testing::ScratchDir reference;
+    copy_base(reference);
+    g_fault_injection = &counting;
+    ASSERT_EQ(run_in_small_groups(reference.path), 0);
+    g_fault_injection = nullptr;
+    after = read_file(reference / "MSG.BBS");
+    all_squeezed = testing::logged_numbers(read_file(reference / "PELKO.LOG"));
+  }
+  for (IoKind kind : {IoKind::kRead, IoKind::kWrite, IoKind::kSync}) {
+    for (long n = 1; n <= counting.done[static_cast<std::size_t>(kind)]; ++n) {
+      SCOPED_TRACE("kind " + std::to_string(static_cast<int>(kind)) + ", operation " + std::to_string(n));
+      testing::ScratchDir dir;
+      copy_base(dir);
+      FaultInjection plan;
+      plan.kind = kind;
+      plan.nth = n;
+      std::vector<IoEvent> events;
+      g_fault_injection = &plan;
+      g_io_record = &events;
+      EXPECT_NE(run_in_small_groups(dir.path), 0);
+      g_io_record = nullptr;
+      g_fault_injection = nullptr;
+      // Whatever the helper was doing when the run stopped, every write to
+      // the base and its log was flushed after it before the run ended.
+      std::map<std::string, bool> unflushed;
+      for (const IoEvent& e : events) {
+        if (e.kind == IoEvent::Kind::kWrite) unflushed[e.path] = true;
+        if (e.kind == IoEvent::Kind::kSync) unflushed[e.path] = false;
+      }
+      EXPECT_FALSE(unflushed[dir / "MSG.BBS"]);
+      EXPECT_FALSE(unflushed[dir / "PELKO.LOG"]);
+      // And one more run leaves the base as a run with no failure does.
+      ASSERT_EQ(run_in_small_groups(dir.path), 0);
+      EXPECT_EQ(read_file(dir / "MSG.BBS"), after);
+      EXPECT_EQ(testing::logged_numbers(read_file(dir / "PELKO.LOG")), all_squeezed);
+      EXPECT_FALSE(testing::file_exists(dir / "PELKO.JNL"));
+      if (HasFailure()) return;
+    }
+  }
+  std::printf("[ %ld reads, %ld writes and %ld flushes failed in turn ]\n", counting.done[1], counting.done[2],
+              counting.done[3]);
 }
 
 }  // namespace

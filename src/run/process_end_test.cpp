@@ -112,6 +112,8 @@ TEST(ProcessEnd, StopSignalsEndTheRunBetweenTwoMessages) {
     const std::string log = read_file(b.dir / "signalled/PELKO.LOG");
     EXPECT_EQ(testing::logged_numbers(log), squeezed) << "every squeezed message has its entry, and only those";
     EXPECT_EQ(log.find("Processed"), std::string::npos);
+    // The helper's last flushes were made before the end: no group is open.
+    EXPECT_FALSE(testing::file_exists(b.dir / "signalled/PELKO.JNL"));
   }
 }
 

@@ -1,0 +1,142 @@
+#include "platform/disk_helper.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/dos_name.h"
+#include "platform/error_numbers.h"
+#include "platform/fault_injection.h"
+#include "testing/scratch.h"
+
+namespace pelko {
+namespace {
+
+using Kind = DiskHelper::Task::Kind;
+
+struct TwoFiles {
+  testing::ScratchDir dir;
+  File a, b;
+  TwoFiles() {
+    const FileSystemView view = make_file_system_view(dir.path, dir.path);
+    EXPECT_EQ(open_for_update(view, "A.BBS", &a), 0);
+    EXPECT_EQ(open_for_update(view, "B.BBS", &b), 0);
+    const std::string bytes(64, 'x');
+    EXPECT_EQ(write_at(a, 0, bytes.data(), bytes.size()), 0);
+    EXPECT_EQ(write_at(b, 0, bytes.data(), bytes.size()), 0);
+  }
+};
+
+// Counts the flushes of the files while it lives.
+struct CountingFaults {
+  FaultInjection plan;
+  CountingFaults() { g_fault_injection = &plan; }
+  ~CountingFaults() { g_fault_injection = nullptr; }
+  long syncs() const { return plan.done[static_cast<int>(IoKind::kSync)]; }
+};
+
+struct Range {
+  File* file;
+  std::uint64_t from, to;
+  bool operator==(const Range&) const = default;
+};
+
+std::vector<Range> waiting_writebacks(const DiskHelper& h) {
+  std::vector<Range> ranges;
+  for (const DiskHelper::Task& t : h.tasks)
+    if (t.kind == Kind::kWriteback) ranges.push_back({t.file, t.from, t.to});
+  return ranges;
+}
+
+TEST(DiskHelper, RangesOfOneFileThatFollowOnAreMergedWhileTheyWait) {
+  TwoFiles f;
+  DiskHelper h;  // not started: the tasks wait
+  ask_writeback(h, f.a, 0, 10);
+  ask_writeback(h, f.a, 10, 20);  // follows on: merged
+  ask_writeback(h, f.a, 20, 20);  // empty: nothing asked
+  ask_writeback(h, f.b, 20, 30);  // another file
+  ask_writeback(h, f.a, 30, 40);  // not after the last task
+  ask_writeback(h, f.a, 45, 50);  // a gap
+  ask_flush(h, f.a);
+  ask_writeback(h, f.a, 50, 64);  // a flush between: not merged across it
+  EXPECT_EQ(waiting_writebacks(h),
+            (std::vector<Range>{{&f.a, 0, 20}, {&f.b, 20, 30}, {&f.a, 30, 40}, {&f.a, 45, 50}, {&f.a, 50, 64}}));
+
+  start_disk_helper(h);
+  EXPECT_EQ(wait_for_disk_helper(h), 0);
+  EXPECT_TRUE(h.tasks.empty());
+  EXPECT_EQ(h.writebacks, 5u);
+  EXPECT_EQ(h.writeback_bytes, 20u + 10 + 10 + 5 + 14);
+}
+
+TEST(DiskHelper, TheFirstFailureIsReportedOnceWithItsFileAndItsKind) {
+  struct Case {
+    const char* name;
+    Kind failing;
+  };
+  for (const Case& c : {Case{"flush", Kind::kFlush}, Case{"emptying", Kind::kEmpty}}) {
+    SCOPED_TRACE(c.name);
+    TwoFiles f;
+    CountingFaults faults;
+    faults.plan.kind = IoKind::kSync;
+    faults.plan.nth = 2;  // the second task fails; the one after it is still made
+    faults.plan.error = EIO;
+    DiskHelper h;
+    start_disk_helper(h);
+    ask_flush(h, f.a);
+    if (c.failing == Kind::kFlush) {
+      ask_flush(h, f.b);
+    } else {
+      ask_empty(h, f.b);
+    }
+    ask_flush(h, f.a);
+    File* failed = nullptr;
+    Kind kind = Kind::kWriteback;
+    EXPECT_EQ(wait_for_disk_helper(h, &failed, &kind), kDeviceIoError);
+    EXPECT_EQ(failed, &f.b);
+    EXPECT_EQ(kind, c.failing);
+    EXPECT_EQ(faults.syncs(), 3);
+    // Taken once: the next wait has nothing to report.
+    EXPECT_EQ(wait_for_disk_helper(h), 0);
+    if (c.failing == Kind::kEmpty) {
+      std::uint64_t size = 1;
+      ASSERT_EQ(file_size(f.b, &size), 0);
+      EXPECT_EQ(size, 0u);
+    }
+  }
+}
+
+TEST(DiskHelper, StoppingMakesTheFlushesAskedAndDropsWritebacksNotBegun) {
+  TwoFiles f;
+  CountingFaults faults;
+  DiskHelper h;
+  // Never started: stopping and waiting do nothing, and do not hang.
+  stop_disk_helper(h);
+  EXPECT_EQ(wait_for_disk_helper(h), 0);
+
+  // Asked before the thread runs, then stopped at once, as an error stop or
+  // a signal stop does: some writebacks may be begun, every flush is made.
+  for (int i = 0; i < 100; ++i) ask_writeback(h, i % 2 ? f.a : f.b, 0, 64);
+  ask_flush(h, f.a);
+  ask_empty(h, f.b);
+  start_disk_helper(h);
+  stop_disk_helper(h);
+  EXPECT_FALSE(h.thread.joinable());
+  EXPECT_TRUE(h.tasks.empty());
+  EXPECT_LE(h.writebacks, 100u);
+  EXPECT_EQ(faults.syncs(), 2);
+  std::uint64_t size = 1;
+  ASSERT_EQ(file_size(f.b, &size), 0);
+  EXPECT_EQ(size, 0u);
+  stop_disk_helper(h);  // once more: nothing happens
+  EXPECT_EQ(wait_for_disk_helper(h), 0);
+
+  // A stopped helper can be started again for the next group.
+  start_disk_helper(h);
+  ask_flush(h, f.a);
+  EXPECT_EQ(wait_for_disk_helper(h), 0);
+  EXPECT_EQ(faults.syncs(), 3);
+}
+
+}  // namespace
+}  // namespace pelko
