@@ -20,12 +20,12 @@ struct File {
   int fd = -1;
   bool can_read = false;
   bool can_write = false;
-  int write_refusal = 0;         // errno that refused write access, when can_write is false
-  std::uint64_t unflushed = 0;   // bytes written since the last flush
-  std::string name;              // the DOS name it was opened by
-  std::string host_path;         // the host path that name resolved to
-  bool created = false;          // it was not there, and the open created it empty
-  std::string refusal;           // why the last operation that failed was refused
+  int write_refusal = 0;        // errno that refused write access, when can_write is false
+  std::uint64_t unflushed = 0;  // bytes written since the last flush
+  std::string name;             // the DOS name it was opened by
+  std::string host_path;        // the host path that name resolved to
+  bool created = false;         // it was not there, and the open created it empty
+  std::string refusal;          // why the last operation that failed was refused
 
   File() = default;
   File(const File&) = delete;
