@@ -95,10 +95,12 @@ std::string pane_row(const std::vector<std::string>& rows, int row, int from = 1
   return text;
 }
 
+// The exit code lands in `rc` whole (written aside, then renamed), so that a
+// test that sees the file never reads it half written.
 std::string run_in_tmux_command(const std::string& dir) {
   return "cd " + dir +
          " && env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=xterm NO_COLOR= " PELKO_BINARY " pelko.cfg; echo $? > " + dir +
-         "/rc; sleep 60";
+         "/rc.part && mv " + dir + "/rc.part " + dir + "/rc; sleep 60";
 }
 
 // The pane as the model shows it: the date and time of rows 1 and 2 aside.
