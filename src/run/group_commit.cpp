@@ -49,6 +49,9 @@ void rewrite_planned(RunState& run, const PlannedRewrite& p) {
 }  // namespace
 
 bool overlaps_group(const RunState& run, std::uint64_t offset, std::uint64_t size) {
+  // Texts mostly follow one another through the file: one that lies beyond
+  // the group's bounds needs no look at each planned extent.
+  if (run.planned.empty() || offset >= run.planned_to || offset + size <= run.planned_from) return false;
   return std::any_of(run.planned.begin(), run.planned.end(), [&](const PlannedRewrite& p) {
     return offset < p.text_offset + p.old_size && p.text_offset < offset + size;
   });
@@ -56,6 +59,9 @@ bool overlaps_group(const RunState& run, std::uint64_t offset, std::uint64_t siz
 
 void plan_rewrite(RunState& run) {
   add_to_journal_group(run);
+  const std::uint64_t from = run.current.text_offset, to = from + run.old_size;
+  run.planned_from = run.planned.empty() ? from : std::min(run.planned_from, from);
+  run.planned_to = run.planned.empty() ? to : std::max(run.planned_to, to);
   run.planned.push_back({run.current.text_offset, run.old_size, run.new_size, run.log_entry});
   if (run.group_journal.bytes.size() >= run.group_limit) commit_group(run);
 }

@@ -117,6 +117,7 @@ struct RunState {
 
   // The group of rewrites being gathered, and its journal.
   std::vector<PlannedRewrite> planned;
+  std::uint64_t planned_from = 0, planned_to = 0;  // the bytes the planned extents lie within
   GroupJournal group_journal;
   std::size_t group_limit = kGroupJournalBytes;  // a group is committed once its journal is this large
   std::uint64_t groups = 0;                      // groups begun
