@@ -44,8 +44,14 @@ std::map<std::string, std::string> files_in(const std::string& dir) {
 }
 
 TEST(Check, LinesHaveFixedColumns) {
-  EXPECT_EQ(check_line(123, 7, "squeeze", 812, 640, 3, "Re: modem\x1b[2J" + std::string(27, ' ')),
-            "00123   7 squeeze                 812        640    3 Re: modem?[2J" + std::string(27, ' ') + "\n");
+  // A message's bytes reach the terminal only as glyphs: ESC, an 8-bit CSI
+  // (0x9B) and BEL as the code page 437 glyphs, or as ASCII stand-ins.
+  const std::string subject = "Re: modem\x1b[2J\x9b\a" + std::string(25, ' ');
+  EXPECT_EQ(check_line(123, 7, "squeeze", 812, 640, 3, subject, /*utf8=*/true),
+            "00123   7 squeeze                 812        640    3 Re: modem\u2190[2J\u00a2\u2022" +
+                std::string(25, ' ') + "\n");
+  EXPECT_EQ(check_line(123, 7, "squeeze", 812, 640, 3, subject, /*utf8=*/false),
+            "00123   7 squeeze                 812        640    3 Re: modem?[2J??" + std::string(25, ' ') + "\n");
   EXPECT_EQ(check_total_line(5, 2, 1234), "Total: 5 chosen, 2 to squeeze, 1234 bytes to remove\n");
 }
 
@@ -68,6 +74,7 @@ TEST(Check, TellsWhatPelkoThenDoesAndChangesNothing) {
   std::map<std::string, int> actions;
   std::uint64_t chosen = 0, would_remove = 0;
   while (std::getline(lines, line) && line.rfind("Total:", 0) != 0) {
+    if (line.empty() || line[0] < '0' || line[0] > '9') continue;  // the configuration, the boards
     ++chosen;
     const std::string action = line.substr(10, 16).substr(0, line.substr(10, 16).find(' '));
     ++actions[action];
@@ -126,7 +133,13 @@ TEST(Check, StopsAndReportsAsPelkoDoesButCreatesNothing) {
   std::remove((dir / "MSG.BBS").c_str());
   auto run = run_check(dir.path);
   EXPECT_EQ(run.exit_code, kFileNotFound);
-  EXPECT_EQ(run.streams.out.rfind("\r\nFile not found in module PELKO", 0), 0u);
+  // The configuration as it was read comes first, and says what is missing.
+  const std::string& out = run.streams.out;
+  EXPECT_EQ(out.rfind("Configuration PELKO.CFG (" + dir.path + "/PELKO.CFG):\n", 0), 0u) << out;
+  EXPECT_NE(out.find("\n  MSGTXT_PATH        .\\MSG.BBS -> " + dir.path +
+                     "/MSG.BBS: not there: a run would create it empty\n"),
+            std::string::npos);
+  EXPECT_NE(out.find("INTERNET_BOARD_NUM 7\n\r\nFile not found in module PELKO"), std::string::npos);
   EXPECT_FALSE(testing::file_exists(dir / "MSG.BBS"));
   EXPECT_FALSE(testing::file_exists(dir / "PELKO.LOG"));
 

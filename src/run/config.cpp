@@ -107,6 +107,7 @@ void read_configuration(RunState& run) {
                      (number_error == kOverflow ? "does not fit a 16-bit number" : "has a wrong type mark"));
   }
   stop_on_file_error(close_file(file), place::kCloseConfiguration, "closing", file);
+  run.config.host_path = file.host_path;
 
   Configuration& c = run.config;
   for (std::string* dir : {&c.text_dir, &c.header_dir, &c.strip_dir, &c.log_dir, &c.text_dir_written,

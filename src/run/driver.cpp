@@ -9,6 +9,7 @@
 #include "platform/signals.h"
 #include "platform/text_rules.h"
 #include "run/check_report.h"
+#include "run/check_steps.h"
 #include "run/config.h"
 #include "run/error_stop.h"
 #include "run/group_commit.h"
@@ -84,6 +85,7 @@ void start_up(RunState& run) {
   }
   if (!run.check_only) draw_status_screen(run);
   read_configuration(run);
+  if (run.check_only) show_configuration(run);
   run.console.colour = kCyan;  // everything the run writes from here on is cyan
   if (!run.check_only) open_log(run);
   open_base_file(run, run.config.header_dir_written + "MSGHDR.BBS", &run.header_file, place::kOpenHeaderFile);
@@ -102,32 +104,7 @@ void start_up(RunState& run) {
   }
   load_strip_list(run.file_system, run.config.strip_dir_written, &run.strip_list);
   look_at_strip_list(run);
-}
-
-// pelko-check: what a run would do with the message, as a line of output.
-void check_message(RunState& run) {
-  ++run.chosen_count;
-  measure_text(run);
-  std::string_view action = "too-long";
-  std::uint64_t new_size = run.old_size;
-  run.dropped_lines = 0;
-  if (run.old_size <= kLongestText) {
-    strip_header(run);
-    if (run.already_squeezed) {
-      action = "already-squeezed";
-    } else if (!run.dropped) {
-      action = "nothing-to-drop";
-    } else if (!kept_lines_fit(run.line_table, run.old_size)) {
-      action = "does-not-fit";
-    } else {
-      action = "squeeze";
-      new_size = kept_size(run.line_table);
-      ++run.squeezed_count;
-      run.bytes_removed += static_cast<std::int64_t>(run.old_size - new_size);
-    }
-  }
-  write_standard_output(*run.streams, check_line(run.current.number, run.current.board, action, run.old_size, new_size,
-                                                 run.dropped_lines, run.subject_form));
+  if (run.check_only) show_keywords(run);
 }
 
 // Steps through one message that the selection rule chose.
@@ -179,8 +156,10 @@ void make_pass(RunState& run) {
       error_stop(kIllegalFunctionCall, place::kDecodeHeader,
                  "header record " + std::to_string(run.record_number) +
                      " does not hold the three NUL-ended texts From, To and Subject");
-    if (run.current.board == run.config.internet_board) ++run.board_records;
-    if (!is_chosen(run.current, run.config.internet_board)) continue;
+    const bool chosen = is_chosen(run.current, run.config.internet_board);
+    if (run.check_only) count_record(run, chosen);
+    if (run.current.board == run.config.internet_board && !run.check.second_pass) ++run.board_records;
+    if (!chosen) continue;
     work_on_message(run);
   }
   commit_group(run);
@@ -213,7 +192,7 @@ void close_all_files(RunState& run) {
 // The summary: its text on the bottom row.
 void summarise(RunState& run) {
   if (run.check_only) {
-    write_standard_output(*run.streams, check_total_line(run.chosen_count, run.squeezed_count, run.bytes_removed));
+    finish_check(run);
     return;
   }
   const std::string summary = "Processed " + std::to_string(run.squeezed_count) + " Messages";
@@ -257,12 +236,15 @@ void end_early(RunState& run, const RunEnd& end) {
 
 std::string usage_text(bool check_only) {
   if (check_only)
-    return "Usage: pelko-check CONFIG\n"
+    return "Usage: pelko-check [--fields] [--format=tsv] CONFIG\n"
            "Tells what pelko would do with each chosen message of the TBBS message base that\n"
            "the configuration file CONFIG names, and writes nothing.\n"
            "\n"
-           "  --help     show this and end\n"
-           "  --version  show the version and end\n"
+           "  --fields        the header fields that take the most bytes, and the seven\n"
+           "                  keywords that would save the most, instead of a line a message\n"
+           "  --format=tsv    tab-separated values with a header row, for scripts\n"
+           "  --help          show this and end\n"
+           "  --version       show the version and end\n"
            "\n"
            "See pelko-check(1).\n";
   return "Usage: pelko CONFIG\n"
@@ -300,17 +282,27 @@ int run_program(const RunInput& input, StandardStreams& streams, Console* final_
     return kExitNormal;
   }
   RunState run;
+  std::string_view command_line = input.command_line;
+  if (input.check_only) {
+    std::string unknown;
+    if (!take_check_options(&command_line, &run.check, &unknown)) {
+      write_standard_error(streams, program + ": " + printable_subject(unknown) + " is not an option of " + program +
+                                        "\n" + usage_text(true));
+      return kExitStop;
+    }
+  }
   run.file_system = make_file_system_view(input.root_dir, input.work_dir);
   run.streams = &streams;
   run.fixed_clock = input.clock;
   run.check_only = input.check_only;
   run.journal_off = input.journal_off;
   if (input.group_limit != 0) run.group_limit = input.group_limit;
-  run.config_name = configuration_name(input.command_line);
-  run.config_name_written = configuration_name(input.command_line, /*keep_case=*/true);
+  run.config_name = configuration_name(command_line);
+  run.config_name_written = configuration_name(command_line, /*keep_case=*/true);
   try {
     start_up(run);
     make_pass(run);
+    if (run.check_only && begin_suggestion_pass(run)) make_pass(run);
     summarise(run);
     close_files_checked(run);
     finish_screen(run);

@@ -2,6 +2,7 @@
 // the operations.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/file.h"
 #include "platform/streams.h"
 #include "platform/terminal.h"
+#include "squeeze/field_table.h"
 #include "squeeze/header_file.h"
 #include "squeeze/header_record.h"
 #include "squeeze/line_table.h"
@@ -37,6 +39,7 @@ struct Configuration {
   std::string header_dir_written, text_dir_written, strip_dir_written, log_dir_written;
 
   // What the reading saw, for the lines that tell a sysop why a run stopped.
+  std::string host_path;         // the configuration file's own
   std::string board_text;        // the value of the last INTERNET_BOARD_NUM line, blanks trimmed
   bool board_given = false;      // there was such a line
   bool lf_line_ends = false;     // a line holds a LF: the file was written with LF line ends
@@ -52,6 +55,21 @@ struct PlannedRewrite {
   std::string entry;  // its log entry
 };
 
+// What pelko-check was asked for, and what it counts beyond the totals.
+struct CheckPlan {
+  bool fields = false;  // --fields: the table of header fields instead of a line per message
+  bool tsv = false;     // --format=tsv: tab-separated values with a header row, for scripts
+  struct Board {
+    std::uint64_t records = 0;  // header records (not passed over) that lie on it
+    std::uint64_t chosen = 0;   // of them, what the selection rule chooses
+  };
+  std::array<Board, 256> boards{};
+  FieldTable fields_seen;    // over the texts a run would work on
+  bool second_pass = false;  // the pass again, with the suggested keywords
+  std::uint64_t suggested_squeezed = 0;
+  std::int64_t suggested_removed = 0;
+};
+
 // A group's journal stays below this (some 1,500 messages), so that the
 // run's memory stays small.
 inline constexpr std::size_t kGroupJournalBytes = 2u << 20;
@@ -59,6 +77,7 @@ inline constexpr std::size_t kGroupJournalBytes = 2u << 20;
 struct RunState {
   // What the run was started with.
   bool check_only = false;     // pelko-check: the same pass, nothing written
+  CheckPlan check;             // pelko-check's options and counts
   FileSystemView file_system;  // how DOS names map onto the host
   StandardStreams* streams = nullptr;
   std::optional<ClockReading> fixed_clock;  // tests fix the clock; otherwise read it

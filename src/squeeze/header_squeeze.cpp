@@ -13,6 +13,12 @@ bool is_marker(std::string_view line) {
   return !line.empty() && line.front() == '\x01' && line.size() >= 5 && line.substr(line.size() - 5) == "PELKO";
 }
 
+}  // namespace
+
+bool is_continuation_line(std::string_view line) {
+  return line.size() > kLongestKeptIndent && line.substr(0, 3) == kContinuationIndent;
+}
+
 bool begins_with_keyword(std::string_view line, const StripList& strip) {
   for (int i = 0; i < strip.count; ++i) {
     const std::string& keyword = strip.keywords[static_cast<std::size_t>(i)];
@@ -20,8 +26,6 @@ bool begins_with_keyword(std::string_view line, const StripList& strip) {
   }
   return false;
 }
-
-}  // namespace
 
 SqueezeResult squeeze_text(std::string_view text, const StripList& strip, LineTable* table, bool* dropped,
                            int* dropped_lines) {
@@ -48,8 +52,7 @@ SqueezeResult squeeze_text(std::string_view text, const StripList& strip, LineTa
       }
       if (line.empty()) {
         in_header = false;
-      } else if ((line.size() > kLongestKeptIndent && line.substr(0, 3) == kContinuationIndent) ||
-                 begins_with_keyword(line, strip)) {
+      } else if (is_continuation_line(line) || begins_with_keyword(line, strip)) {
         keep = false;
         *dropped = true;
         ++drops;

@@ -28,6 +28,12 @@ enum class SqueezeResult {
 // given, counts the lines dropped.
 // REQUIRES: no byte of `text` but the last is NUL; `text` outlives the use
 // of `table`.
+// The two rules of the header block, for every line but the empty one that
+// ends it: a folded continuation is dropped whatever the keywords; a line
+// that begins with a keyword's bytes, case kept, is dropped.
+bool is_continuation_line(std::string_view line);
+bool begins_with_keyword(std::string_view line, const StripList& strip);
+
 SqueezeResult squeeze_text(std::string_view text, const StripList& strip, LineTable* table, bool* dropped,
                            int* dropped_lines = nullptr);
 

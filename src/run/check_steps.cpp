@@ -1,0 +1,214 @@
+#include "run/check_steps.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "display/console_output.h"
+#include "platform/dos_name.h"
+#include "platform/streams.h"
+#include "platform/text_rules.h"
+#include "run/check_report.h"
+#include "squeeze/text_rewrite.h"
+#include "squeeze/text_steps.h"
+
+namespace pelko {
+namespace {
+
+constexpr std::size_t kFieldRowsShown = 20;
+constexpr std::string_view kClosingPrefix = "pelko-check: ";
+
+bool utf8(const RunState& run) { return run.streams->terminal.utf8; }
+
+// Block glyphs need a terminal that shows UTF-8; a file gets "#".
+bool blocks(const RunState& run) { return run.streams->stdout_is_terminal && run.streams->terminal.utf8; }
+
+void out(RunState& run, std::string_view text) { write_standard_output(*run.streams, text); }
+
+// What a run would do with the current message, as pelko decides it.
+struct Judgement {
+  std::string_view action = "too-long";
+  std::uint64_t new_size = 0;
+  bool worked_on = false;  // a run would look at its header lines: not too long, not squeezed before
+};
+
+Judgement judge(RunState& run) {
+  Judgement j;
+  measure_text(run);
+  j.new_size = run.old_size;
+  run.dropped_lines = 0;
+  if (run.old_size > kLongestText) return j;
+  strip_header(run);
+  j.worked_on = !run.already_squeezed;
+  if (run.already_squeezed) {
+    j.action = "already-squeezed";
+  } else if (!run.dropped) {
+    j.action = "nothing-to-drop";
+  } else if (!kept_lines_fit(run.line_table, run.old_size)) {
+    j.action = "does-not-fit";
+  } else {
+    j.action = "squeeze";
+    j.new_size = kept_size(run.line_table);
+  }
+  return j;
+}
+
+std::string padded(std::string text, std::size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+std::string number(std::uint64_t n, int width) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%*" PRIu64, width, n);
+  return text;
+}
+
+}  // namespace
+
+bool take_check_options(std::string_view* command_line, CheckPlan* plan, std::string* unknown) {
+  for (;;) {
+    std::string_view& line = *command_line;
+    line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
+    if (line.substr(0, 2) != "--") return true;
+    const std::string_view option = line.substr(0, line.find(' '));
+    if (option == "--fields") {
+      plan->fields = true;
+    } else if (option == "--format=tsv") {
+      plan->tsv = true;
+    } else if (option == "--format=text") {
+      plan->tsv = false;
+    } else {
+      *unknown = std::string(option);
+      return false;
+    }
+    line.remove_prefix(option.size());
+  }
+}
+
+void show_configuration(RunState& run) {
+  if (run.check.tsv) return;
+  const Configuration& c = run.config;
+  std::string text =
+      "Configuration " + printable_subject(run.config_name_written) + " (" + printable_subject(c.host_path) + "):\n";
+  struct Setting {
+    const char* key;
+    const std::string& dir;
+    const char* file;
+    const char* when_missing;
+  };
+  const Setting settings[] = {
+      {"MSGHDR_PATH", c.header_dir_written, "MSGHDR.BBS", "not there: a run would create it empty"},
+      {"MSGTXT_PATH", c.text_dir_written, "MSG.BBS", "not there: a run would create it empty"},
+      {"KEYWORD_PATH", c.strip_dir_written, "PELKO.DAT", "not there: a run stops (File not found)"},
+      {"LOGFILE_PATH", c.log_dir_written, "PELKO.LOG", "not there: a run creates it"},
+  };
+  for (const Setting& s : settings) {
+    const std::string name = s.dir + s.file;
+    const ResolvedName resolved = resolve_dos_name(run.file_system, name);
+    const std::string state = resolved.error != 0 ? "cannot be opened: " + resolved.why
+                              : resolved.exists   ? std::string("there")
+                                                  : std::string(s.when_missing);
+    text += "  " + padded(s.key, 19) + printable_subject(name) + " -> " + printable_subject(resolved.host_path) + ": " +
+            state + "\n";
+  }
+  text += "  " + padded("INTERNET_BOARD_NUM", 19) + std::to_string(c.internet_board) + "\n";
+  out(run, text);
+}
+
+void show_keywords(RunState& run) {
+  if (run.check.tsv) return;
+  const StripList& list = run.strip_list;
+  std::string text = "Keywords of " + printable_subject(list.name) + ": " + std::to_string(list.count) + " (at most " +
+                     std::to_string(kMaxKeywords) + ")\n";
+  for (int i = 0; i < list.count; ++i) {
+    const std::string& keyword = list.keywords[static_cast<std::size_t>(i)];
+    text += "  " + number(static_cast<std::uint64_t>(i + 1), 1) + "  \"" + shown_keyword(keyword) + "\"  " +
+            std::to_string(keyword.size()) + " bytes\n";
+  }
+  // What the start-up found so far; these lines are told at the end as well.
+  text += run.closing_lines.empty() ? "Warnings: none\n" : "Warnings:\n";
+  for (const std::string& line : run.closing_lines)
+    text += "  " + (line.rfind(kClosingPrefix, 0) == 0 ? line.substr(kClosingPrefix.size()) : line) + "\n";
+  out(run, text);
+}
+
+void count_record(RunState& run, bool chosen) {
+  if (run.check.second_pass) return;
+  CheckPlan::Board& board = run.check.boards[static_cast<std::size_t>(run.current.board) & 0xFF];
+  ++board.records;
+  board.chosen += chosen;
+}
+
+void check_message(RunState& run) {
+  const Judgement j = judge(run);
+  const bool squeeze = j.action == "squeeze";
+  if (run.check.second_pass) {
+    run.check.suggested_squeezed += squeeze;
+    if (squeeze) run.check.suggested_removed += static_cast<std::int64_t>(run.old_size - j.new_size);
+    return;
+  }
+  ++run.chosen_count;
+  if (squeeze) {
+    ++run.squeezed_count;
+    run.bytes_removed += static_cast<std::int64_t>(run.old_size - j.new_size);
+  }
+  if (run.check.fields) {
+    if (j.worked_on) count_fields(run.text, run.strip_list, &run.check.fields_seen);
+    return;
+  }
+  out(run, run.check.tsv ? check_tsv_line(run.current.number, run.current.board, j.action, run.old_size, j.new_size,
+                                          run.dropped_lines, run.current.subject, utf8(run))
+                         : check_line(run.current.number, run.current.board, j.action, run.old_size, j.new_size,
+                                      run.dropped_lines, run.subject_form, utf8(run)));
+}
+
+bool begin_suggestion_pass(RunState& run) {
+  if (!run.check.fields || run.check.tsv) return false;
+  run.strip_list = most_costly_fields(run.check.fields_seen);
+  run.check.second_pass = true;
+  run.record_number = 0;
+  return true;
+}
+
+void finish_check(RunState& run) {
+  const CheckPlan& plan = run.check;
+  if (plan.tsv) {
+    if (plan.fields) out(run, field_table_tsv(plan.fields_seen, utf8(run)));
+    return;
+  }
+  std::string text = "Boards: header records, and those the selection rule chooses\n";
+  for (std::size_t b = 0; b < plan.boards.size(); ++b) {
+    const CheckPlan::Board& board = plan.boards[b];
+    const bool internet = static_cast<int>(b) == run.config.internet_board;
+    if (board.records == 0 && !internet) continue;
+    text += "  Board " + number(b, 3) + " " + number(board.records, 10) + " records " + number(board.chosen, 10) +
+            " chosen" +
+            (internet           ? "  (INTERNET_BOARD_NUM)"
+             : board.chosen > 0 ? "  (NEWS to ALL)"
+                                : "") +
+            "\n";
+  }
+  if (plan.fields) {
+    const FieldTable& table = plan.fields_seen;
+    text += "Header fields of the " + std::to_string(table.messages) +
+            " messages a run would work on (chosen, not squeezed before, not too long): " +
+            std::to_string(table.header_bytes) + " bytes in their header blocks\n";
+    text += field_table_text(table, kFieldRowsShown, utf8(run), blocks(run));
+    text += "A run with " + printable_subject(run.config.strip_dir_written) + "PELKO.DAT as it is would remove " +
+            std::to_string(run.bytes_removed) + " bytes from " + std::to_string(run.squeezed_count) + " messages.\n";
+    if (run.strip_list.count == 0) {
+      text += "No field name to suggest as a keyword.\n";
+    } else {
+      text += "The " + std::to_string(run.strip_list.count) +
+              " field names whose lines take the most bytes, as a PELKO.DAT (save it with CR LF line ends):\n";
+      for (int i = 0; i < run.strip_list.count; ++i)
+        text += run.strip_list.keywords[static_cast<std::size_t>(i)] + "\n";
+      text += "A run with that PELKO.DAT would remove " + std::to_string(plan.suggested_removed) + " bytes from " +
+              std::to_string(plan.suggested_squeezed) + " messages.\n";
+    }
+  }
+  text += check_total_line(run.chosen_count, run.squeezed_count, run.bytes_removed);
+  out(run, text);
+}
+
+}  // namespace pelko

@@ -1,0 +1,43 @@
+// pelko-check's own steps, around the pass that pelko makes: the
+// configuration as it was read, a line for each chosen message (or, with
+// --fields, the header fields of the messages a run would work on), the
+// boards, and the totals. pelko-check writes nothing but standard output and
+// standard error.
+#pragma once
+
+#include <string_view>
+
+#include "run/run_state.h"
+
+namespace pelko {
+
+// Takes pelko-check's options ("--fields", "--format=tsv", "--format=text")
+// off the front of `command_line`. Returns false, with *unknown set, for an
+// option it does not know.
+bool take_check_options(std::string_view* command_line, CheckPlan* plan, std::string* unknown);
+
+// Each setting of the configuration, the DOS name of its file, the host path
+// that name resolves to, and whether the file is there.
+// REQUIRES: the configuration was read.
+void show_configuration(RunState& run);
+
+// The keywords as loaded, and what the start-up found worth a warning.
+// REQUIRES: the strip list was loaded.
+void show_keywords(RunState& run);
+
+// Counts a header record (not passed over) on its board; `chosen`: the
+// selection rule chose it.
+void count_record(RunState& run, bool chosen);
+
+// What a run would do with the chosen message: a line, or (--fields) its
+// header block counted into the table.
+void check_message(RunState& run);
+
+// Whether the pass is to be made once more with the keywords that
+// --fields suggests; if so, sets them up for it.
+bool begin_suggestion_pass(RunState& run);
+
+// The boards, the field table and its suggestion, and the total line.
+void finish_check(RunState& run);
+
+}  // namespace pelko

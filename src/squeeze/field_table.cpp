@@ -1,0 +1,88 @@
+#include "squeeze/field_table.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "squeeze/header_squeeze.h"
+
+namespace pelko {
+namespace {
+
+constexpr char kCr = '\r';
+
+FieldRow& special_row(FieldTable* table, FieldRowKind kind) {
+  if (table->rows.empty())
+    for (FieldRowKind k : {FieldRowKind::kContinuation, FieldRowKind::kNoName, FieldRowKind::kOther}) {
+      FieldRow row;
+      row.kind = k;
+      table->rows.push_back(row);
+    }
+  return table->rows[static_cast<std::size_t>(kind) - 1];
+}
+
+FieldRow& row_for(std::string_view line, FieldTable* table) {
+  if (is_continuation_line(line)) return special_row(table, FieldRowKind::kContinuation);
+  const std::size_t colon = line.substr(0, kLongestFieldName).find(':');
+  if (colon == std::string_view::npos) return special_row(table, FieldRowKind::kNoName);
+  const std::string_view name = line.substr(0, colon + 1);
+  special_row(table, FieldRowKind::kOther);  // the special rows come first
+  if (auto found = table->index.find(name); found != table->index.end()) return table->rows[found->second];
+  if (table->index.size() >= kFieldNames) return special_row(table, FieldRowKind::kOther);
+  table->index.emplace(std::string(name), table->rows.size());
+  FieldRow row;
+  row.name = std::string(name);
+  table->rows.push_back(std::move(row));
+  return table->rows.back();
+}
+
+bool can_be_typed(const std::string& name) {
+  return !name.empty() && name.front() != ' ' &&
+         std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+}
+
+}  // namespace
+
+void count_fields(std::string_view text, const StripList& strip, FieldTable* table) {
+  if (!text.empty() && text.back() == '\0') text.remove_suffix(1);
+  const std::uint64_t message = ++table->messages;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const void* cr = start < text.size() ? std::memchr(text.data() + start, kCr, text.size() - start) : nullptr;
+    const std::size_t end = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - text.data()) : text.size();
+    const std::string_view line = text.substr(start, end - start);
+    if (line.empty()) return;  // the header block ends at its first empty line
+    FieldRow& row = row_for(line, table);
+    const std::uint64_t bytes = line.size() + 1;  // its CR, or the NUL that ends the text
+    if (row.last_message != message) ++row.messages;
+    row.last_message = message;
+    ++row.lines;
+    row.bytes += bytes;
+    if (row.kind == FieldRowKind::kContinuation || begins_with_keyword(line, strip)) row.dropped_bytes += bytes;
+    table->header_bytes += bytes;
+    if (cr == nullptr) return;
+    start = end + 1;
+  }
+}
+
+std::vector<const FieldRow*> rows_by_bytes(const FieldTable& table) {
+  std::vector<const FieldRow*> rows;
+  for (const FieldRow& row : table.rows)
+    if (row.lines > 0) rows.push_back(&row);
+  std::stable_sort(rows.begin(), rows.end(), [](const FieldRow* a, const FieldRow* b) {
+    if (a->bytes != b->bytes) return a->bytes > b->bytes;
+    return a->name < b->name;
+  });
+  return rows;
+}
+
+StripList most_costly_fields(const FieldTable& table) {
+  StripList list;
+  for (const FieldRow* row : rows_by_bytes(table)) {
+    if (list.count == kMaxKeywords) break;
+    if (row->kind == FieldRowKind::kField && can_be_typed(row->name)) add_strip_line(row->name, &list);
+  }
+  return list;
+}
+
+}  // namespace pelko

@@ -1,0 +1,58 @@
+// The header fields of the texts a run would work on, as pelko-check
+// --fields counts them. A field's name is the text of a line up to and
+// including its first ":", as a keyword would be written; its lines are the
+// header-block lines that begin with it. Folded continuation lines, which
+// every run drops whatever the keywords, have a row of their own, and so do
+// lines with no name (no ":" in their first kLongestFieldName bytes).
+//
+// The table holds at most kFieldNames names, so that memory stays bounded on
+// any base: the lines of names that come after it is full are counted on
+// the row of other fields.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "squeeze/strip_list.h"
+
+namespace pelko {
+
+inline constexpr std::size_t kFieldNames = 1000;
+inline constexpr std::size_t kLongestFieldName = 64;
+
+enum class FieldRowKind { kField, kContinuation, kNoName, kOther };
+
+struct FieldRow {
+  FieldRowKind kind = FieldRowKind::kField;
+  std::string name;            // kField only
+  std::uint64_t messages = 0;  // header blocks with at least one such line
+  std::uint64_t lines = 0;
+  std::uint64_t bytes = 0;          // of its lines, each with the CR that ends it
+  std::uint64_t dropped_bytes = 0;  // of those, what the strip list drops
+  std::uint64_t last_message = 0;   // the header block that counted it last
+};
+
+struct FieldTable {
+  std::vector<FieldRow> rows;  // the special rows first, then the names as met
+  std::map<std::string, std::size_t, std::less<>> index;
+  std::uint64_t messages = 0;      // header blocks counted
+  std::uint64_t header_bytes = 0;  // bytes of all their lines but the empty one that ends each
+};
+
+// Counts the header block of `text` (up to and including its first NUL, or
+// to the end of the file), each line as dropped or kept by `strip`.
+void count_fields(std::string_view text, const StripList& strip, FieldTable* table);
+
+// The rows with any line, most bytes first (names in byte order when even).
+std::vector<const FieldRow*> rows_by_bytes(const FieldTable& table);
+
+// The seven field names whose lines take the most bytes, as a strip list.
+// Only names a sysop can type into PELKO.DAT are taken: printable ASCII, and
+// not beginning with a blank (the loading trims it).
+StripList most_costly_fields(const FieldTable& table);
+
+}  // namespace pelko
