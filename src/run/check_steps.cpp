@@ -132,6 +132,10 @@ void show_keywords(RunState& run) {
   out(run, text);
 }
 
+void begin_message_lines(RunState& run) {
+  if (run.check.tsv && !run.check.fields) out(run, kCheckTsvHead);
+}
+
 void count_record(RunState& run, bool chosen) {
   if (run.check.second_pass) return;
   CheckPlan::Board& board = run.check.boards[static_cast<std::size_t>(run.current.board) & 0xFF];

@@ -25,6 +25,9 @@ void show_configuration(RunState& run);
 // REQUIRES: the strip list was loaded.
 void show_keywords(RunState& run);
 
+// Before the pass: with --format=tsv, the header row of the message lines.
+void begin_message_lines(RunState& run);
+
 // Counts a header record (not passed over) on its board; `chosen`: the
 // selection rule chose it.
 void count_record(RunState& run, bool chosen);

@@ -23,15 +23,16 @@ namespace {
 
 using testing::read_file;
 
-testing::WholeRun run_check(const std::string& dir) {
+testing::WholeRun run_check(const std::string& dir, const std::string& options = "",
+                            StandardStreams streams = captured_streams()) {
   RunInput input;
-  input.command_line = "PELKO.CFG";
+  input.command_line = options + "PELKO.CFG";
   input.root_dir = dir;
   input.work_dir = dir;
   input.clock = testing::fixed_clock();
   input.check_only = true;
   testing::WholeRun run;
-  run.streams = captured_streams();
+  run.streams = std::move(streams);
   run.exit_code = run_program(input, run.streams, &run.screen);
   return run;
 }
@@ -149,6 +150,172 @@ TEST(Check, StopsAndReportsAsPelkoDoesButCreatesNothing) {
   StandardStreams streams = captured_streams();
   EXPECT_EQ(run_program(usage, streams), kExitStop);
   EXPECT_EQ(streams.err, "Usage: pelko-check xxx\n       Where xxx = the name of the config file\n");
+}
+
+// Four messages whose header fields are counted by hand: 1 and 2 are worked
+// on; 3 lies on another board and is not chosen; 4 was squeezed before.
+const std::vector<testing::FixtureMessage> kFieldBase = {
+    {.number = 1,
+     .text = "Path: a!b\rReceived: from x\r   by y.example\rSubject: one\r\rBody\r" + std::string(1, '\0')},
+    {.number = 2, .text = "Received: from z\rReceived: from w\rX-Mailer: m\r\rBody two\r" + std::string(1, '\0')},
+    {.number = 3, .board = 3, .text = "Path: local\r\rNot chosen\r" + std::string(1, '\0')},
+    {.number = 4, .text = "\x01PELKO\rReceived: q\r\rB\r" + std::string(1, '\0')},
+};
+
+TEST(Check, TheFieldTableOfASmallBaseAsCountedByHand) {
+  testing::ScratchDir dir;
+  testing::write_base(dir.path, kFieldBase);
+  auto run = run_check(dir.path, "--fields ");
+  ASSERT_EQ(run.exit_code, kExitNormal) << run.streams.out;
+  const std::string& d = dir.path;
+  // Header-block bytes, each line with its CR: message 1 has 10 + 17 + 16 +
+  // 13, message 2 has 17 + 17 + 12: 102 in all. Message 1 loses Path: and
+  // the folded line (26 bytes) and message 2 X-Mailer: (12), each gains the
+  // marker line (7): 19 + 5 = 24 bytes removed. With the four names as
+  // keywords every header line goes: 56 - 7 + 46 - 7 = 88.
+  EXPECT_EQ(run.streams.out,
+            "Configuration PELKO.CFG (" + d +
+                "/PELKO.CFG):\n"
+                "  MSGHDR_PATH        .\\MSGHDR.BBS -> " +
+                d +
+                "/MSGHDR.BBS: there\n"
+                "  MSGTXT_PATH        .\\MSG.BBS -> " +
+                d +
+                "/MSG.BBS: there\n"
+                "  KEYWORD_PATH       .\\PELKO.DAT -> " +
+                d +
+                "/PELKO.DAT: there\n"
+                "  LOGFILE_PATH       .\\PELKO.LOG -> " +
+                d +
+                "/PELKO.LOG: not there: a run creates it\n"
+                "  INTERNET_BOARD_NUM 7\n"
+                "Keywords of .\\PELKO.DAT: 2 (at most 7)\n"
+                "  1  \"Path:\"  5 bytes\n"
+                "  2  \"X-Mailer:\"  9 bytes\n"
+                "Warnings: none\n"
+                "Boards: header records, and those the selection rule chooses\n"
+                "  Board   3          1 records          0 chosen\n"
+                "  Board   7          3 records          3 chosen  (INTERNET_BOARD_NUM)\n"
+                "Header fields of the 2 messages a run would work on (chosen, not squeezed before, not too long): "
+                "102 bytes in their header blocks\n"
+                "  Field                          Messages        Bytes   Share  Dropped\n"
+                "  Received:                              2           51   50.0%  no      ########################\n"
+                "  (folded continuation lines)            1           16   15.7%  yes     ########\n"
+                "  Subject:                               1           13   12.7%  no      ######\n"
+                "  X-Mailer:                              1           12   11.8%  yes     ######\n"
+                "  Path:                                  1           10    9.8%  yes     #####\n"
+                "A run with .\\PELKO.DAT as it is would remove 24 bytes from 2 messages.\n"
+                "The 4 field names whose lines take the most bytes, as a PELKO.DAT (save it with CR LF line ends):\n"
+                "Received:\n"
+                "Subject:\n"
+                "X-Mailer:\n"
+                "Path:\n"
+                "A run with that PELKO.DAT would remove 88 bytes from 2 messages.\n"
+                "Total: 3 chosen, 2 to squeeze, 24 bytes to remove\n");
+  EXPECT_EQ(run.streams.err, "");
+
+  // For scripts: the same table, and the per-message lines, as TSV.
+  auto tsv = run_check(dir.path, "--fields --format=tsv ");
+  EXPECT_EQ(tsv.streams.out,
+            "field\tmessages\tlines\tbytes\tshare\tdropped\n"
+            "Received:\t2\t3\t51\t50.00\tno\n"
+            "(folded continuation lines)\t1\t1\t16\t15.69\tyes\n"
+            "Subject:\t1\t1\t13\t12.75\tno\n"
+            "X-Mailer:\t1\t1\t12\t11.76\tyes\n"
+            "Path:\t1\t1\t10\t9.80\tyes\n");
+  auto lines = run_check(dir.path, "--format=tsv ");
+  EXPECT_EQ(lines.streams.out,
+            "number\tboard\taction\told_size\tnew_size\tdropped_lines\tsubject\n"
+            "1\t7\tsqueeze\t63\t44\t2\tHello\n"
+            "2\t7\tsqueeze\t57\t52\t1\tHello\n"
+            "4\t7\talready-squeezed\t23\t23\t0\tHello\n");
+
+  auto unknown = run_check(dir.path, "--field ");
+  EXPECT_EQ(unknown.exit_code, kExitStop);
+  EXPECT_EQ(unknown.streams.err.rfind("pelko-check: --field is not an option of pelko-check\nUsage: ", 0), 0u);
+  EXPECT_EQ(unknown.streams.out, "");
+}
+
+// The sum of old size - new size over the entries of a log.
+std::int64_t logged_removal(const std::string& log) {
+  std::int64_t removed = 0;
+  for (const testing::LogEntry& e : testing::log_entries(log)) removed += e.old_size - e.new_size;
+  return removed;
+}
+
+// The number behind `before` in `text`.
+std::int64_t number_after(const std::string& text, const std::string& before) {
+  const std::size_t at = text.find(before);
+  EXPECT_NE(at, std::string::npos) << before;
+  return at == std::string::npos ? -1 : std::stoll(text.substr(at + before.size()));
+}
+
+TEST(Check, WhatFieldsSaysARunRemovesIsWhatPelkoRemovesWithEitherKeywordList) {
+  testing::ScratchDir base;
+  mkbase::BaseShape shape;
+  shape.messages = 400;
+  shape.seed = 11;
+  shape.long_share = 0.05;
+  mkbase::make_base(base.path, shape);
+  auto check = run_check(base.path, "--fields ");
+  ASSERT_EQ(check.exit_code, kExitNormal);
+  const std::string& out = check.streams.out;
+  const std::int64_t now = number_after(out, "PELKO.DAT as it is would remove ");
+  const std::int64_t suggested = number_after(out, "A run with that PELKO.DAT would remove ");
+  EXPECT_GT(suggested, 0);
+  const std::string list_head = "(save it with CR LF line ends):\n";
+  const std::size_t list_at = out.find(list_head) + list_head.size();
+  std::string keywords = out.substr(list_at, out.find("A run with that") - list_at);
+  std::string pelko_dat;
+  for (std::size_t at = 0; at < keywords.size(); at = keywords.find('\n', at) + 1)
+    pelko_dat += keywords.substr(at, keywords.find('\n', at) - at) + "\r\n";
+
+  for (const auto& [keyword_file, expected] : {std::pair{std::string(), now}, std::pair{pelko_dat, suggested}}) {
+    SCOPED_TRACE(keyword_file.empty() ? "PELKO.DAT as it is" : "the suggested PELKO.DAT");
+    testing::ScratchDir dir;
+    ASSERT_EQ(std::system(("cp " + base.path + "/* " + dir.path).c_str()), 0);
+    if (!keyword_file.empty()) testing::write_file(dir / "PELKO.DAT", keyword_file);
+    ASSERT_EQ(testing::run_whole("PELKO.CFG", dir.path).exit_code, kExitNormal);
+    EXPECT_EQ(logged_removal(read_file(dir / "PELKO.LOG")), expected);
+  }
+}
+
+TEST(Check, AHostileSubjectAndFieldNameReachStandardOutputOnlyAsGlyphs) {
+  testing::ScratchDir dir;
+  const std::string hostile =
+      "\x1b]0;owned\x07\x9b"
+      "2J\x85\x7f\x0d";
+  testing::write_base(dir.path,
+                      {{.number = 1,
+                        .subject = hostile,
+                        .text = "Path: a\rX-" + hostile.substr(0, 11) + ": evil\r\rBody\r" + std::string(1, '\0')}});
+  for (bool utf8 : {true, false}) {
+    for (const char* options : {"", "--fields ", "--format=tsv ", "--fields --format=tsv "}) {
+      SCOPED_TRACE(std::string(options) + (utf8 ? "UTF-8" : "ASCII"));
+      StandardStreams streams = captured_streams(false, true);
+      streams.terminal.utf8 = utf8;
+      auto run = run_check(dir.path, options, streams);
+      ASSERT_EQ(run.exit_code, kExitNormal);
+      const std::string& out = run.streams.out;
+      // Decoded as UTF-8, no code point of C0 (but the line end and the
+      // TSV tab), DEL or C1 is there.
+      for (std::size_t i = 0; i < out.size();) {
+        const auto lead = static_cast<unsigned char>(out[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        ASSERT_TRUE(utf8 || length == 1) << "no byte above 0x7F without UTF-8, at " << i;
+        ASSERT_LE(i + length, out.size());
+        std::uint32_t code = length == 1 ? lead : lead & (0xFF >> (length + 1));
+        for (std::size_t k = 1; k < length; ++k) code = code << 6 | (static_cast<unsigned char>(out[i + k]) & 0x3F);
+        EXPECT_FALSE((code < 0x20 && code != '\n' && code != '\t') || (code >= 0x7F && code <= 0x9F))
+            << "U+" << std::hex << code << " at " << std::dec << i;
+        i += length;
+      }
+      const bool fields = std::string(options).find("--fields") != std::string::npos;
+      const std::string shown = fields ? (utf8 ? "X-\u2190]0;owned\u2022\u00a2:" : "X-?]0;owned??:")
+                                       : (utf8 ? "\u2190]0;owned\u2022\u00a22J\u00e0\u2302\u266a" : "?]0;owned??2J???");
+      EXPECT_NE(out.find(shown), std::string::npos) << out;
+    }
+  }
 }
 
 }  // namespace

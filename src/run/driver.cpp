@@ -104,12 +104,15 @@ void start_up(RunState& run) {
   }
   load_strip_list(run.file_system, run.config.strip_dir_written, &run.strip_list);
   look_at_strip_list(run);
-  if (run.check_only) show_keywords(run);
+  if (run.check_only) {
+    show_keywords(run);
+    begin_message_lines(run);
+  }
 }
 
 // Steps through one message that the selection rule chose.
 void work_on_message(RunState& run) {
-  make_display_forms(run);
+  if (!run.check.fields) make_display_forms(run);  // --fields shows no message by itself
   if (run.check_only) {
     check_message(run);
     return;

@@ -12,9 +12,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "squeeze/strip_list.h"
@@ -36,9 +36,15 @@ struct FieldRow {
   std::uint64_t last_message = 0;   // the header block that counted it last
 };
 
+// Looks names up by a view of the line, with no copy.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+
 struct FieldTable {
   std::vector<FieldRow> rows;  // the special rows first, then the names as met
-  std::map<std::string, std::size_t, std::less<>> index;
+  std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> index;
   std::uint64_t messages = 0;      // header blocks counted
   std::uint64_t header_bytes = 0;  // bytes of all their lines but the empty one that ends each
 };

@@ -1,6 +1,7 @@
 #include "squeeze/header_record.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/coding.h"
 #include "platform/text_rules.h"
@@ -25,10 +26,11 @@ bool decode_header(const HeaderRecord& record, MessageHeader* header) {
   const unsigned char* p = record.data() + kTextsOffset;
   // From, To and Subject follow each other, each ended by a NUL.
   auto take = [&](std::string& text) {
-    const unsigned char* nul = std::find(p, end, 0);
-    if (nul == end) return false;
-    text.assign(p, nul);
-    p = nul + 1;
+    const void* nul = std::memchr(p, 0, static_cast<std::size_t>(end - p));
+    if (nul == nullptr) return false;
+    const auto length = static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - p);
+    text.assign(reinterpret_cast<const char*>(p), length);  // into the capacity the last record left
+    p += length + 1;
     return true;
   };
   if (!take(header->from) || !take(header->to) || !take(header->subject)) return false;
