@@ -22,7 +22,11 @@ bool is_continuation_line(std::string_view line) {
 bool begins_with_keyword(std::string_view line, const StripList& strip) {
   for (int i = 0; i < strip.count; ++i) {
     const std::string& keyword = strip.keywords[static_cast<std::size_t>(i)];
-    if (line.size() >= keyword.size() && std::memcmp(line.data(), keyword.data(), keyword.size()) == 0) return true;
+    // The first byte first: most lines begin with no keyword's.
+    if (keyword.empty()) return true;
+    if (line.size() >= keyword.size() && line.front() == keyword.front() &&
+        std::memcmp(line.data(), keyword.data(), keyword.size()) == 0)
+      return true;
   }
   return false;
 }

@@ -149,10 +149,12 @@ void add_to_group(std::uint64_t text_offset, std::string_view old_extent, const 
   put_fixed32(&out, static_cast<std::uint32_t>(j->pieces.size() / 3));
   put_fixed32(&out, static_cast<std::uint32_t>(j->literals.size()));
   out.append(entry);
-  std::uint32_t part_start = 0;
-  for (std::uint32_t end : part_ends(text_offset, size)) {
-    put_fixed64(&out, check_sum(old_extent.substr(part_start, end - part_start)));
-    part_start = end;
+  // A check sum for each page part, from one page boundary of the file to
+  // the next (the walk of part_ends(), without its vector).
+  for (std::uint64_t at = text_offset; at < text_offset + size;) {
+    const std::uint64_t next = std::min((at / kPageSize + 1) * kPageSize, text_offset + size);
+    put_fixed64(&out, check_sum(old_extent.substr(at - text_offset, next - at)));
+    at = next;
   }
   for (std::uint32_t v : j->pieces) put_fixed32(&out, v);
   out.append(j->literals);
