@@ -1,5 +1,6 @@
 #include "run/check_steps.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 
@@ -8,6 +9,7 @@
 #include "platform/streams.h"
 #include "platform/text_rules.h"
 #include "run/check_report.h"
+#include "squeeze/header_squeeze.h"
 #include "squeeze/text_rewrite.h"
 #include "squeeze/text_steps.h"
 
@@ -48,6 +50,39 @@ Judgement judge(RunState& run) {
   } else {
     j.action = "squeeze";
     j.new_size = kept_size(run.line_table);
+  }
+  return j;
+}
+
+// The pass with the suggested keywords needs only the header blocks: after
+// a text's first empty line a run keeps every line as it stands, whatever
+// the keywords, so the squeeze is made of the header block and its empty
+// line (whose split ends with one more empty line, which stands for the
+// last line's CR), and the rest of the text counts byte for byte. A text
+// with no empty line is squeezed whole, as a run squeezes it, and so is every
+// text when the first pass met one with lines near the line table's size
+// (a shorter list of keywords may keep more of them than the table holds).
+Judgement judge_by_header_block(RunState& run) {
+  if (run.check.most_lines + 2 >= kLineSlots) return judge(run);
+  Judgement j;
+  measure_text(run);
+  j.new_size = run.old_size;
+  run.dropped_lines = 0;
+  if (run.old_size > kLongestText) return j;
+  read_current_text(run);
+  std::string_view text = run.text;
+  if (!text.empty() && text.back() == '\0') text.remove_suffix(1);
+  const std::size_t empty_line = text.substr(0, 1) == "\r" ? 0 : text.find("\r\r");
+  if (empty_line == std::string_view::npos) return judge(run);
+  const std::size_t block_end = empty_line == 0 ? 1 : empty_line + 2;
+  const SqueezeResult result =
+      squeeze_text(text.substr(0, block_end), run.strip_list, &run.line_table, &run.dropped, &run.dropped_lines);
+  j.worked_on = result != SqueezeResult::kAlreadySqueezed;
+  if (!j.worked_on || !run.dropped) return j;
+  const std::uint64_t kept = kept_size(run.line_table) + (text.size() - block_end);
+  if (kept < run.old_size) {
+    j.action = "squeeze";
+    j.new_size = kept;
   }
   return j;
 }
@@ -144,7 +179,7 @@ void count_record(RunState& run, bool chosen) {
 }
 
 void check_message(RunState& run) {
-  const Judgement j = judge(run);
+  const Judgement j = run.check.second_pass ? judge_by_header_block(run) : judge(run);
   const bool squeeze = j.action == "squeeze";
   if (run.check.second_pass) {
     run.check.suggested_squeezed += squeeze;
@@ -157,7 +192,10 @@ void check_message(RunState& run) {
     run.bytes_removed += static_cast<std::int64_t>(run.old_size - j.new_size);
   }
   if (run.check.fields) {
-    if (j.worked_on) count_fields(run.text, run.strip_list, &run.check.fields_seen);
+    if (!j.worked_on) return;
+    count_fields(run.text, run.strip_list, &run.check.fields_seen);
+    const int lines = std::max(run.line_table.used - 1, 0) + run.dropped_lines;
+    run.check.most_lines = std::max(run.check.most_lines, lines);
     return;
   }
   out(run, run.check.tsv ? check_tsv_line(run.current.number, run.current.board, j.action, run.old_size, j.new_size,

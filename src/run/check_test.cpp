@@ -280,6 +280,43 @@ TEST(Check, WhatFieldsSaysARunRemovesIsWhatPelkoRemovesWithEitherKeywordList) {
   }
 }
 
+// The pass with the suggested keywords squeezes only the header blocks; on
+// texts at the edges it must still come to what a run with those keywords
+// removes.
+TEST(Check, TheSuggestedTotalHoldsForTextsAtTheEdges) {
+  const std::string nul(1, '\0');
+  std::string many_lines = "Received: x\rOrganization: o\r\r";
+  for (int i = 0; i < 994; ++i) many_lines += "L\r";  // 998 lines: the table holds them
+  const std::vector<testing::FixtureMessage> base = {
+      {.number = 1, .text = "Received: a\rReceived: b\rOrganization: c\r\rBody\r" + nul},
+      {.number = 2, .text = many_lines + nul},  // near the line table's size
+      {.number = 3, .text = "Received: n\rOrganization: no empty line" + nul},
+      {.number = 4, .text = "\rReceived: not in the header block\r" + nul},
+      {.number = 5, .text = "Organization: o\r\r" + nul},  // loses less than the marker line adds
+      {.number = 6, .text = "Received: r\rPath: p\r\r\rTwo empty lines\r" + nul},
+      {.number = 7, .text = "Received: eof\rOrganization: e\r\rNo NUL at the end"},  // the file's last text
+  };
+  // Without message 2 the header blocks are enough; with it every text is
+  // squeezed whole.
+  for (bool near_the_table_size : {false, true}) {
+    SCOPED_TRACE(near_the_table_size ? "with a text near the line table's size" : "header blocks only");
+    std::vector<testing::FixtureMessage> messages = base;
+    if (!near_the_table_size) messages.erase(messages.begin() + 1);
+    testing::ScratchDir dir;
+    testing::write_base(dir.path, messages);
+    auto check = run_check(dir.path, "--fields ");
+    ASSERT_EQ(check.exit_code, kExitNormal) << check.streams.out;
+    const std::string& out = check.streams.out;
+    ASSERT_NE(out.find("as a PELKO.DAT (save it with CR LF line ends):\nOrganization:\nReceived:\nPath:\n"),
+              std::string::npos)
+        << out;
+    const std::int64_t suggested = number_after(out, "A run with that PELKO.DAT would remove ");
+    testing::write_file(dir / "PELKO.DAT", "Received:\r\nOrganization:\r\nPath:\r\n");
+    ASSERT_EQ(testing::run_whole("PELKO.CFG", dir.path).exit_code, kExitNormal);
+    EXPECT_EQ(logged_removal(read_file(dir / "PELKO.LOG")), suggested);
+  }
+}
+
 TEST(Check, AHostileSubjectAndFieldNameReachStandardOutputOnlyAsGlyphs) {
   testing::ScratchDir dir;
   const std::string hostile =

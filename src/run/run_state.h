@@ -65,6 +65,7 @@ struct CheckPlan {
   };
   std::array<Board, 256> boards{};
   FieldTable fields_seen;    // over the texts a run would work on
+  int most_lines = 0;        // the most lines of a text the first pass squeezed
   bool second_pass = false;  // the pass again, with the suggested keywords
   std::uint64_t suggested_squeezed = 0;
   std::int64_t suggested_removed = 0;

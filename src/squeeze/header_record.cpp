@@ -9,9 +9,19 @@
 namespace pelko {
 namespace {
 
-std::string upper_case(std::string text) {
-  to_upper_case(text);
-  return text;
+// Byte `c` as upper case changes it: the letters a-z only.
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+// Whether `text` in upper case is `word` (upper case itself), with no copy.
+bool is_in_upper_case(std::string_view text, std::string_view word) {
+  return text.size() == word.size() &&
+         std::equal(text.begin(), text.end(), word.begin(), [](char a, char b) { return upper(a) == b; });
+}
+
+// Whether `text` in upper case holds `word` (upper case itself), with no copy.
+bool holds_in_upper_case(std::string_view text, std::string_view word) {
+  return std::search(text.begin(), text.end(), word.begin(), word.end(),
+                     [](char a, char b) { return upper(a) == b; }) != text.end();
 }
 
 }  // namespace
@@ -43,8 +53,8 @@ bool decode_header(const HeaderRecord& record, MessageHeader* header) {
 
 bool is_chosen(const MessageHeader& header, std::int16_t internet_board) {
   if (header.board == internet_board) return true;
-  return upper_case(header.from) == "NEWS" && upper_case(header.to) == "ALL" &&
-         upper_case(header.subject).find("FAQ") == std::string::npos;
+  return is_in_upper_case(header.from, "NEWS") && is_in_upper_case(header.to, "ALL") &&
+         !holds_in_upper_case(header.subject, "FAQ");
 }
 
 }  // namespace pelko

@@ -19,11 +19,15 @@ void measure_text(RunState& run) {
   show_old_size(run);
 }
 
-void strip_header(RunState& run) {
+void read_current_text(RunState& run) {
   // The text was measured at no more than kLongestText bytes; should the file
   // have changed since, no more is read, and the rewrite leaves the message.
   stop_on_file_error(read_text(run.text_file, run.text_window, run.current.text_offset, kLongestText + 1, &run.text),
                      place::kReadTextToSqueeze, "reading", run.text_file);
+}
+
+void strip_header(RunState& run) {
+  read_current_text(run);
   const SqueezeResult result =
       squeeze_text(run.text, run.strip_list, &run.line_table, &run.dropped, &run.dropped_lines);
   if (result == SqueezeResult::kTableFull)

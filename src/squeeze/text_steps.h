@@ -14,6 +14,9 @@ inline constexpr std::uint64_t kLongestText = 9999;
 // shows it. A text offset of 2,147,483,647 or more ends the run (error 63).
 void measure_text(RunState& run);
 
+// Makes run.text view the current text (no more than kLongestText + 1 bytes).
+void read_current_text(RunState& run);
+
 // Squeezes the current text into run.line_table and sets run.dropped. A text
 // with more than 999 lines to keep ends the run (error 9) before anything of
 // it is written.
