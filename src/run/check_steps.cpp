@@ -33,24 +33,34 @@ struct Judgement {
   bool worked_on = false;  // a run would look at its header lines: not too long, not squeezed before
 };
 
-Judgement judge(RunState& run) {
+// The current text measured: too long to squeeze until judged further.
+Judgement measured(RunState& run) {
   Judgement j;
   measure_text(run);
   j.new_size = run.old_size;
   run.dropped_lines = 0;
-  if (run.old_size > kLongestText) return j;
+  return j;
+}
+
+// What a run does with the measured text: the squeeze of the whole text.
+void judge_whole_text(RunState& run, Judgement* j) {
   strip_header(run);
-  j.worked_on = !run.already_squeezed;
+  j->worked_on = !run.already_squeezed;
   if (run.already_squeezed) {
-    j.action = "already-squeezed";
+    j->action = "already-squeezed";
   } else if (!run.dropped) {
-    j.action = "nothing-to-drop";
+    j->action = "nothing-to-drop";
   } else if (!kept_lines_fit(run.line_table, run.old_size)) {
-    j.action = "does-not-fit";
+    j->action = "does-not-fit";
   } else {
-    j.action = "squeeze";
-    j.new_size = kept_size(run.line_table);
+    j->action = "squeeze";
+    j->new_size = kept_size(run.line_table);
   }
+}
+
+Judgement judge(RunState& run) {
+  Judgement j = measured(run);
+  if (run.old_size <= kLongestText) judge_whole_text(run, &j);
   return j;
 }
 
@@ -62,18 +72,18 @@ Judgement judge(RunState& run) {
 // with no empty line is squeezed whole, as a run squeezes it, and so is every
 // text when the first pass met one with lines near the line table's size
 // (a shorter list of keywords may keep more of them than the table holds).
+// Only a squeeze counts in this pass.
 Judgement judge_by_header_block(RunState& run) {
-  if (run.check.most_lines + 2 >= kLineSlots) return judge(run);
-  Judgement j;
-  measure_text(run);
-  j.new_size = run.old_size;
-  run.dropped_lines = 0;
+  Judgement j = measured(run);
   if (run.old_size > kLongestText) return j;
   read_current_text(run);
   std::string_view text = run.text;
   if (!text.empty() && text.back() == '\0') text.remove_suffix(1);
   const std::size_t empty_line = text.substr(0, 1) == "\r" ? 0 : text.find("\r\r");
-  if (empty_line == std::string_view::npos) return judge(run);
+  if (empty_line == std::string_view::npos || run.check.most_lines + 2 >= kLineSlots) {
+    judge_whole_text(run, &j);
+    return j;
+  }
   const std::size_t block_end = empty_line == 0 ? 1 : empty_line + 2;
   const SqueezeResult result =
       squeeze_text(text.substr(0, block_end), run.strip_list, &run.line_table, &run.dropped, &run.dropped_lines);
