@@ -217,6 +217,7 @@ void check_message(RunState& run) {
 bool begin_suggestion_pass(RunState& run) {
   if (!run.check.fields || run.check.tsv) return false;
   run.strip_list = most_costly_fields(run.check.fields_seen);
+  if (run.strip_list.count == 0) return false;  // nothing to suggest, nothing to reckon
   run.check.second_pass = true;
   run.record_number = 0;
   return true;
