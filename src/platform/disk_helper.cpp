@@ -1,7 +1,5 @@
 #include "platform/disk_helper.h"
 
-#include <fcntl.h>
-
 namespace pelko {
 namespace {
 
@@ -16,11 +14,7 @@ void serve(DiskHelper& h) {
     lock.unlock();
     int error = 0;
     switch (task.kind) {
-      case DiskHelper::Task::Kind::kWriteback:
-        // Only a start: a failure shows in the flush that follows.
-        (void)::sync_file_range(task.file->fd, static_cast<off_t>(task.from), static_cast<off_t>(task.to - task.from),
-                                SYNC_FILE_RANGE_WRITE);
-        break;
+      case DiskHelper::Task::Kind::kWriteback: start_writeback(*task.file, task.from, task.to); break;
       case DiskHelper::Task::Kind::kFlush: error = sync_file(*task.file); break;
       case DiskHelper::Task::Kind::kEmpty:
         error = truncate_file(*task.file, 0);

@@ -27,6 +27,9 @@ struct FileSystemView {
 // REQUIRES: work_dir is root or lies below it.
 FileSystemView make_file_system_view(std::string root, const std::string& work_dir);
 
+// The process's working directory as a host path ("/" when it cannot be had).
+std::string host_working_directory();
+
 struct ResolvedName {
   int error = 0;          // 0, or 64 (bad name), 75 (a directory), 76 (path not found)
   std::string host_path;  // the file's host path, existing or to be created; with 75, the directory's

@@ -104,6 +104,11 @@ enum class HoldMode { kShared, kExclusive };
 // Flushes what was written to the disk.
 [[nodiscard]] int sync_file(File& file);
 
+// Starts writing bytes [from, to) of the file to the disk, and does not wait:
+// only a start, whose failure shows in the flush that follows. Where the
+// host has no such start, nothing is done.
+void start_writeback(File& file, std::uint64_t from, std::uint64_t to);
+
 // Flushes the directory that holds the file, so that its creation or
 // removal is on the disk.
 [[nodiscard]] int sync_directory_of(File& file);

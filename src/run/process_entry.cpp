@@ -1,11 +1,9 @@
 #include "run/process_entry.h"
 
-#include <unistd.h>
-
-#include <climits>
 #include <cstdlib>
 #include <string>
 
+#include "platform/dos_name.h"
 #include "platform/signals.h"
 #include "platform/streams.h"
 #include "run/driver.h"
@@ -19,9 +17,8 @@ int run_process(int argc, char** argv, bool check_only) {
     if (i > 1) input.command_line += ' ';
     input.command_line += argv[i];
   }
-  char cwd[PATH_MAX];
   input.root_dir = "/";
-  input.work_dir = getcwd(cwd, sizeof cwd) != nullptr ? cwd : "/";
+  input.work_dir = host_working_directory();
   input.check_only = check_only;
   // For the benchmark only: the cost of the journal, measured by a run
   // without it. Such a run is not safe against a power cut.

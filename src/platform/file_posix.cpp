@@ -217,6 +217,10 @@ int sync_file(File& file) {
   return 0;
 }
 
+void start_writeback(File& file, std::uint64_t from, std::uint64_t to) {
+  (void)::sync_file_range(file.fd, static_cast<off_t>(from), static_cast<off_t>(to - from), SYNC_FILE_RANGE_WRITE);
+}
+
 int sync_directory_of(File& file) {
   const std::size_t slash = file.host_path.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : file.host_path.substr(0, slash);

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -120,6 +121,11 @@ FileSystemView make_file_system_view(std::string root, const std::string& work_d
   }
   view.root = std::move(root);
   return view;
+}
+
+std::string host_working_directory() {
+  char cwd[PATH_MAX];
+  return ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "/";
 }
 
 ResolvedName resolve_dos_name(const FileSystemView& view, std::string_view dos_name) {
