@@ -35,6 +35,11 @@ StandardStreams process_streams();
 // A captured set, standing for a redirected run unless told otherwise.
 StandardStreams captured_streams(bool stdin_is_terminal = false, bool stdout_is_terminal = false);
 
+// Writes all of `bytes` to the process's standard output or standard error
+// (the host's part of the two writers below); a stream that is gone takes
+// the rest silently.
+void write_to_process_stream(bool error_stream, std::string_view bytes);
+
 void write_standard_output(StandardStreams& streams, std::string_view bytes);
 void write_standard_error(StandardStreams& streams, std::string_view bytes);
 

@@ -50,26 +50,8 @@ StandardStreams process_streams() {
   return streams;
 }
 
-StandardStreams captured_streams(bool stdin_is_terminal, bool stdout_is_terminal) {
-  StandardStreams streams;
-  streams.capture = true;
-  streams.stdin_is_terminal = stdin_is_terminal;
-  streams.stdout_is_terminal = stdout_is_terminal;
-  return streams;
-}
-
-void write_standard_output(StandardStreams& streams, std::string_view bytes) {
-  if (streams.capture)
-    streams.out.append(bytes);
-  else
-    write_all(STDOUT_FILENO, bytes);
-}
-
-void write_standard_error(StandardStreams& streams, std::string_view bytes) {
-  if (streams.capture)
-    streams.err.append(bytes);
-  else
-    write_all(STDERR_FILENO, bytes);
+void write_to_process_stream(bool error_stream, std::string_view bytes) {
+  write_all(error_stream ? STDERR_FILENO : STDOUT_FILENO, bytes);
 }
 
 void wait_for_key(StandardStreams& streams) {
