@@ -7,10 +7,9 @@
 
 namespace pelko {
 
-inline void to_upper_case(std::string& text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; });
-}
+inline char upper_case_of(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+inline void to_upper_case(std::string& text) { std::transform(text.begin(), text.end(), text.begin(), upper_case_of); }
 
 inline void trim_leading_blanks(std::string& text) {
   text.erase(0, std::min(text.find_first_not_of(' '), text.size()));

@@ -8,7 +8,6 @@
 #include "platform/error_numbers.h"
 #include "platform/signals.h"
 #include "platform/text_rules.h"
-#include "run/check_report.h"
 #include "run/check_steps.h"
 #include "run/config.h"
 #include "run/error_stop.h"

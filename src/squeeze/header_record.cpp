@@ -9,19 +9,16 @@
 namespace pelko {
 namespace {
 
-// Byte `c` as upper case changes it: the letters a-z only.
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
 // Whether `text` in upper case is `word` (upper case itself), with no copy.
 bool is_in_upper_case(std::string_view text, std::string_view word) {
   return text.size() == word.size() &&
-         std::equal(text.begin(), text.end(), word.begin(), [](char a, char b) { return upper(a) == b; });
+         std::equal(text.begin(), text.end(), word.begin(), [](char a, char b) { return upper_case_of(a) == b; });
 }
 
 // Whether `text` in upper case holds `word` (upper case itself), with no copy.
 bool holds_in_upper_case(std::string_view text, std::string_view word) {
   return std::search(text.begin(), text.end(), word.begin(), word.end(),
-                     [](char a, char b) { return upper(a) == b; }) != text.end();
+                     [](char a, char b) { return upper_case_of(a) == b; }) != text.end();
 }
 
 }  // namespace
