@@ -151,7 +151,7 @@ int main() {
     if (::write(log, line, static_cast<std::size_t>(n)) != n) fail("log");
     ++squeezed_count;
   }
-  if (::fsync(text) != 0 || ::fsync(log) != 0) fail("fsync");
+  if (::fdatasync(text) != 0 || ::fdatasync(log) != 0) fail("fdatasync");
   ::close(text);
   ::close(log);
   std::printf("Processed %ld Messages\n", squeezed_count);

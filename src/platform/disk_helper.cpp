@@ -1,5 +1,7 @@
 #include "platform/disk_helper.h"
 
+#include <algorithm>
+
 namespace pelko {
 namespace {
 
@@ -16,10 +18,13 @@ void serve(DiskHelper& h) {
     switch (task.kind) {
       case DiskHelper::Task::Kind::kWriteback: start_writeback(*task.file, task.from, task.to); break;
       case DiskHelper::Task::Kind::kFlush: error = sync_file(*task.file); break;
-      case DiskHelper::Task::Kind::kEmpty:
-        error = truncate_file(*task.file, 0);
-        if (error == 0) error = sync_file(*task.file);
+      case DiskHelper::Task::Kind::kErase: {
+        static constexpr char kZeros[64] = {};
+        for (std::uint64_t at = task.from; at < task.to && error == 0; at += sizeof kZeros)
+          error = write_at(*task.file, at, kZeros,
+                           static_cast<std::size_t>(std::min<std::uint64_t>(sizeof kZeros, task.to - at)));
         break;
+      }
     }
     lock.lock();
     h.busy = false;
@@ -72,7 +77,9 @@ void ask_writeback(DiskHelper& h, File& file, std::uint64_t from, std::uint64_t 
 
 void ask_flush(DiskHelper& h, File& file) { ask(h, {DiskHelper::Task::Kind::kFlush, &file}); }
 
-void ask_empty(DiskHelper& h, File& file) { ask(h, {DiskHelper::Task::Kind::kEmpty, &file}); }
+void ask_erase(DiskHelper& h, File& file, std::uint64_t from, std::uint64_t to) {
+  if (from < to) ask(h, {DiskHelper::Task::Kind::kErase, &file, from, to});
+}
 
 int wait_for_disk_helper(DiskHelper& h, File** failed, DiskHelper::Task::Kind* kind) {
   std::unique_lock<std::mutex> lock(h.mutex);

@@ -6,8 +6,8 @@
 // at every end of the run).
 //
 // The helper touches only the files it is handed, and only with writeback,
-// flush and truncation; the run does not write to a file while a flush of
-// it is pending.
+// flush and zeros written over a few bytes; the run does not write to a
+// file while a flush of it is pending.
 #pragma once
 
 #include <condition_variable>
@@ -22,9 +22,9 @@ namespace pelko {
 
 struct DiskHelper {
   struct Task {
-    enum class Kind { kWriteback, kFlush, kEmpty } kind;
+    enum class Kind { kWriteback, kFlush, kErase } kind;
     File* file;
-    std::uint64_t from = 0, to = 0;  // kWriteback: the range
+    std::uint64_t from = 0, to = 0;  // kWriteback, kErase: the range
   };
   std::thread thread;
   std::mutex mutex;
@@ -32,7 +32,7 @@ struct DiskHelper {
   std::deque<Task> tasks;
   bool busy = false;      // a task is under way
   bool stopping = false;  // the helper is to end
-  // The first failure of a flush or an emptying, until it is taken.
+  // The first failure of a flush or an erasure, until it is taken.
   int error = 0;
   File* failed = nullptr;
   Task::Kind failed_kind = Task::Kind::kFlush;
@@ -52,13 +52,13 @@ void start_disk_helper(DiskHelper& helper);
 // Consecutive ranges of one file are merged while they wait.
 void ask_writeback(DiskHelper& helper, File& file, std::uint64_t from, std::uint64_t to);
 
-// Asks for `file` to be flushed, or (kEmpty) cut to nothing and flushed, in
-// the order asked.
+// Asks for `file` to be flushed, or for bytes [from, to) of it to be
+// overwritten with zeros (not flushed), in the order asked.
 void ask_flush(DiskHelper& helper, File& file);
-void ask_empty(DiskHelper& helper, File& file);
+void ask_erase(DiskHelper& helper, File& file, std::uint64_t from, std::uint64_t to);
 
 // Waits until every task asked so far is done. Returns 0, or the error
-// number of the first flush or emptying that failed (*failed, *kind say
+// number of the first flush or erasure that failed (*failed, *kind say
 // which), which is then forgotten.
 [[nodiscard]] int wait_for_disk_helper(DiskHelper& helper, File** failed = nullptr,
                                        DiskHelper::Task::Kind* kind = nullptr);

@@ -73,13 +73,14 @@ TEST(DiskHelper, TheFirstFailureIsReportedOnceWithItsFileAndItsKind) {
   struct Case {
     const char* name;
     Kind failing;
+    IoKind operation;
   };
-  for (const Case& c : {Case{"flush", Kind::kFlush}, Case{"emptying", Kind::kEmpty}}) {
+  for (const Case& c : {Case{"flush", Kind::kFlush, IoKind::kSync}, Case{"erasure", Kind::kErase, IoKind::kWrite}}) {
     SCOPED_TRACE(c.name);
     TwoFiles f;
     CountingFaults faults;
-    faults.plan.kind = IoKind::kSync;
-    faults.plan.nth = 2;  // the second task fails; the one after it is still made
+    faults.plan.kind = c.operation;
+    faults.plan.nth = c.failing == Kind::kFlush ? 2 : 1;  // the second task fails; the one after it is still made
     faults.plan.error = EIO;
     DiskHelper h;
     start_disk_helper(h);
@@ -87,7 +88,7 @@ TEST(DiskHelper, TheFirstFailureIsReportedOnceWithItsFileAndItsKind) {
     if (c.failing == Kind::kFlush) {
       ask_flush(h, f.b);
     } else {
-      ask_empty(h, f.b);
+      ask_erase(h, f.b, 8, 16);
     }
     ask_flush(h, f.a);
     File* failed = nullptr;
@@ -95,15 +96,26 @@ TEST(DiskHelper, TheFirstFailureIsReportedOnceWithItsFileAndItsKind) {
     EXPECT_EQ(wait_for_disk_helper(h, &failed, &kind), kDeviceIoError);
     EXPECT_EQ(failed, &f.b);
     EXPECT_EQ(kind, c.failing);
-    EXPECT_EQ(faults.syncs(), 3);
+    EXPECT_EQ(faults.syncs(), c.failing == Kind::kFlush ? 3 : 2);
     // Taken once: the next wait has nothing to report.
     EXPECT_EQ(wait_for_disk_helper(h), 0);
-    if (c.failing == Kind::kEmpty) {
-      std::uint64_t size = 1;
-      ASSERT_EQ(file_size(f.b, &size), 0);
-      EXPECT_EQ(size, 0u);
-    }
   }
+}
+
+TEST(DiskHelper, AnErasureWritesZerosOverItsRangeOnly) {
+  TwoFiles f;
+  DiskHelper h;
+  start_disk_helper(h);
+  ask_erase(h, f.b, 3, 3);  // empty: nothing asked
+  ask_erase(h, f.b, 1, 2);
+  ask_erase(h, f.b, 60, 200);  // past the end: the file grows
+  ask_flush(h, f.b);
+  EXPECT_EQ(wait_for_disk_helper(h), 0);
+  std::string bytes(200, '?');
+  std::size_t got = 0;
+  ASSERT_EQ(read_at(f.b, 0, bytes.data(), bytes.size(), &got), 0);
+  EXPECT_EQ(got, 200u);
+  EXPECT_EQ(bytes, "x" + std::string(1, '\0') + std::string(58, 'x') + std::string(140, '\0'));
 }
 
 TEST(DiskHelper, StoppingMakesTheFlushesAskedAndDropsWritebacksNotBegun) {
@@ -118,16 +130,18 @@ TEST(DiskHelper, StoppingMakesTheFlushesAskedAndDropsWritebacksNotBegun) {
   // a signal stop does: some writebacks may be begun, every flush is made.
   for (int i = 0; i < 100; ++i) ask_writeback(h, i % 2 ? f.a : f.b, 0, 64);
   ask_flush(h, f.a);
-  ask_empty(h, f.b);
+  ask_erase(h, f.b, 0, 64);
+  ask_flush(h, f.b);
   start_disk_helper(h);
   stop_disk_helper(h);
   EXPECT_FALSE(h.thread.joinable());
   EXPECT_TRUE(h.tasks.empty());
   EXPECT_LE(h.writebacks, 100u);
   EXPECT_EQ(faults.syncs(), 2);
-  std::uint64_t size = 1;
-  ASSERT_EQ(file_size(f.b, &size), 0);
-  EXPECT_EQ(size, 0u);
+  std::string bytes(64, '?');
+  std::size_t got = 0;
+  ASSERT_EQ(read_at(f.b, 0, bytes.data(), bytes.size(), &got), 0);
+  EXPECT_EQ(bytes, std::string(64, '\0'));
   stop_disk_helper(h);  // once more: nothing happens
   EXPECT_EQ(wait_for_disk_helper(h), 0);
 

@@ -210,7 +210,10 @@ int sync_file(File& file) {
   if (!file.can_write) return 0;
   if (int injected = injected_fault(IoKind::kSync); injected != 0)
     return refuse(file, map_errno(injected, IoOp::kWrite), injected);
-  if (::fsync(file.fd) != 0 && errno != EINVAL && errno != EROFS)
+  // The data and what reading it back needs (its size): a time stamp
+  // alone would make every flush of an overwritten file wait for the file
+  // system's own records.
+  if (::fdatasync(file.fd) != 0 && errno != EINVAL && errno != EROFS)
     return refuse(file, map_errno(errno, IoOp::kWrite), errno);
   record_io(IoEvent::Kind::kSync, file.host_path);
   file.unflushed = 0;

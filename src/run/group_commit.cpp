@@ -74,7 +74,7 @@ void finish_flushes(RunState& run) {
     // A flush that failed may have lost what it was to write, even if a
     // later one succeeds: the journal then stays.
     run.flush_failed = true;
-    if (kind == DiskHelper::Task::Kind::kEmpty)
+    if (kind == DiskHelper::Task::Kind::kErase || failed == &run.journal_file)
       error_stop(error, place::kClearJournal, file_failure("emptying", *failed));
     error_stop(error, failed == &run.text_file ? place::kSyncText : place::kSyncLog, file_failure("flushing", *failed));
   }
@@ -102,11 +102,17 @@ void commit_group(RunState& run) {
   }
   ask_writeback(run.disk_helper, run.text_file, run.written_from, run.written_to);
   run.written_from = run.written_to;
-  // The group's end: MSG.BBS and the log flushed, then the journal emptied,
-  // while the pass gathers the next group (it only reads meanwhile).
+  // The group's end: MSG.BBS and the log flushed, then the journal's marks
+  // cleared, while the pass gathers the next group (it only reads
+  // meanwhile).
   ask_flush(run.disk_helper, run.text_file);
   ask_flush(run.disk_helper, run.log_file);
-  if (!run.journal_off && run.journal_owned) ask_empty(run.disk_helper, run.journal_file);
+  if (!run.journal_off && run.journal_owned) {
+    const JournalMarks marks = journal_marks(run.group_journal);
+    ask_erase(run.disk_helper, run.journal_file, marks.head_from, marks.head_to);
+    ask_erase(run.disk_helper, run.journal_file, marks.commit_from, marks.commit_to);
+    ask_flush(run.disk_helper, run.journal_file);
+  }
   run.planned.clear();
   run.committing = false;
 }

@@ -179,6 +179,10 @@ int write_group(File& journal, const GroupJournal& group) {
   return sync_file(journal);
 }
 
+JournalMarks journal_marks(const GroupJournal& group) {
+  return {0, kHeadSize, group.bytes.size(), group.bytes.size() + kCommitSize};
+}
+
 int reset_journal(File& journal) {
   if (int error = truncate_file(journal, 0); error != 0) return error;
   return sync_file(journal);
@@ -194,17 +198,27 @@ int read_journal(File& journal, std::string* bytes, JournalContents* contents, J
   char head[kHeadSize];
   std::size_t got = 0;
   if (int error = read_at(journal, 0, head, kHeadSize, &got); error != 0) return error;
+  // A head of zeros is a group's marks cleared once it was on the disk (the
+  // head lies in one page, which a power cut leaves old or new as a whole).
+  if (std::all_of(head, head + kHeadSize, [](char c) { return c == '\0'; })) {
+    *contents = JournalContents::kEmpty;
+    return 0;
+  }
   const std::uint64_t body_size = decode_fixed64(head + kBodySizeAt);
   // A group whose commit mark is not on the disk never reached MSG.BBS,
   // whatever its other bytes hold.
   if (body_size > kLargestBody || size < kHeadSize + body_size + kCommitSize) return 0;
   char commit[kCommitSize];
   if (int error = read_at(journal, kHeadSize + body_size, commit, kCommitSize, &got); error != 0) return error;
-  if (std::memcmp(commit + 8, kCommitMark.data(), kCommitMark.size()) != 0) return 0;
+  // The mark of another group (the bytes of an earlier one written over in
+  // place) is no mark of this one.
+  if (std::memcmp(commit + 8, kCommitMark.data(), kCommitMark.size()) != 0 ||
+      std::memcmp(commit, head + kNumberAt, 8) != 0)
+    return 0;
   // The commit mark was flushed after the rest: from here on, what does not
   // check out is damage.
   *contents = JournalContents::kDamaged;
-  if (std::memcmp(head, kMagic.data(), kMagic.size()) != 0 || std::memcmp(commit, head + kNumberAt, 8) != 0) return 0;
+  if (std::memcmp(head, kMagic.data(), kMagic.size()) != 0) return 0;
   bytes->resize(body_size);
   if (int error = read_at(journal, kHeadSize, bytes->data(), body_size, &got); error != 0) return error;
   if (got < body_size || check_sum(*bytes) != decode_fixed64(head + kCheckSumAt)) return 0;

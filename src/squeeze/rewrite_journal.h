@@ -28,6 +28,12 @@
 //            a literal: 4 each), the literal bytes
 //   commit:  the group's number (8), "COMMITTD", written and flushed after
 //            the head and the body were flushed
+//
+// The run keeps one journal file for all its groups: once a group is on the
+// disk, its head and its commit mark are overwritten with zeros (and
+// flushed), and the next group is written over it in place, so that no
+// flush of the journal has to wait for the file system's own records of a
+// size or an allocation that changed.
 #pragma once
 
 #include <cstdint>
@@ -73,15 +79,25 @@ void add_to_group(std::uint64_t text_offset, std::string_view old_extent, const 
 
 void finish_group(GroupJournal* journal);
 
-// Writes the finished group's journal over an emptied journal file: head and
-// body, flush, the commit mark, flush. Returns 0 or an error number.
+// Writes the finished group's journal over an emptied journal file (cut to
+// nothing, or its marks cleared): head and body, flush, the commit mark,
+// flush. Returns 0 or an error number.
 [[nodiscard]] int write_group(File& journal, const GroupJournal& group);
 
-// Empties the journal file on the disk, once its group is on the disk.
+// The bytes that make a written group a committed one: its head and its
+// commit mark. Overwritten with zeros and flushed, they leave the journal
+// empty, its other bytes ready to be written over by the next group.
+struct JournalMarks {
+  std::uint64_t head_from, head_to, commit_from, commit_to;
+};
+JournalMarks journal_marks(const GroupJournal& group);
+
+// Empties the journal file on the disk (cut to nothing), once its group is
+// on the disk.
 [[nodiscard]] int reset_journal(File& journal);
 
 enum class JournalContents {
-  kEmpty,    // no bytes at all: no group is open
+  kEmpty,    // no bytes at all, or a group's marks cleared: no group is open
   kCut,      // a group whose own journal write was cut: nothing of it reached MSG.BBS
   kDamaged,  // a committed group that does not check out
   kGroup,    // a whole, committed group

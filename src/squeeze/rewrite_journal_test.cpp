@@ -149,6 +149,46 @@ TEST(RewriteJournal, AJournalCutAtAnyLengthIsIgnored) {
   }
 }
 
+// The run writes each group over the last one in place, once that one's
+// marks (its head and its commit mark) are cleared: what a group leaves of
+// the bytes behind its own is no part of it.
+TEST(RewriteJournal, AGroupWrittenOverAnEarlierOneInPlaceIsReadAsItself) {
+  struct Case {
+    const char* name;
+    std::function<std::string(const std::string&)> from_whole;  // the journal file, from the whole group's
+    bool applied;
+  } cases[] = {
+      {"an earlier group's marks cleared",
+       [](const std::string& whole) {
+         return std::string(32, '\0') + whole.substr(32, whole.size() - 48) + std::string(16, '\0');
+       },
+       false},
+      {"the commit mark of an earlier group where this one's goes",
+       [](const std::string& whole) {
+         std::string j = whole;
+         ++j[j.size() - 16];  // the number in the mark
+         return j;
+       },
+       false},
+      {"a whole group before an earlier group's bytes",
+       [](const std::string& whole) { return whole + std::string(5000, 'e') + whole.substr(0, 100); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Stopped s(c.applied ? 0b1111 : 0, c.applied ? clean().entries[0] : "");
+    testing::write_file(s.dir / "PELKO.JNL", c.from_whole(s.journal));
+    if (c.applied) {
+      expect_put_right(s, "put back as they were");
+      continue;
+    }
+    auto run = testing::run_whole("pelko.cfg", s.dir.path);
+    ASSERT_EQ(run.exit_code, 0) << run.streams.err;
+    EXPECT_EQ(run.streams.err, "");
+    EXPECT_FALSE(testing::file_exists(s.dir / "PELKO.JNL"));
+    EXPECT_EQ(read_file(s.dir / "MSG.BBS"), clean().after);
+  }
+}
+
 // A journal that is not this base's own, plain, whole group: the run ends
 // before it writes anything, and leaves every file as it was.
 TEST(RewriteJournal, AJournalThatIsNotTheBasesOwnIsNeverAppliedOrTouched) {
