@@ -128,6 +128,8 @@ std::string host_working_directory() {
   return ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "/";
 }
 
+std::string host_root_of(const std::string&) { return "/"; }
+
 ResolvedName resolve_dos_name(const FileSystemView& view, std::string_view dos_name) {
   std::string_view rest = dos_name;
   if (rest.size() >= 2 && rest[1] == ':' && ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z')))

@@ -17,7 +17,7 @@ namespace pelko {
 // An open file, never copied; a File that goes out of scope open is closed and
 // any failure of that close is ignored (the early ends rely on this).
 struct File {
-  int fd = -1;
+  int fd = -1;  // the descriptor; on Windows the HANDLE (which the system keeps within 32 bits)
   bool can_read = false;
   bool can_write = false;
   int write_refusal = 0;        // errno that refused write access, when can_write is false

@@ -67,7 +67,7 @@ int create_empty(File* file) {
   int fd = open_host(file->host_path, O_WRONLY | O_CREAT | O_EXCL);
   if (fd < 0) {
     if (errno == EEXIST) return 0;  // made by someone else meanwhile
-    const int error = map_errno(errno, IoOp::kCreate) == kTooManyFiles ? kTooManyFiles : kPathFileAccessError;
+    const int error = map_host_error(errno, IoOp::kCreate) == kTooManyFiles ? kTooManyFiles : kPathFileAccessError;
     return refuse(*file, error, "it cannot be created: " + std::string(std::strerror(errno)));
   }
   ::close(fd);
@@ -88,7 +88,7 @@ int open_with_fallback(const FileSystemView& view, std::string_view dos_name, Fi
     return 0;
   }
   int refusal = errno;
-  if (!is_access_refusal(refusal)) return refuse(*file, map_errno(refusal, IoOp::kOpenForWriting), refusal);
+  if (!is_access_refusal(refusal)) return refuse(*file, map_host_error(refusal, IoOp::kOpenForWriting), refusal);
   fd = open_host(name.host_path, O_WRONLY);
   if (fd >= 0) {
     file->fd = fd;
@@ -105,7 +105,7 @@ int open_with_fallback(const FileSystemView& view, std::string_view dos_name, Fi
     }
   }
   const int err = errno;
-  return refuse(*file, is_access_refusal(err) ? refusal_error(err) : map_errno(err, IoOp::kOpenForWriting), err);
+  return refuse(*file, is_access_refusal(err) ? refusal_error(err) : map_host_error(err, IoOp::kOpenForWriting), err);
 }
 
 }  // namespace
@@ -122,7 +122,7 @@ int open_for_reading(const FileSystemView& view, std::string_view dos_name, File
   int fd = open_host(name.host_path, O_RDONLY);
   if (fd < 0) {
     const int err = errno;
-    return refuse(*file, is_access_refusal(err) ? refusal_error(err) : map_errno(err, IoOp::kOpenForReading), err);
+    return refuse(*file, is_access_refusal(err) ? refusal_error(err) : map_host_error(err, IoOp::kOpenForReading), err);
   }
   file->fd = fd;
   file->can_read = true;
@@ -143,11 +143,11 @@ int read_at(File& file, std::uint64_t position, void* data, std::size_t size, st
   auto* bytes = static_cast<unsigned char*>(data);
   while (*got < size) {
     if (int injected = injected_fault(IoKind::kRead); injected != 0)
-      return refuse(file, map_errno(injected, IoOp::kRead), injected);
+      return refuse(file, map_host_error(injected, IoOp::kRead), injected);
     ssize_t n = ::pread(file.fd, bytes + *got, size - *got, static_cast<off_t>(position + *got));
     if (n < 0) {
       if (errno == EINTR) continue;
-      return refuse(file, map_errno(errno, IoOp::kRead), errno);
+      return refuse(file, map_host_error(errno, IoOp::kRead), errno);
     }
     if (n == 0) break;
     *got += static_cast<std::size_t>(n);
@@ -161,7 +161,7 @@ int write_at(File& file, std::uint64_t position, const void* data, std::size_t s
   done = 0;
   if (!file.can_write) {
     const int err = file.write_refusal ? file.write_refusal : EBADF;
-    return refuse(file, map_errno(err, IoOp::kWrite),
+    return refuse(file, map_host_error(err, IoOp::kWrite),
                   "it could be opened for reading only: " + std::string(std::strerror(err)));
   }
   const auto* bytes = static_cast<const unsigned char*>(data);
@@ -183,7 +183,7 @@ int write_at(File& file, std::uint64_t position, const void* data, std::size_t s
     }
     if (n < 0) {
       if (errno == EINTR) continue;
-      if (done == 0) return refuse(file, map_errno(errno, IoOp::kWrite), errno);
+      if (done == 0) return refuse(file, map_host_error(errno, IoOp::kWrite), errno);
       return refuse(file, kDiskFull,
                     "only " + std::to_string(done) + " of " + std::to_string(size) +
                         " bytes could be written: " + std::strerror(errno));
@@ -201,7 +201,7 @@ int write_at(File& file, std::uint64_t position, const void* data, std::size_t s
 
 int file_size(File& file, std::uint64_t* size) {
   struct stat st {};
-  if (::fstat(file.fd, &st) != 0) return refuse(file, map_errno(errno, IoOp::kRead), errno);
+  if (::fstat(file.fd, &st) != 0) return refuse(file, map_host_error(errno, IoOp::kRead), errno);
   *size = static_cast<std::uint64_t>(st.st_size);
   return 0;
 }
@@ -209,12 +209,12 @@ int file_size(File& file, std::uint64_t* size) {
 int sync_file(File& file) {
   if (!file.can_write) return 0;
   if (int injected = injected_fault(IoKind::kSync); injected != 0)
-    return refuse(file, map_errno(injected, IoOp::kWrite), injected);
+    return refuse(file, map_host_error(injected, IoOp::kWrite), injected);
   // The data and what reading it back needs (its size): a time stamp
   // alone would make every flush of an overwritten file wait for the file
   // system's own records.
   if (::fdatasync(file.fd) != 0 && errno != EINVAL && errno != EROFS)
-    return refuse(file, map_errno(errno, IoOp::kWrite), errno);
+    return refuse(file, map_host_error(errno, IoOp::kWrite), errno);
   record_io(IoEvent::Kind::kSync, file.host_path);
   file.unflushed = 0;
   return 0;
@@ -228,13 +228,13 @@ int sync_directory_of(File& file) {
   const std::size_t slash = file.host_path.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : file.host_path.substr(0, slash);
   if (int injected = injected_fault(IoKind::kSync); injected != 0)
-    return refuse(file, map_errno(injected, IoOp::kWrite), injected);
+    return refuse(file, map_host_error(injected, IoOp::kWrite), injected);
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return refuse(file, map_errno(errno, IoOp::kWrite), errno);
+  if (fd < 0) return refuse(file, map_host_error(errno, IoOp::kWrite), errno);
   const int result = ::fsync(fd);
   const int err = errno;
   ::close(fd);
-  if (result != 0 && err != EINVAL && err != EROFS) return refuse(file, map_errno(err, IoOp::kWrite), err);
+  if (result != 0 && err != EINVAL && err != EROFS) return refuse(file, map_host_error(err, IoOp::kWrite), err);
   record_io(IoEvent::Kind::kSyncDirectory, dir);
   return 0;
 }
@@ -244,9 +244,9 @@ int close_file(File& file) {
   int fd = std::exchange(file.fd, -1);
   if (int injected = injected_fault(IoKind::kClose); injected != 0) {
     ::close(fd);
-    return refuse(file, map_errno(injected, IoOp::kClose), injected);
+    return refuse(file, map_host_error(injected, IoOp::kClose), injected);
   }
-  if (::close(fd) != 0 && errno != EINTR) return refuse(file, map_errno(errno, IoOp::kClose), errno);
+  if (::close(fd) != 0 && errno != EINTR) return refuse(file, map_host_error(errno, IoOp::kClose), errno);
   return 0;
 }
 
@@ -270,10 +270,11 @@ int open_own_file(const FileSystemView& view, std::string_view dos_name, OwnFile
     if (err == EEXIST) *problem = OwnFileProblem::kTaken;
     if (*problem != OwnFileProblem::kNone) return refuse(*file, kPathFileAccessError, err);
     if (mode == OwnFileMode::kCreate)
-      return refuse(
-          *file, map_errno(err, IoOp::kCreate) == kTooManyFiles ? kTooManyFiles : map_errno(err, IoOp::kOpenForWriting),
-          err);
-    return refuse(*file, map_errno(err, reading_only ? IoOp::kOpenForReading : IoOp::kOpenForWriting), err);
+      return refuse(*file,
+                    map_host_error(err, IoOp::kCreate) == kTooManyFiles ? kTooManyFiles
+                                                                        : map_host_error(err, IoOp::kOpenForWriting),
+                    err);
+    return refuse(*file, map_host_error(err, reading_only ? IoOp::kOpenForReading : IoOp::kOpenForWriting), err);
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
@@ -291,7 +292,7 @@ int open_own_file(const FileSystemView& view, std::string_view dos_name, OwnFile
 
 int file_identity(File& file, FileIdentity* identity) {
   struct stat st {};
-  if (::fstat(file.fd, &st) != 0) return refuse(file, map_errno(errno, IoOp::kRead), errno);
+  if (::fstat(file.fd, &st) != 0) return refuse(file, map_host_error(errno, IoOp::kRead), errno);
   identity->device = static_cast<std::uint64_t>(st.st_dev);
   identity->inode = static_cast<std::uint64_t>(st.st_ino);
   return 0;
@@ -321,7 +322,7 @@ int hold_file(File& file, HoldMode mode) {
   if (result == 0) return 0;
   if (errno == EAGAIN || errno == EACCES) return refuse(file, kPermissionDenied, "another process holds it");
   if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP || errno == ENOSYS) return 0;  // no locks here
-  return refuse(file, map_errno(errno, IoOp::kRead), errno);
+  return refuse(file, map_host_error(errno, IoOp::kRead), errno);
 }
 
 int remove_file(const FileSystemView& view, std::string_view dos_name, std::string* refusal) {
@@ -332,14 +333,15 @@ int remove_file(const FileSystemView& view, std::string_view dos_name, std::stri
   }
   if (name.exists && ::unlink(name.host_path.c_str()) != 0) {
     if (refusal) *refusal = std::strerror(errno);
-    return map_errno(errno, IoOp::kWrite);
+    return map_host_error(errno, IoOp::kWrite);
   }
   if (name.exists) record_io(IoEvent::Kind::kRemove, name.host_path);
   return 0;
 }
 
 int truncate_file(File& file, std::uint64_t size) {
-  if (::ftruncate(file.fd, static_cast<off_t>(size)) != 0) return refuse(file, map_errno(errno, IoOp::kWrite), errno);
+  if (::ftruncate(file.fd, static_cast<off_t>(size)) != 0)
+    return refuse(file, map_host_error(errno, IoOp::kWrite), errno);
   record_io(IoEvent::Kind::kTruncate, file.host_path, size);
   return 0;
 }

@@ -86,19 +86,19 @@ TEST(File, WritingToAFileOpenedForReadingOnly) {
 }
 
 TEST(IoError, MapsErrnoByWhatWasBeingDone) {
-  EXPECT_EQ(map_errno(ENOENT, IoOp::kOpenForReading), kFileNotFound);
-  EXPECT_EQ(map_errno(ENOTDIR, IoOp::kOpenForReading), kPathNotFound);
-  EXPECT_EQ(map_errno(EISDIR, IoOp::kOpenForWriting), kPathFileAccessError);
-  EXPECT_EQ(map_errno(EACCES, IoOp::kOpenForReading), kPathFileAccessError);
-  EXPECT_EQ(map_errno(EPERM, IoOp::kWrite), kPathFileAccessError);
-  EXPECT_EQ(map_errno(EROFS, IoOp::kWrite), kPermissionDenied);
-  EXPECT_EQ(map_errno(EAGAIN, IoOp::kRead), kPermissionDenied);
-  EXPECT_EQ(map_errno(ENOSPC, IoOp::kWrite), kDiskFull);
-  EXPECT_EQ(map_errno(ENOSPC, IoOp::kCreate), kTooManyFiles);
-  EXPECT_EQ(map_errno(EIO, IoOp::kRead), kDeviceIoError);
-  EXPECT_EQ(map_errno(ENAMETOOLONG, IoOp::kOpenForReading), kBadFileName);
-  EXPECT_EQ(map_errno(EMFILE, IoOp::kOpenForReading), kTooManyFiles);
-  EXPECT_EQ(map_errno(ENXIO, IoOp::kOpenForWriting), kDeviceUnavailable);
+  EXPECT_EQ(map_host_error(ENOENT, IoOp::kOpenForReading), kFileNotFound);
+  EXPECT_EQ(map_host_error(ENOTDIR, IoOp::kOpenForReading), kPathNotFound);
+  EXPECT_EQ(map_host_error(EISDIR, IoOp::kOpenForWriting), kPathFileAccessError);
+  EXPECT_EQ(map_host_error(EACCES, IoOp::kOpenForReading), kPathFileAccessError);
+  EXPECT_EQ(map_host_error(EPERM, IoOp::kWrite), kPathFileAccessError);
+  EXPECT_EQ(map_host_error(EROFS, IoOp::kWrite), kPermissionDenied);
+  EXPECT_EQ(map_host_error(EAGAIN, IoOp::kRead), kPermissionDenied);
+  EXPECT_EQ(map_host_error(ENOSPC, IoOp::kWrite), kDiskFull);
+  EXPECT_EQ(map_host_error(ENOSPC, IoOp::kCreate), kTooManyFiles);
+  EXPECT_EQ(map_host_error(EIO, IoOp::kRead), kDeviceIoError);
+  EXPECT_EQ(map_host_error(ENAMETOOLONG, IoOp::kOpenForReading), kBadFileName);
+  EXPECT_EQ(map_host_error(EMFILE, IoOp::kOpenForReading), kTooManyFiles);
+  EXPECT_EQ(map_host_error(ENXIO, IoOp::kOpenForWriting), kDeviceUnavailable);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Mapping of host errno values onto the error numbers that the reports know.
+// Mapping of the host's error codes (errno on a POSIX host, GetLastError()
+// on Windows) onto the error numbers that the reports know.
 #pragma once
 
 namespace pelko {
@@ -13,7 +14,7 @@ enum class IoOp {
   kClose,
 };
 
-// The error number for `err` met while doing `op`.
-int map_errno(int err, IoOp op);
+// The error number for the host's error code `err` met while doing `op`.
+int map_host_error(unsigned long err, IoOp op);
 
 }  // namespace pelko

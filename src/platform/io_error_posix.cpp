@@ -24,8 +24,8 @@ namespace pelko {
 //                      75            75           75     75    75     75
 // EIO                  57            57           57     57    57     57
 // anything else        53            75           75     57    57     57
-int map_errno(int err, IoOp op) {
-  switch (err) {
+int map_host_error(unsigned long code, IoOp op) {
+  switch (static_cast<int>(code)) {
     case ENOENT:
       if (op == IoOp::kOpenForReading) return kFileNotFound;
       if (op == IoOp::kOpenForWriting || op == IoOp::kCreate) return kPathNotFound;

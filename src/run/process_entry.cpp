@@ -17,8 +17,8 @@ int run_process(int argc, char** argv, bool check_only) {
     if (i > 1) input.command_line += ' ';
     input.command_line += argv[i];
   }
-  input.root_dir = "/";
   input.work_dir = host_working_directory();
+  input.root_dir = host_root_of(input.work_dir);
   input.check_only = check_only;
   // For the benchmark only: the cost of the journal, measured by a run
   // without it. Such a run is not safe against a power cut.

@@ -1,0 +1,190 @@
+#include "platform/dos_name.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/error_numbers.h"
+#include "platform/wide_text_win32.h"
+
+namespace pelko {
+namespace {
+
+// The longest name part and host path the file API takes without the
+// "\\?\" form.
+constexpr std::size_t kLongestPart = 255;
+constexpr std::size_t kLongestPath = MAX_PATH - 1;
+
+// Bytes that a DOS name may not hold after its drive mark.
+bool is_bad_name_byte(unsigned char c) { return c < 0x20 || std::strchr("\"+,:;<=>[]|*?", c) != nullptr; }
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+char upper_letter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+std::string join(const std::string& dir, const std::string& name) {
+  if (!dir.empty() && is_separator(dir.back())) return dir + name;
+  return dir + "\\" + name;
+}
+
+enum class Found { kNone, kFile, kDirectory, kRefused };
+
+Found kind_of(const std::string& host_path, DWORD* code) {
+  const DWORD attributes = GetFileAttributesW(wide_path(host_path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    *code = GetLastError();
+    return (*code == ERROR_FILE_NOT_FOUND || *code == ERROR_PATH_NOT_FOUND) ? Found::kNone : Found::kRefused;
+  }
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? Found::kDirectory : Found::kFile;
+}
+
+// Ends a resolution with `error` and the reason a person can read.
+ResolvedName refused(int error, std::string why, std::string host_path = {}) {
+  ResolvedName result;
+  result.error = error;
+  result.why = std::move(why);
+  result.host_path = std::move(host_path);
+  return result;
+}
+
+// The parts of a host path below its root, e.g. "C:\A\B" below "C:\".
+std::vector<std::string> parts_below(const std::string& root, const std::string& path) {
+  std::vector<std::string> parts;
+  const std::string below = path.substr(std::min(root.size(), path.size()));
+  std::size_t i = 0;
+  while (i < below.size()) {
+    std::size_t j = i;
+    while (j < below.size() && !is_separator(below[j])) ++j;
+    if (j > i) parts.push_back(below.substr(i, j - i));
+    i = j + 1;
+  }
+  return parts;
+}
+
+// The drive letter of a host path ("C:\..."), or 0 (a network share).
+char drive_of(const std::string& host_path) {
+  return host_path.size() >= 2 && host_path[1] == ':' && is_drive_letter(host_path[0]) ? upper_letter(host_path[0])
+                                                                                       : '\0';
+}
+
+// The drive the view's root stands for: its own, when it is a drive's root;
+// a root that is not (a test's scratch directory) stands for drive C.
+char drive_of_view(const FileSystemView& view) {
+  const std::string& r = view.root;
+  if (r.size() == 3 && drive_of(r) != '\0' && is_separator(r[2])) return drive_of(r);
+  return 'C';
+}
+
+}  // namespace
+
+FileSystemView make_file_system_view(std::string root, const std::string& work_dir) {
+  FileSystemView view;
+  view.cwd = parts_below(root, work_dir);
+  view.root = std::move(root);
+  return view;
+}
+
+std::string host_working_directory() {
+  const DWORD size = GetCurrentDirectoryW(0, nullptr);
+  std::wstring dir(size, L'\0');
+  const DWORD got = GetCurrentDirectoryW(size, dir.data());
+  if (got == 0 || got >= size) return "C:\\";
+  dir.resize(got);
+  return utf8_from(dir);
+}
+
+std::string host_root_of(const std::string& work_dir) {
+  if (drive_of(work_dir) != '\0') return work_dir.substr(0, 2) + "\\";
+  // \\server\share\...: the share is the root.
+  std::size_t at = 2, seen = 0;
+  while (at < work_dir.size() && seen < 2) {
+    if (is_separator(work_dir[at])) ++seen;
+    if (seen < 2) ++at;
+  }
+  return work_dir.substr(0, at) + "\\";
+}
+
+ResolvedName resolve_dos_name(const FileSystemView& view, std::string_view dos_name) {
+  std::string_view rest = dos_name;
+  std::string base = view.root;
+  std::vector<std::string> cwd = view.cwd;
+  if (rest.size() >= 2 && rest[1] == ':' && is_drive_letter(rest[0])) {
+    const char drive = upper_letter(rest[0]);
+    rest.remove_prefix(2);
+    if (drive != drive_of_view(view)) {
+      // Another drive: its root, and its own current directory.
+      const std::string root = std::string(1, drive) + ":\\";
+      if (GetDriveTypeW(wide_path(root).c_str()) == DRIVE_NO_ROOT_DIR)
+        return refused(kDeviceUnavailable, "there is no drive " + std::string(1, drive) + ":");
+      wchar_t full[MAX_PATH];
+      const std::wstring here = wide_path(std::string(1, drive) + ":.");
+      const DWORD got = GetFullPathNameW(here.c_str(), MAX_PATH, full, nullptr);
+      base = root;
+      cwd = got > 0 && got < MAX_PATH ? parts_below(root, utf8_from(std::wstring_view(full, got)))
+                                      : std::vector<std::string>{};
+    }
+  }
+
+  if (std::any_of(rest.begin(), rest.end(), [](char c) { return is_bad_name_byte(static_cast<unsigned char>(c)); }))
+    return refused(kBadFileName, "a DOS name cannot hold control bytes or any of \" + , : ; < = > [ ] | * ?");
+
+  // Split into parts; empty parts (two separators in a row) are skipped.
+  std::vector<std::string> parts;
+  std::size_t i = 0;
+  while (i < rest.size()) {
+    std::size_t j = i;
+    while (j < rest.size() && !is_separator(rest[j])) ++j;
+    if (j > i) parts.emplace_back(rest.substr(i, j - i));
+    i = j + 1;
+  }
+  const bool names_directory = rest.empty() || is_separator(rest.back()) || parts.back() == "." || parts.back() == "..";
+
+  std::vector<std::string> path;
+  if (rest.empty() || !is_separator(rest.front())) path = cwd;
+  for (const std::string& part : parts) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (path.empty()) return refused(kBadFileName, "\"..\" climbs above the root directory");
+      path.pop_back();
+      continue;
+    }
+    if (std::count(part.begin(), part.end(), '.') > 1)
+      return refused(kBadFileName, "\"" + part + "\" holds a second \".\"");
+    const std::string host_part = host_name_part(part);
+    if (host_part.size() > kLongestPart) return refused(kBadFileName, "a part of it is longer than the host allows");
+    path.push_back(host_part);
+  }
+
+  // Walk the directories from the root.
+  std::string host = base;
+  const std::size_t directories = names_directory ? path.size() : path.size() - 1;
+  DWORD code = 0;
+  for (std::size_t k = 0; k < directories; ++k) {
+    const std::string next = join(host, path[k]);
+    const Found found = kind_of(next, &code);
+    if (found == Found::kRefused)
+      return refused(code == ERROR_ACCESS_DENIED ? kPathFileAccessError : kPathNotFound,
+                     "the directory " + host + " cannot be searched: " + system_message(code));
+    if (found != Found::kDirectory)
+      return refused(kPathNotFound,
+                     found == Found::kFile ? next + " is a file, not a directory" : "there is no directory " + next);
+    host = next;
+  }
+  if (names_directory) return refused(kPathFileAccessError, "it names a directory, not a file", host);
+
+  const std::string file = join(host, path.back());
+  if (file.size() > kLongestPath) return refused(kBadFileName, "the host path is too long");
+  const Found found = kind_of(file, &code);
+  if (found == Found::kRefused && code == ERROR_ACCESS_DENIED)
+    return refused(kPathFileAccessError, "the directory " + host + " cannot be searched: " + system_message(code));
+  if (found == Found::kDirectory) return refused(kPathFileAccessError, "it is a directory", file);
+  ResolvedName result;
+  result.exists = found == Found::kFile;
+  result.host_path = file;
+  return result;
+}
+
+}  // namespace pelko

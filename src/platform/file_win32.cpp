@@ -1,0 +1,397 @@
+#include "platform/file.h"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/error_numbers.h"
+#include "platform/fault_injection.h"
+#include "platform/io_error.h"
+#include "platform/io_record.h"
+#include "platform/wide_text_win32.h"
+
+namespace pelko {
+namespace {
+
+// File::fd holds the HANDLE: the system keeps handle values within 32 bits,
+// and INVALID_HANDLE_VALUE is -1, a closed File.
+HANDLE handle_of(const File& file) { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(file.fd)); }
+int fd_of(HANDLE h) { return static_cast<int>(reinterpret_cast<std::intptr_t>(h)); }
+
+// The tests inject failures as errno values; here they stand for the
+// system's codes of the same cause.
+DWORD code_for_injected(int err) {
+  switch (err) {
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case EACCES:
+    case EPERM: return ERROR_ACCESS_DENIED;
+    case EROFS: return ERROR_WRITE_PROTECT;
+    case EAGAIN:
+    case EBUSY: return ERROR_SHARING_VIOLATION;
+    case ENOSPC: return ERROR_DISK_FULL;
+    case EMFILE:
+    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
+    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+    case ENXIO:
+    case ENODEV: return ERROR_DEV_NOT_EXIST;
+    default: return ERROR_IO_DEVICE;
+  }
+}
+
+// Another program may read and write the files meanwhile, as DOS let it:
+// the holds, not the sharing modes, keep two runs apart.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+HANDLE open_host(const std::string& path, DWORD access, DWORD disposition, DWORD flags = FILE_ATTRIBUTE_NORMAL) {
+  if (int injected = injected_fault(IoKind::kOpen); injected != 0) {
+    SetLastError(code_for_injected(injected));
+    return INVALID_HANDLE_VALUE;
+  }
+  return CreateFileW(wide_path(path).c_str(), access, kShareAll, nullptr, disposition, flags, nullptr);
+}
+
+// Keeps the system's reason for a refusal in the file, and returns `error`.
+int refuse(File& file, int error, DWORD code) {
+  file.refusal = system_message(code);
+  return error;
+}
+
+// The same, for the call that just failed.
+int refuse_last(File& file, IoOp op) {
+  const DWORD code = GetLastError();
+  return refuse(file, map_host_error(code, op), code);
+}
+
+int refuse(File& file, int error, std::string why) {
+  file.refusal = std::move(why);
+  return error;
+}
+
+// Starts an open: the names are kept for the reports, and a name that
+// cannot be resolved is refused with its reason.
+bool begin_open(const FileSystemView& view, std::string_view dos_name, File* file, ResolvedName* name, int* error) {
+  *name = resolve_dos_name(view, dos_name);
+  file->name = std::string(dos_name);
+  file->host_path = name->host_path;
+  *error = name->error;
+  if (*error != 0) file->refusal = name->why;
+  return *error == 0;
+}
+
+bool is_access_refusal(DWORD code) { return code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT; }
+
+// A refusal after the last fallback: 70 for a write-protected disk, 75 for
+// any other refused access.
+int refusal_error(DWORD code) { return code == ERROR_WRITE_PROTECT ? kPermissionDenied : kPathFileAccessError; }
+
+// Creates the missing file empty.
+int create_empty(File* file) {
+  HANDLE h = open_host(file->host_path, GENERIC_WRITE, CREATE_NEW);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) return 0;  // made by someone else meanwhile
+    const int error = map_host_error(code, IoOp::kCreate) == kTooManyFiles ? kTooManyFiles : kPathFileAccessError;
+    return refuse(*file, error, "it cannot be created: " + system_message(code));
+  }
+  CloseHandle(h);
+  file->created = true;
+  record_io(IoEvent::Kind::kCreate, file->host_path);
+  return 0;
+}
+
+int open_with_fallback(const FileSystemView& view, std::string_view dos_name, File* file, bool may_read_only) {
+  ResolvedName name;
+  int error = 0;
+  if (!begin_open(view, dos_name, file, &name, &error)) return error;
+  if (!name.exists && (error = create_empty(file)) != 0) return error;
+  HANDLE h = open_host(name.host_path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+  if (h != INVALID_HANDLE_VALUE) {
+    file->fd = fd_of(h);
+    file->can_read = file->can_write = true;
+    return 0;
+  }
+  const DWORD refusal = GetLastError();
+  if (!is_access_refusal(refusal)) return refuse(*file, map_host_error(refusal, IoOp::kOpenForWriting), refusal);
+  h = open_host(name.host_path, GENERIC_WRITE, OPEN_EXISTING);
+  if (h != INVALID_HANDLE_VALUE) {
+    file->fd = fd_of(h);
+    file->can_write = true;
+    return 0;
+  }
+  DWORD code = GetLastError();
+  if (may_read_only && is_access_refusal(code)) {
+    h = open_host(name.host_path, GENERIC_READ, OPEN_EXISTING);
+    if (h != INVALID_HANDLE_VALUE) {
+      file->fd = fd_of(h);
+      file->can_read = true;
+      file->write_refusal = static_cast<int>(refusal);
+      return 0;
+    }
+    code = GetLastError();
+  }
+  return refuse(*file, is_access_refusal(code) ? refusal_error(code) : map_host_error(code, IoOp::kOpenForWriting),
+                code);
+}
+
+OVERLAPPED at_position(std::uint64_t position) {
+  OVERLAPPED place{};
+  place.Offset = static_cast<DWORD>(position);
+  place.OffsetHigh = static_cast<DWORD>(position >> 32);
+  return place;
+}
+
+// One call moves at most this much.
+constexpr std::size_t kLargestTransfer = 1u << 30;
+
+}  // namespace
+
+File::~File() {
+  if (fd != -1) CloseHandle(handle_of(*this));
+}
+
+int open_for_reading(const FileSystemView& view, std::string_view dos_name, File* file) {
+  ResolvedName name;
+  int error = 0;
+  if (!begin_open(view, dos_name, file, &name, &error)) return error;
+  if (!name.exists) return refuse(*file, kFileNotFound, ERROR_FILE_NOT_FOUND);
+  HANDLE h = open_host(name.host_path, GENERIC_READ, OPEN_EXISTING);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    return refuse(*file, is_access_refusal(code) ? refusal_error(code) : map_host_error(code, IoOp::kOpenForReading),
+                  code);
+  }
+  file->fd = fd_of(h);
+  file->can_read = true;
+  return 0;
+}
+
+int open_for_update(const FileSystemView& view, std::string_view dos_name, File* file) {
+  return open_with_fallback(view, dos_name, file, /*may_read_only=*/true);
+}
+
+int open_for_appending(const FileSystemView& view, std::string_view dos_name, File* file) {
+  return open_with_fallback(view, dos_name, file, /*may_read_only=*/false);
+}
+
+int read_at(File& file, std::uint64_t position, void* data, std::size_t size, std::size_t* got) {
+  *got = 0;
+  if (!file.can_read) return refuse(file, kPathFileAccessError, ERROR_ACCESS_DENIED);
+  auto* bytes = static_cast<char*>(data);
+  while (*got < size) {
+    if (int injected = injected_fault(IoKind::kRead); injected != 0) {
+      const DWORD code = code_for_injected(injected);
+      return refuse(file, map_host_error(code, IoOp::kRead), code);
+    }
+    OVERLAPPED place = at_position(position + *got);
+    DWORD n = 0;
+    const DWORD want = static_cast<DWORD>(std::min(size - *got, kLargestTransfer));
+    if (!ReadFile(handle_of(file), bytes + *got, want, &n, &place)) {
+      const DWORD code = GetLastError();
+      if (code == ERROR_HANDLE_EOF) break;
+      return refuse(file, map_host_error(code, IoOp::kRead), code);
+    }
+    if (n == 0) break;
+    *got += n;
+  }
+  return 0;
+}
+
+int write_at(File& file, std::uint64_t position, const void* data, std::size_t size, std::size_t* written) {
+  std::size_t ignored = 0;
+  std::size_t& done = written ? *written : ignored;
+  done = 0;
+  if (!file.can_write) {
+    const DWORD code = file.write_refusal ? static_cast<DWORD>(file.write_refusal) : ERROR_ACCESS_DENIED;
+    return refuse(file, map_host_error(code, IoOp::kWrite),
+                  "it could be opened for reading only: " + system_message(code));
+  }
+  const auto* bytes = static_cast<const char*>(data);
+  while (done < size) {
+    DWORD n = 0;
+    DWORD code = 0;
+    const DWORD want = static_cast<DWORD>(std::min(size - done, kLargestTransfer));
+    OVERLAPPED place = at_position(position + done);
+    if (int injected = injected_fault(IoKind::kWrite); injected != 0) {
+      if (g_fault_injection->short_write && WriteFile(handle_of(file), bytes + done, (want + 1) / 2, &n, &place) &&
+          n > 0) {
+        record_io(IoEvent::Kind::kWrite, file.host_path, position + done, std::string_view(bytes + done, n));
+        done += n;
+      }
+      code = code_for_injected(injected);
+    } else if (!WriteFile(handle_of(file), bytes + done, want, &n, &place)) {
+      code = GetLastError();
+    }
+    if (code != 0) {
+      if (done == 0) return refuse(file, map_host_error(code, IoOp::kWrite), code);
+      return refuse(file, kDiskFull,
+                    "only " + std::to_string(done) + " of " + std::to_string(size) +
+                        " bytes could be written: " + system_message(code));
+    }
+    if (n == 0)
+      return refuse(file, kDiskFull,
+                    "only " + std::to_string(done) + " of " + std::to_string(size) + " bytes could be written");
+    record_io(IoEvent::Kind::kWrite, file.host_path, position + done, std::string_view(bytes + done, n));
+    done += n;
+  }
+  file.unflushed += size;
+  return 0;
+}
+
+int file_size(File& file, std::uint64_t* size) {
+  LARGE_INTEGER s{};
+  if (!GetFileSizeEx(handle_of(file), &s)) return refuse_last(file, IoOp::kRead);
+  *size = static_cast<std::uint64_t>(s.QuadPart);
+  return 0;
+}
+
+int sync_file(File& file) {
+  if (!file.can_write) return 0;
+  if (int injected = injected_fault(IoKind::kSync); injected != 0) {
+    const DWORD code = code_for_injected(injected);
+    return refuse(file, map_host_error(code, IoOp::kWrite), code);
+  }
+  if (!FlushFileBuffers(handle_of(file))) {
+    const DWORD code = GetLastError();
+    // A device (NUL, a console) has nothing to flush.
+    if (code != ERROR_INVALID_HANDLE && code != ERROR_INVALID_FUNCTION)
+      return refuse(file, map_host_error(code, IoOp::kWrite), code);
+  }
+  record_io(IoEvent::Kind::kSync, file.host_path);
+  file.unflushed = 0;
+  return 0;
+}
+
+// The system starts no writeback on request; the flush writes all.
+void start_writeback(File&, std::uint64_t, std::uint64_t) {}
+
+// The file system keeps its directories' records in its own log, which a
+// flush of the file's data does not outrun; a directory cannot be flushed
+// from an ordinary program.
+int sync_directory_of(File& file) {
+  if (int injected = injected_fault(IoKind::kSync); injected != 0) {
+    const DWORD code = code_for_injected(injected);
+    return refuse(file, map_host_error(code, IoOp::kWrite), code);
+  }
+  const std::size_t slash = file.host_path.find_last_of("\\/");
+  record_io(IoEvent::Kind::kSyncDirectory, slash == std::string::npos ? "." : file.host_path.substr(0, slash));
+  return 0;
+}
+
+int close_file(File& file) {
+  if (file.fd == -1) return 0;
+  HANDLE h = handle_of(file);
+  file.fd = -1;
+  if (int injected = injected_fault(IoKind::kClose); injected != 0) {
+    CloseHandle(h);
+    const DWORD code = code_for_injected(injected);
+    return refuse(file, map_host_error(code, IoOp::kClose), code);
+  }
+  if (!CloseHandle(h)) return refuse_last(file, IoOp::kClose);
+  return 0;
+}
+
+int open_own_file(const FileSystemView& view, std::string_view dos_name, OwnFileMode mode, File* file,
+                  OwnFileProblem* problem) {
+  *problem = OwnFileProblem::kNone;
+  ResolvedName name;
+  int error = 0;
+  if (!begin_open(view, dos_name, file, &name, &error)) {
+    if (error == kPathFileAccessError && !name.host_path.empty()) *problem = OwnFileProblem::kNotAPlainFile;
+    return error;
+  }
+  const bool reading_only = mode == OwnFileMode::kExistingForReading;
+  const DWORD access = reading_only ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+  // A link is opened as itself, not followed.
+  HANDLE h = open_host(name.host_path, access, mode == OwnFileMode::kCreate ? CREATE_NEW : OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND && mode != OwnFileMode::kCreate) return 0;  // there is none
+    if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) *problem = OwnFileProblem::kTaken;
+    if (*problem != OwnFileProblem::kNone) return refuse(*file, kPathFileAccessError, code);
+    if (mode == OwnFileMode::kCreate)
+      return refuse(*file,
+                    map_host_error(code, IoOp::kCreate) == kTooManyFiles ? kTooManyFiles
+                                                                         : map_host_error(code, IoOp::kOpenForWriting),
+                    code);
+    return refuse(*file, map_host_error(code, reading_only ? IoOp::kOpenForReading : IoOp::kOpenForWriting), code);
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(h, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || info.nNumberOfLinks != 1) {
+    *problem = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? OwnFileProblem::kSymbolicLink
+               : (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)   ? OwnFileProblem::kNotAPlainFile
+                                                                      : OwnFileProblem::kMoreThanOneName;
+    CloseHandle(h);
+    return refuse(*file, kPathFileAccessError, "it is not a plain file with one name");
+  }
+  file->fd = fd_of(h);
+  file->can_read = true;
+  file->can_write = !reading_only;
+  file->created = mode == OwnFileMode::kCreate;
+  if (file->created) record_io(IoEvent::Kind::kCreate, file->host_path);
+  return 0;
+}
+
+int file_identity(File& file, FileIdentity* identity) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle_of(file), &info)) return refuse_last(file, IoOp::kRead);
+  identity->device = info.dwVolumeSerialNumber;
+  identity->inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return 0;
+}
+
+std::string full_host_path(const File& file) {
+  if (file.is_open()) {
+    wchar_t path[MAX_PATH + 8];
+    const DWORD got = GetFinalPathNameByHandleW(handle_of(file), path, MAX_PATH + 8, FILE_NAME_NORMALIZED);
+    if (got > 0 && got < MAX_PATH + 8) {
+      std::wstring_view full(path, got);
+      if (full.substr(0, 4) == L"\\\\?\\") full.remove_prefix(4);
+      return utf8_from(full);
+    }
+  }
+  return file.host_path;
+}
+
+int hold_file(File& file, HoldMode mode) {
+  // A lock over every byte the file can hold: it belongs to this handle,
+  // goes with its close or the process's end, and bars the other programs'
+  // reads and writes as well while it lasts.
+  const bool exclusive = mode == HoldMode::kExclusive && file.can_write;
+  OVERLAPPED whole{};
+  const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive || !file.can_read ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+  if (LockFileEx(handle_of(file), flags, 0, MAXDWORD, MAXDWORD, &whole)) return 0;
+  const DWORD code = GetLastError();
+  if (code == ERROR_LOCK_VIOLATION || code == ERROR_SHARING_VIOLATION || code == ERROR_IO_PENDING)
+    return refuse(file, kPermissionDenied, "another process holds it");
+  if (code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION) return 0;  // no locks here
+  return refuse(file, map_host_error(code, IoOp::kRead), code);
+}
+
+int remove_file(const FileSystemView& view, std::string_view dos_name, std::string* refusal) {
+  ResolvedName name = resolve_dos_name(view, dos_name);
+  if (name.error != 0) {
+    if (refusal) *refusal = name.why;
+    return name.error;
+  }
+  if (name.exists && !DeleteFileW(wide_path(name.host_path).c_str())) {
+    const DWORD code = GetLastError();
+    if (refusal) *refusal = system_message(code);
+    return map_host_error(code, IoOp::kWrite);
+  }
+  if (name.exists) record_io(IoEvent::Kind::kRemove, name.host_path);
+  return 0;
+}
+
+int truncate_file(File& file, std::uint64_t size) {
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+  if (!SetFileInformationByHandle(handle_of(file), FileEndOfFileInfo, &end, sizeof end))
+    return refuse_last(file, IoOp::kWrite);
+  record_io(IoEvent::Kind::kTruncate, file.host_path, size);
+  return 0;
+}
+
+}  // namespace pelko

@@ -1,0 +1,50 @@
+// Text for the Win32 wide-character API: host paths are kept as UTF-8 (so
+// that reports can show them), DOS names are code page 437 bytes.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+namespace pelko {
+
+inline std::wstring wide_from(std::string_view text, UINT code_page) {
+  if (text.empty()) return {};
+  const int size = MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+  return wide;
+}
+
+// A host path, as the API takes it.
+inline std::wstring wide_path(std::string_view utf8) { return wide_from(utf8, CP_UTF8); }
+
+inline std::string utf8_from(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size, nullptr, nullptr);
+  return text;
+}
+
+// A part of a DOS name (code page 437 bytes) as a part of a host path.
+inline std::string host_name_part(std::string_view dos_part) { return utf8_from(wide_from(dos_part, 437)); }
+
+// The system's words for a Win32 error code.
+inline std::string system_message(DWORD code) {
+  wchar_t* text = nullptr;
+  const DWORD size =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring message(text != nullptr ? text : L"", size);
+  if (text != nullptr) LocalFree(text);
+  while (!message.empty() &&
+         (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.' || message.back() == L' '))
+    message.pop_back();
+  if (message.empty()) return "Win32 error " + std::to_string(code);
+  return utf8_from(message);
+}
+
+}  // namespace pelko
