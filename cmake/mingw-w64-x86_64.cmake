@@ -13,5 +13,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-# The tests run under wine.
-set(CMAKE_CROSSCOMPILING_EMULATOR wine64)
+# The tests run under wine (Debian's wine64 package keeps it in /usr/lib/wine).
+find_program(PELKO_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+if(PELKO_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${PELKO_WINE})
+endif()

@@ -32,13 +32,20 @@ std::string join(const std::string& dir, const std::string& name) {
 
 enum class Found { kNone, kFile, kDirectory, kRefused };
 
-Found kind_of(const std::string& host_path, DWORD* code) {
-  const DWORD attributes = GetFileAttributesW(wide_path(host_path).c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
+// Looks `part` up in the host directory `dir`; *actual gets the entry's own
+// spelling (the system's lookup ignores letter case).
+Found look_up(const std::string& dir, const std::string& part, std::string* actual, DWORD* code) {
+  WIN32_FIND_DATAW data{};
+  const HANDLE found = FindFirstFileW(wide_path(join(dir, part)).c_str(), &data);
+  if (found == INVALID_HANDLE_VALUE) {
     *code = GetLastError();
-    return (*code == ERROR_FILE_NOT_FOUND || *code == ERROR_PATH_NOT_FOUND) ? Found::kNone : Found::kRefused;
+    return (*code == ERROR_FILE_NOT_FOUND || *code == ERROR_PATH_NOT_FOUND || *code == ERROR_NO_MORE_FILES)
+               ? Found::kNone
+               : Found::kRefused;
   }
-  return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? Found::kDirectory : Found::kFile;
+  FindClose(found);
+  *actual = utf8_from(data.cFileName);
+  return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? Found::kDirectory : Found::kFile;
 }
 
 // Ends a resolution with `error` and the reason a person can read.
@@ -162,9 +169,10 @@ ResolvedName resolve_dos_name(const FileSystemView& view, std::string_view dos_n
   std::string host = base;
   const std::size_t directories = names_directory ? path.size() : path.size() - 1;
   DWORD code = 0;
+  std::string actual;
   for (std::size_t k = 0; k < directories; ++k) {
-    const std::string next = join(host, path[k]);
-    const Found found = kind_of(next, &code);
+    const Found found = look_up(host, path[k], &actual, &code);
+    const std::string next = join(host, found == Found::kNone || found == Found::kRefused ? path[k] : actual);
     if (found == Found::kRefused)
       return refused(code == ERROR_ACCESS_DENIED ? kPathFileAccessError : kPathNotFound,
                      "the directory " + host + " cannot be searched: " + system_message(code));
@@ -175,9 +183,9 @@ ResolvedName resolve_dos_name(const FileSystemView& view, std::string_view dos_n
   }
   if (names_directory) return refused(kPathFileAccessError, "it names a directory, not a file", host);
 
-  const std::string file = join(host, path.back());
-  if (file.size() > kLongestPath) return refused(kBadFileName, "the host path is too long");
-  const Found found = kind_of(file, &code);
+  if (join(host, path.back()).size() > kLongestPath) return refused(kBadFileName, "the host path is too long");
+  const Found found = look_up(host, path.back(), &actual, &code);
+  const std::string file = join(host, found == Found::kFile || found == Found::kDirectory ? actual : path.back());
   if (found == Found::kRefused && code == ERROR_ACCESS_DENIED)
     return refused(kPathFileAccessError, "the directory " + host + " cannot be searched: " + system_message(code));
   if (found == Found::kDirectory) return refused(kPathFileAccessError, "it is a directory", file);

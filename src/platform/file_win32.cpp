@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "platform/error_numbers.h"
@@ -39,13 +40,30 @@ DWORD code_for_injected(int err) {
   }
 }
 
+// The errno a test injected last, on this thread (0: none since the last
+// operation): its failure is told in the C library's words for it.
+thread_local int t_injected = 0;
+
+int inject(int err) {
+  t_injected = err;
+  return err;
+}
+
+// The words for a refusal's code.
+std::string words_for(DWORD code) {
+  const int injected = std::exchange(t_injected, 0);
+  if (injected != 0 && code == code_for_injected(injected)) return std::strerror(injected);
+  return system_message(code);
+}
+
 // Another program may read and write the files meanwhile, as DOS let it:
 // the holds, not the sharing modes, keep two runs apart.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 HANDLE open_host(const std::string& path, DWORD access, DWORD disposition, DWORD flags = FILE_ATTRIBUTE_NORMAL) {
+  t_injected = 0;
   if (int injected = injected_fault(IoKind::kOpen); injected != 0) {
-    SetLastError(code_for_injected(injected));
+    SetLastError(code_for_injected(inject(injected)));
     return INVALID_HANDLE_VALUE;
   }
   return CreateFileW(wide_path(path).c_str(), access, kShareAll, nullptr, disposition, flags, nullptr);
@@ -53,7 +71,7 @@ HANDLE open_host(const std::string& path, DWORD access, DWORD disposition, DWORD
 
 // Keeps the system's reason for a refusal in the file, and returns `error`.
 int refuse(File& file, int error, DWORD code) {
-  file.refusal = system_message(code);
+  file.refusal = words_for(code);
   return error;
 }
 
@@ -92,7 +110,7 @@ int create_empty(File* file) {
     const DWORD code = GetLastError();
     if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) return 0;  // made by someone else meanwhile
     const int error = map_host_error(code, IoOp::kCreate) == kTooManyFiles ? kTooManyFiles : kPathFileAccessError;
-    return refuse(*file, error, "it cannot be created: " + system_message(code));
+    return refuse(*file, error, "it cannot be created: " + words_for(code));
   }
   CloseHandle(h);
   file->created = true;
@@ -180,7 +198,7 @@ int read_at(File& file, std::uint64_t position, void* data, std::size_t size, st
   auto* bytes = static_cast<char*>(data);
   while (*got < size) {
     if (int injected = injected_fault(IoKind::kRead); injected != 0) {
-      const DWORD code = code_for_injected(injected);
+      const DWORD code = code_for_injected(inject(injected));
       return refuse(file, map_host_error(code, IoOp::kRead), code);
     }
     OVERLAPPED place = at_position(position + *got);
@@ -218,7 +236,7 @@ int write_at(File& file, std::uint64_t position, const void* data, std::size_t s
         record_io(IoEvent::Kind::kWrite, file.host_path, position + done, std::string_view(bytes + done, n));
         done += n;
       }
-      code = code_for_injected(injected);
+      code = code_for_injected(inject(injected));
     } else if (!WriteFile(handle_of(file), bytes + done, want, &n, &place)) {
       code = GetLastError();
     }
@@ -226,7 +244,7 @@ int write_at(File& file, std::uint64_t position, const void* data, std::size_t s
       if (done == 0) return refuse(file, map_host_error(code, IoOp::kWrite), code);
       return refuse(file, kDiskFull,
                     "only " + std::to_string(done) + " of " + std::to_string(size) +
-                        " bytes could be written: " + system_message(code));
+                        " bytes could be written: " + words_for(code));
     }
     if (n == 0)
       return refuse(file, kDiskFull,
@@ -248,7 +266,7 @@ int file_size(File& file, std::uint64_t* size) {
 int sync_file(File& file) {
   if (!file.can_write) return 0;
   if (int injected = injected_fault(IoKind::kSync); injected != 0) {
-    const DWORD code = code_for_injected(injected);
+    const DWORD code = code_for_injected(inject(injected));
     return refuse(file, map_host_error(code, IoOp::kWrite), code);
   }
   if (!FlushFileBuffers(handle_of(file))) {
@@ -270,7 +288,7 @@ void start_writeback(File&, std::uint64_t, std::uint64_t) {}
 // from an ordinary program.
 int sync_directory_of(File& file) {
   if (int injected = injected_fault(IoKind::kSync); injected != 0) {
-    const DWORD code = code_for_injected(injected);
+    const DWORD code = code_for_injected(inject(injected));
     return refuse(file, map_host_error(code, IoOp::kWrite), code);
   }
   const std::size_t slash = file.host_path.find_last_of("\\/");
@@ -284,7 +302,7 @@ int close_file(File& file) {
   file.fd = -1;
   if (int injected = injected_fault(IoKind::kClose); injected != 0) {
     CloseHandle(h);
-    const DWORD code = code_for_injected(injected);
+    const DWORD code = code_for_injected(inject(injected));
     return refuse(file, map_host_error(code, IoOp::kClose), code);
   }
   if (!CloseHandle(h)) return refuse_last(file, IoOp::kClose);

@@ -1,8 +1,6 @@
 // pelko-check: the same pass as pelko, nothing written.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -40,7 +38,7 @@ testing::WholeRun run_check(const std::string& dir, const std::string& options =
 std::map<std::string, std::string> files_in(const std::string& dir) {
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(dir))
-    files[entry.path().filename()] = read_file(entry.path());
+    files[entry.path().filename().string()] = read_file(entry.path().string());
   return files;
 }
 
@@ -121,8 +119,8 @@ TEST(Check, TellsOfAGroupAStoppedRunLeftUnfinished) {
 
   auto run = run_check(dir.path);
   EXPECT_EQ(run.exit_code, kExitNormal);
-  EXPECT_EQ(run.streams.err, "pelko-check: .\\PELKO.JNL (" + dir.path +
-                                 "/PELKO.JNL): a run that stopped in the middle (killed, or the power lost) left 1 "
+  EXPECT_EQ(run.streams.err, "pelko-check: .\\PELKO.JNL (" + dir / "PELKO.JNL" +
+                                 "): a run that stopped in the middle (killed, or the power lost) left 1 "
                                  "message(s) of its last group not wholly old: pelko will put them back and squeeze "
                                  "them again\n");
   EXPECT_EQ(files_in(dir.path), before);
@@ -136,9 +134,9 @@ TEST(Check, StopsAndReportsAsPelkoDoesButCreatesNothing) {
   EXPECT_EQ(run.exit_code, kFileNotFound);
   // The configuration as it was read comes first, and says what is missing.
   const std::string& out = run.streams.out;
-  EXPECT_EQ(out.rfind("Configuration PELKO.CFG (" + dir.path + "/PELKO.CFG):\n", 0), 0u) << out;
-  EXPECT_NE(out.find("\n  MSGTXT_PATH        .\\MSG.BBS -> " + dir.path +
-                     "/MSG.BBS: not there: a run would create it empty\n"),
+  EXPECT_EQ(out.rfind("Configuration PELKO.CFG (" + dir / "PELKO.CFG" + "):\n", 0), 0u) << out;
+  EXPECT_NE(out.find("\n  MSGTXT_PATH        .\\MSG.BBS -> " + dir / "MSG.BBS" +
+                     ": not there: a run would create it empty\n"),
             std::string::npos);
   EXPECT_NE(out.find("INTERNET_BOARD_NUM 7\n\r\nFile not found in module PELKO"), std::string::npos);
   EXPECT_FALSE(testing::file_exists(dir / "MSG.BBS"));
@@ -167,7 +165,7 @@ TEST(Check, TheFieldTableOfASmallBaseAsCountedByHand) {
   testing::write_base(dir.path, kFieldBase);
   auto run = run_check(dir.path, "--fields ");
   ASSERT_EQ(run.exit_code, kExitNormal) << run.streams.out;
-  const std::string& d = dir.path;
+  const std::string d = dir.path + testing::kHostSeparator;
   // Header-block bytes, each line with its CR: message 1 has 10 + 17 + 16 +
   // 13, message 2 has 17 + 17 + 12: 102 in all. Message 1 loses Path: and
   // the folded line (26 bytes) and message 2 X-Mailer: (12), each gains the
@@ -175,19 +173,19 @@ TEST(Check, TheFieldTableOfASmallBaseAsCountedByHand) {
   // keywords every header line goes: 56 - 7 + 46 - 7 = 88.
   EXPECT_EQ(run.streams.out,
             "Configuration PELKO.CFG (" + d +
-                "/PELKO.CFG):\n"
+                "PELKO.CFG):\n"
                 "  MSGHDR_PATH        .\\MSGHDR.BBS -> " +
                 d +
-                "/MSGHDR.BBS: there\n"
+                "MSGHDR.BBS: there\n"
                 "  MSGTXT_PATH        .\\MSG.BBS -> " +
                 d +
-                "/MSG.BBS: there\n"
+                "MSG.BBS: there\n"
                 "  KEYWORD_PATH       .\\PELKO.DAT -> " +
                 d +
-                "/PELKO.DAT: there\n"
+                "PELKO.DAT: there\n"
                 "  LOGFILE_PATH       .\\PELKO.LOG -> " +
                 d +
-                "/PELKO.LOG: not there: a run creates it\n"
+                "PELKO.LOG: not there: a run creates it\n"
                 "  INTERNET_BOARD_NUM 7\n"
                 "Keywords of .\\PELKO.DAT: 2 (at most 7)\n"
                 "  1  \"Path:\"  5 bytes\n"
@@ -273,7 +271,7 @@ TEST(Check, WhatFieldsSaysARunRemovesIsWhatPelkoRemovesWithEitherKeywordList) {
   for (const auto& [keyword_file, expected] : {std::pair{std::string(), now}, std::pair{pelko_dat, suggested}}) {
     SCOPED_TRACE(keyword_file.empty() ? "PELKO.DAT as it is" : "the suggested PELKO.DAT");
     testing::ScratchDir dir;
-    ASSERT_EQ(std::system(("cp " + base.path + "/* " + dir.path).c_str()), 0);
+    testing::copy_files(base.path, dir.path);
     if (!keyword_file.empty()) testing::write_file(dir / "PELKO.DAT", keyword_file);
     ASSERT_EQ(testing::run_whole("PELKO.CFG", dir.path).exit_code, kExitNormal);
     EXPECT_EQ(logged_removal(read_file(dir / "PELKO.LOG")), expected);

@@ -137,10 +137,11 @@ TEST(ClosingLines, TrapsThatDoNotStopTheRunAreToldAtItsEnd) {
                       "INTERNET_BOARD_NUM 7\r\n");
        },
        [](const ScratchDir& d) {
-         return "pelko: empty\\MSGHDR.BBS (" + d / "empty/MSGHDR.BBS" +
+         return "pelko: empty\\MSGHDR.BBS (" + d / "empty" + testing::kHostSeparator + "MSGHDR.BBS" +
                 ") was not there and has been created empty: is MSGHDR_PATH right?\n"
                 "pelko: empty\\MSG.BBS (" +
-                d / "empty/MSG.BBS" + ") was not there and has been created empty: is MSGTXT_PATH right?\n";
+                d / "empty" + testing::kHostSeparator + "MSG.BBS" +
+                ") was not there and has been created empty: is MSGTXT_PATH right?\n";
        }},
       {"keywords past the seventh",
        [](const ScratchDir& d) {

@@ -29,7 +29,7 @@ namespace {
 
 using testing::read_file;
 
-std::string base_name(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+std::string base_name(const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); }
 
 int setting(const char* name, int fallback) {
   const char* value = std::getenv(name);
@@ -132,7 +132,7 @@ Reference reference_of(const std::string& dir) {
   r.headers = read_file(dir + "/MSGHDR.BBS");
   r.before = read_file(dir + "/MSG.BBS");
   testing::ScratchDir scratch;
-  std::system(("cp " + dir + "/* " + scratch.path).c_str());
+  testing::copy_files(dir, scratch.path);
   EXPECT_EQ(testing::run_whole("PELKO.CFG", scratch.path).exit_code, 0);
   r.after = read_file(scratch / "MSG.BBS");
   r.squeezed = testing::logged_numbers(read_file(scratch / "PELKO.LOG"));
@@ -164,7 +164,7 @@ void hunt(std::uint64_t seed, int states_per_point, Figures* figures) {
 
   // The run to cut short, recorded; small groups, so that it has several.
   testing::ScratchDir recorded;
-  std::system(("cp " + base.path + "/* " + recorded.path).c_str());
+  testing::copy_files(base.path, recorded.path);
   std::vector<IoEvent> events;
   g_io_record = &events;
   RunInput input;

@@ -151,9 +151,7 @@ TEST(FaultInjection, AFailureInAnyGroupLeavesWhatWasWrittenFlushedAndTheNextRunP
   shape.messages = 40;
   shape.max_body = 6000;
   mkbase::make_base(base.path, shape);
-  const auto copy_base = [&](const testing::ScratchDir& to) {
-    ASSERT_EQ(std::system(("cp " + base.path + "/* " + to.path).c_str()), 0);
-  };
+  const auto copy_base = [&](const testing::ScratchDir& to) { testing::copy_files(base.path, to.path); };
   std::string after;
   std::multiset<int> all_squeezed;
   FaultInjection counting;

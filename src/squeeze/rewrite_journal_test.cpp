@@ -1,9 +1,9 @@
 #include "squeeze/rewrite_journal.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 
 #include "platform/error_numbers.h"
@@ -194,7 +194,7 @@ TEST(RewriteJournal, AGroupWrittenOverAnEarlierOneInPlaceIsReadAsItself) {
 TEST(RewriteJournal, AJournalThatIsNotTheBasesOwnIsNeverAppliedOrTouched) {
   struct Case {
     const char* name;
-    std::function<void(Stopped&)> make;
+    std::function<bool(Stopped&)> make;  // false: the host cannot make it
     std::string line;
     bool other_base = false;
   } cases[] = {
@@ -202,25 +202,32 @@ TEST(RewriteJournal, AJournalThatIsNotTheBasesOwnIsNeverAppliedOrTouched) {
        [](Stopped& s) {
          s.journal[200] ^= 1;
          testing::write_file(s.dir / "PELKO.JNL", s.journal);
+         return true;
        },
        "holds a damaged record"},
-      {"a group of another base", [](Stopped&) {}, "belongs to the message base /elsewhere/MSG.BBS", true},
+      {"a group of another base", [](Stopped&) { return true; }, "belongs to the message base /elsewhere/MSG.BBS",
+       true},
       {"a symbolic link to MSG.BBS",
        [](Stopped& s) {
-         std::remove((s.dir / "PELKO.JNL").c_str());
-         ASSERT_EQ(symlink("MSG.BBS", (s.dir / "PELKO.JNL").c_str()), 0);
+         std::filesystem::remove(s.dir / "PELKO.JNL");
+         std::error_code error;
+         std::filesystem::create_symlink("MSG.BBS", s.dir / "PELKO.JNL", error);
+         return !error;
        },
        "is a symbolic link"},
       {"a hard link to MSG.BBS",
        [](Stopped& s) {
-         std::remove((s.dir / "PELKO.JNL").c_str());
-         ASSERT_EQ(link((s.dir / "MSG.BBS").c_str(), (s.dir / "PELKO.JNL").c_str()), 0);
+         std::filesystem::remove(s.dir / "PELKO.JNL");
+         std::error_code error;
+         std::filesystem::create_hard_link(s.dir / "MSG.BBS", s.dir / "PELKO.JNL", error);
+         return !error;
        },
        "has another name as well"},
       {"a directory",
        [](Stopped& s) {
-         std::remove((s.dir / "PELKO.JNL").c_str());
+         std::filesystem::remove(s.dir / "PELKO.JNL");
          testing::make_dir(s.dir / "PELKO.JNL");
+         return true;
        },
        "is not a plain file"},
   };
@@ -232,20 +239,25 @@ TEST(RewriteJournal, AJournalThatIsNotTheBasesOwnIsNeverAppliedOrTouched) {
         h.base_path = "/elsewhere/MSG.BBS";
       }
     });
-    c.make(s);
+    if (!c.make(s)) {
+      std::printf("[ this host cannot make %s: not tried ]\n", c.name);
+      continue;
+    }
     const std::string text = read_file(s.dir / "MSG.BBS"), log = read_file(s.dir / "PELKO.LOG");
-    struct stat before {};
-    lstat((s.dir / "PELKO.JNL").c_str(), &before);
+    const std::filesystem::file_status before = std::filesystem::symlink_status(s.dir / "PELKO.JNL");
+    const std::string journal_before =
+        before.type() == std::filesystem::file_type::regular ? read_file(s.dir / "PELKO.JNL") : "";
 
     auto run = testing::run_whole("pelko.cfg", s.dir.path);
     EXPECT_EQ(run.exit_code, kPathFileAccessError) << run.streams.out;
     EXPECT_NE(run.streams.err.find(c.line), std::string::npos) << run.streams.err;
     EXPECT_EQ(read_file(s.dir / "MSG.BBS"), text);
     EXPECT_EQ(read_file(s.dir / "PELKO.LOG"), log) << "not even a banner";
-    struct stat after {};
-    ASSERT_EQ(lstat((s.dir / "PELKO.JNL").c_str(), &after), 0) << "left where it is";
-    EXPECT_EQ(after.st_mode, before.st_mode);
-    EXPECT_EQ(after.st_size, before.st_size);
+    const std::filesystem::file_status after = std::filesystem::symlink_status(s.dir / "PELKO.JNL");
+    EXPECT_EQ(after.type(), before.type()) << "left where it is, as it was";
+    if (after.type() == std::filesystem::file_type::regular) {
+      EXPECT_EQ(read_file(s.dir / "PELKO.JNL"), journal_before);
+    }
   }
 }
 

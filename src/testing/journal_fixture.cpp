@@ -1,9 +1,9 @@
 #include "testing/journal_fixture.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "squeeze/header_squeeze.h"
 #include "squeeze/strip_list.h"
@@ -12,10 +12,14 @@
 namespace pelko::testing {
 namespace {
 
-FileIdentity identity_of(const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
-  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+// As the file layer tells it: the journal must name the files as a run
+// finds them.
+FileIdentity identity_of(const std::string& dir, const std::string& name) {
+  File file;
+  FileIdentity identity;
+  EXPECT_EQ(open_for_reading(make_file_system_view(dir, dir), name, &file), 0) << dir << " " << name;
+  EXPECT_EQ(file_identity(file, &identity), 0);
+  return identity;
 }
 
 }  // namespace
@@ -23,11 +27,11 @@ FileIdentity identity_of(const std::string& path) {
 std::string group_journal(const std::string& dir, const std::vector<FixtureMessage>& messages,
                           const std::vector<std::string>& keywords, const std::vector<std::string>& entries,
                           std::uint64_t log_length, const std::function<void(GroupHead&)>& change) {
-  const std::string path = dir + "/MSG.BBS";
+  const std::string path = dir + static_cast<char>(std::filesystem::path::preferred_separator) + "MSG.BBS";
   GroupHead head;
-  head.base = identity_of(path);
+  head.base = identity_of(dir, "MSG.BBS");
   head.base_path = path;
-  head.log = identity_of(dir + "/PELKO.LOG");
+  head.log = identity_of(dir, "PELKO.LOG");
   head.log_length = log_length;
   if (change) change(head);
   StripList strip;

@@ -1,19 +1,26 @@
 #include "testing/scratch.h"
 
-#include <sys/stat.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
 namespace pelko::testing {
 
 ScratchDir::ScratchDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "pelko-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path = pattern;
+  static std::mt19937_64 random{std::random_device{}()};
+  const std::filesystem::path temp = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path candidate = temp / ("pelko-test-" + std::to_string(random() % 1000000000));
+    std::error_code error;
+    // Made here, not found: a directory of another test is never taken.
+    if (std::filesystem::create_directory(candidate, error)) {
+      path = candidate.string();
+      return;
+    }
+  }
+  throw std::runtime_error("no scratch directory could be made in " + temp.string());
 }
 
 ScratchDir::~ScratchDir() {
@@ -35,10 +42,17 @@ std::string read_file(const std::string& path) {
 }
 
 bool file_exists(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0;
+  std::error_code error;
+  return std::filesystem::exists(path, error);
 }
 
 void make_dir(const std::string& path) { std::filesystem::create_directories(path); }
+
+void copy_files(const std::string& from, const std::string& to) {
+  for (const auto& entry : std::filesystem::directory_iterator(from))
+    if (entry.is_regular_file())
+      std::filesystem::copy_file(entry.path(), std::filesystem::path(to) / entry.path().filename(),
+                                 std::filesystem::copy_options::overwrite_existing);
+}
 
 }  // namespace pelko::testing

@@ -1,9 +1,13 @@
 // Helpers for the tests: scratch directories and whole files.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace pelko::testing {
+
+// What the host puts between a directory and a name in its paths.
+inline const std::string kHostSeparator(1, static_cast<char>(std::filesystem::path::preferred_separator));
 
 // A fresh, empty directory, removed again when the object goes.
 struct ScratchDir {
@@ -13,12 +17,15 @@ struct ScratchDir {
   ScratchDir& operator=(const ScratchDir&) = delete;
 
   std::string path;
-  std::string operator/(const std::string& name) const { return path + "/" + name; }
+  // A file in it, by its host path (with the host's own separator).
+  std::string operator/(const std::string& name) const { return path + kHostSeparator + name; }
 };
 
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
 void make_dir(const std::string& path);
+// Copies every file of directory `from` into directory `to`.
+void copy_files(const std::string& from, const std::string& to);
 
 }  // namespace pelko::testing
