@@ -167,7 +167,8 @@ TEST(StatusScreen, OnATerminalTheReportAndThePromptStandOverTheScreen) {
   expect_terminal_shows(run.streams.out, run.screen);
   EXPECT_EQ(row_bytes(run.screen, 3).substr(0, 40), "File not found in module PELKO    at add");
   EXPECT_EQ(row_bytes(run.screen, 5).substr(0, 31), "Hit any key to return to system");
-  EXPECT_EQ(run.streams.err, "pelko: opening .\\PELKO.DAT (" + dir / "PELKO.DAT" + "): No such file or directory\n")
+  EXPECT_EQ(run.streams.err,
+            "pelko: opening .\\PELKO.DAT (" + dir / "PELKO.DAT" + "): " + testing::missing_file_reason() + "\n")
       << "below the screen, once it is finished";
 }
 

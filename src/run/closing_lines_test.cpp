@@ -31,13 +31,17 @@ TEST(ClosingLines, EveryReportIsFollowedByALineThatNamesWhatFailedAndWhy) {
     std::string command_line = "pelko.cfg";
   } cases[] = {
       {"no configuration file", [](const ScratchDir&) {}, kFileNotFound,
-       [](const ScratchDir& d) { return "opening nocfg.cfg (" + d / "nocfg.cfg" + "): No such file or directory"; },
+       [](const ScratchDir& d) {
+         return "opening nocfg.cfg (" + d / "nocfg.cfg" + "): " + testing::missing_file_reason();
+       },
        "nocfg.cfg"},
       {"the configuration in a missing directory", [](const ScratchDir&) {}, kPathNotFound,
        [](const ScratchDir& d) { return "opening \\NODIR\\PELKO.CFG: there is no directory " + d / "NODIR"; },
        "\\NODIR\\PELKO.CFG"},
       {"no PELKO.DAT", [](const ScratchDir& d) { std::remove((d / "PELKO.DAT").c_str()); }, kFileNotFound,
-       [](const ScratchDir& d) { return "opening .\\PELKO.DAT (" + d / "PELKO.DAT" + "): No such file or directory"; }},
+       [](const ScratchDir& d) {
+         return "opening .\\PELKO.DAT (" + d / "PELKO.DAT" + "): " + testing::missing_file_reason();
+       }},
       {"a log directory that is not there",
        [](const ScratchDir& d) { write_config(d, kBoard7 + "LOGFILE_PATH logs\r\nINTERNET_BOARD_NUM 7\r\n"); },
        kPathNotFound,

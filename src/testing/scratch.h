@@ -17,8 +17,12 @@ struct ScratchDir {
   ScratchDir& operator=(const ScratchDir&) = delete;
 
   std::string path;
-  // A file in it, by its host path (with the host's own separator).
-  std::string operator/(const std::string& name) const { return path + kHostSeparator + name; }
+  // A file in it, by its host path: "a/b" with the host's own separator.
+  std::string operator/(std::string name) const {
+    for (char& c : name)
+      if (c == '/') c = kHostSeparator[0];
+    return path + kHostSeparator + name;
+  }
 };
 
 void write_file(const std::string& path, const std::string& bytes);

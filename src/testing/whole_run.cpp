@@ -1,6 +1,8 @@
 #include "testing/whole_run.h"
 
+#include "platform/file.h"
 #include "run/driver.h"
+#include "testing/scratch.h"
 
 namespace pelko::testing {
 
@@ -25,6 +27,13 @@ WholeRun run_whole(const std::string& command_line, const std::string& root, con
   run.streams = std::move(streams);
   run.exit_code = run_program(input, run.streams, &run.screen);
   return run;
+}
+
+std::string missing_file_reason() {
+  ScratchDir dir;
+  File file;
+  (void)open_for_reading(make_file_system_view(dir.path, dir.path), "MISSING", &file);
+  return file.refusal;
 }
 
 }  // namespace pelko::testing

@@ -24,4 +24,8 @@ ClockReading fixed_clock();
 WholeRun run_whole(const std::string& command_line, const std::string& root, const std::string& work = "",
                    StandardStreams streams = captured_streams(), ClockReading clock = fixed_clock());
 
+// The host's words for a file that is not there, as the file layer reports
+// them ("No such file or directory" on Linux).
+std::string missing_file_reason();
+
 }  // namespace pelko::testing

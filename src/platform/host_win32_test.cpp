@@ -1,0 +1,140 @@
+// What only a Windows host shows: drive letters that mean drives, the
+// system's error codes, files held without sharing, and consoles.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/dos_name.h"
+#include "platform/error_numbers.h"
+#include "platform/file.h"
+#include "platform/io_error.h"
+#include "platform/streams.h"
+#include "testing/base_fixture.h"
+#include "testing/scratch.h"
+#include "testing/whole_run.h"
+
+namespace pelko {
+namespace {
+
+using testing::ScratchDir;
+
+// The first drive letter after C that is there (want_there) or not.
+char drive_letter(bool want_there) {
+  for (char d = 'D'; d <= 'Z'; ++d) {
+    const std::string root = std::string(1, d) + ":\\";
+    if ((GetDriveTypeA(root.c_str()) != DRIVE_NO_ROOT_DIR) == want_there) return d;
+  }
+  return '\0';
+}
+
+TEST(Win32Names, ADriveLetterMeansThatDrive) {
+  ScratchDir dir;
+  const FileSystemView view = make_file_system_view(dir.path, dir.path);
+  // The view's root (a scratch directory) stands for drive C.
+  EXPECT_EQ(resolve_dos_name(view, "C:\\X.BBS").host_path, dir / "X.BBS");
+  EXPECT_EQ(resolve_dos_name(view, "c:X.BBS").host_path, dir / "X.BBS");
+
+  const char missing = drive_letter(false);
+  ASSERT_NE(missing, '\0');
+  const ResolvedName none = resolve_dos_name(view, std::string(1, missing) + ":\\TBBS\\MSG.BBS");
+  EXPECT_EQ(none.error, kDeviceUnavailable);
+  EXPECT_EQ(none.why, "there is no drive " + std::string(1, missing) + ":");
+
+  const char other = drive_letter(true);
+  if (other == '\0') GTEST_SKIP() << "no drive here but C";
+  const std::string root = std::string(1, other) + ":\\";
+  const ResolvedName there = resolve_dos_name(view, root + "PELKO-NO-SUCH.BBS");
+  EXPECT_EQ(there.error, 0);
+  EXPECT_FALSE(there.exists);
+  EXPECT_EQ(there.host_path, root + "PELKO-NO-SUCH.BBS");
+  // "D:X" is X in that drive's own current directory.
+  const ResolvedName here = resolve_dos_name(view, std::string(1, other) + ":PELKO-NO-SUCH.BBS");
+  EXPECT_EQ(here.error, 0);
+  EXPECT_EQ(here.host_path.rfind(root, 0), 0u) << here.host_path;
+}
+
+TEST(Win32Names, ANameKeepsTheSpellingOfTheEntryOnTheDisk) {
+  ScratchDir dir;
+  testing::make_dir(dir / "Tbbs");
+  testing::write_file(dir / "Tbbs/Msg.Bbs", "t");
+  const ResolvedName r = resolve_dos_name(make_file_system_view(dir.path, dir.path), "\\TBBS\\MSG.BBS");
+  EXPECT_EQ(r.error, 0);
+  EXPECT_TRUE(r.exists);
+  EXPECT_EQ(r.host_path, dir / "Tbbs/Msg.Bbs");
+}
+
+TEST(Win32Errors, TheSystemsCodesMapByWhatWasBeingDone) {
+  struct Case {
+    DWORD code;
+    IoOp op;
+    int error;
+  } cases[] = {
+      {ERROR_SHARING_VIOLATION, IoOp::kOpenForWriting, kPermissionDenied},
+      {ERROR_LOCK_VIOLATION, IoOp::kRead, kPermissionDenied},
+      {ERROR_ACCESS_DENIED, IoOp::kOpenForWriting, kPathFileAccessError},
+      {ERROR_WRITE_PROTECT, IoOp::kWrite, kPermissionDenied},
+      {ERROR_DISK_FULL, IoOp::kWrite, kDiskFull},
+      {ERROR_DISK_FULL, IoOp::kCreate, kTooManyFiles},
+      {ERROR_FILE_NOT_FOUND, IoOp::kOpenForReading, kFileNotFound},
+      {ERROR_PATH_NOT_FOUND, IoOp::kCreate, kPathNotFound},
+      {ERROR_NOT_READY, IoOp::kOpenForReading, kDiskNotReady},
+      {ERROR_INVALID_DRIVE, IoOp::kOpenForReading, kDeviceUnavailable},
+      {ERROR_TOO_MANY_OPEN_FILES, IoOp::kOpenForReading, kTooManyFiles},
+      {ERROR_INVALID_NAME, IoOp::kOpenForReading, kBadFileName},
+      {ERROR_CRC, IoOp::kRead, kDiskMediaError},
+      {ERROR_GEN_FAILURE, IoOp::kWrite, kDeviceIoError},
+  };
+  for (const Case& c : cases) EXPECT_EQ(map_host_error(c.code, c.op), c.error) << c.code;
+}
+
+// A board that holds the base without sharing it: the run gets 70 and
+// writes nothing.
+TEST(Win32Holds, AFileHeldWithoutSharingIsPermissionDenied) {
+  ScratchDir dir;
+  testing::write_base(dir.path, {{.number = 1, .text = "Path: a!b\rSubject: s\r\rbody\r" + std::string(1, '\0')}});
+  const std::string before = testing::read_file(dir / "MSG.BBS");
+  const HANDLE board = CreateFileA((dir / "MSG.BBS").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(board, INVALID_HANDLE_VALUE);
+  File file;
+  EXPECT_EQ(open_for_update(make_file_system_view(dir.path, dir.path), "MSG.BBS", &file), kPermissionDenied);
+  const testing::WholeRun run = testing::run_whole("pelko.cfg", dir.path);
+  CloseHandle(board);
+  EXPECT_EQ(run.exit_code, kPermissionDenied) << run.streams.out;
+  EXPECT_EQ(testing::read_file(dir / "MSG.BBS"), before);
+  EXPECT_EQ(testing::read_file(dir / "PELKO.LOG"), "") << "not even a banner";
+}
+
+// Two runs at once: the second one's hold is refused.
+TEST(Win32Holds, AHeldFileIsRefusedToASecondHolder) {
+  ScratchDir dir;
+  testing::write_file(dir / "MSG.BBS", "text");
+  const FileSystemView view = make_file_system_view(dir.path, dir.path);
+  File first, second, reader;
+  ASSERT_EQ(open_for_update(view, "MSG.BBS", &first), 0);
+  ASSERT_EQ(hold_file(first, HoldMode::kExclusive), 0);
+  ASSERT_EQ(open_for_update(view, "MSG.BBS", &second), 0);
+  EXPECT_EQ(hold_file(second, HoldMode::kExclusive), kPermissionDenied);
+  ASSERT_EQ(open_for_reading(view, "MSG.BBS", &reader), 0);
+  EXPECT_EQ(hold_file(reader, HoldMode::kShared), kPermissionDenied);
+  ASSERT_EQ(close_file(first), 0);
+  EXPECT_EQ(hold_file(reader, HoldMode::kShared), 0);
+}
+
+// NUL is no terminal, though the C runtime's isatty() says it is.
+TEST(Win32Console, NulIsNoTerminal) {
+  const HANDLE saved = GetStdHandle(STD_OUTPUT_HANDLE);
+  const HANDLE nul = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(nul, INVALID_HANDLE_VALUE);
+  SetStdHandle(STD_OUTPUT_HANDLE, nul);
+  const StandardStreams streams = process_streams();
+  SetStdHandle(STD_OUTPUT_HANDLE, saved);
+  CloseHandle(nul);
+  EXPECT_FALSE(streams.stdout_is_terminal);
+}
+
+}  // namespace
+}  // namespace pelko
