@@ -26,10 +26,14 @@ namespace {
 constexpr std::size_t kShortestConfigurationName = 3;
 
 // Opens a file of the message base; a failure still leaves the banner in
-// the log, as every stop after the log's opening does.
+// the log, as every stop after the log's opening does, but for a file that
+// another program holds (a board that opened it without sharing): then
+// nothing is written.
 void open_base_file(RunState& run, const std::string& name, File* file, const StopPlace& where) {
   auto open = run.check_only ? open_for_reading : open_for_update;  // pelko-check creates nothing
-  stop_on_file_error(open(run.file_system, name, file), where, "opening", *file);
+  const int error = open(run.file_system, name, file);
+  if (error == kPermissionDenied) run.refused_to_start = true;
+  stop_on_file_error(error, where, "opening", *file);
 }
 
 // MSG.BBS is held for the whole run: exclusively by pelko, shared by
