@@ -49,6 +49,31 @@ ensure_fuzz_prerequisites() {
   fi
 }
 
+# The mingw-w64 cross-compiler and wine, for the Windows build and its
+# tests. Installs them when run as root; otherwise fails with what to
+# install. Sets WINE and WINESERVER.
+ensure_windows_prerequisites() {
+  find_wine() {
+    WINE=$(command -v wine64 || command -v wine || { [ -x /usr/lib/wine/wine64 ] && echo /usr/lib/wine/wine64; } || true)
+    WINESERVER=$(command -v wineserver || { [ -x /usr/lib/wine/wineserver ] && echo /usr/lib/wine/wineserver; } || true)
+  }
+  find_wine
+  if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || [ -z "$WINE" ] || [ -z "$WINESERVER" ] ||
+     [ ! -f /usr/src/googletest/CMakeLists.txt ]; then
+    local packages=(g++-mingw-w64-x86-64-posix wine64 googletest)
+    if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
+      echo "Installing: ${packages[*]}"
+      DEBIAN_FRONTEND=noninteractive apt-get update -qq
+      DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${packages[@]}" >/dev/null
+      find_wine
+    fi
+    if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || [ -z "$WINE" ] || [ -z "$WINESERVER" ]; then
+      echo "The Windows build needs: apt-get install ${packages[*]}" >&2
+      return 2
+    fi
+  fi
+}
+
 fuzzer_links() {
   local dir
   dir=$(mktemp -d)
