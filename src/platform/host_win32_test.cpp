@@ -65,6 +65,18 @@ TEST(Win32Names, ANameKeepsTheSpellingOfTheEntryOnTheDisk) {
   EXPECT_EQ(r.host_path, dir / "Tbbs/Msg.Bbs");
 }
 
+// A DOS name is code page 437: its bytes reach the system as the
+// characters they stand for, and the reports show them in UTF-8.
+TEST(Win32Names, NameBytesAreCodePage437) {
+  ScratchDir dir;
+  const FileSystemView view = make_file_system_view(dir.path, dir.path);
+  File file;
+  ASSERT_EQ(open_for_update(view, "M\x84L\x9B.BBS", &file), 0);  // ä and ¢
+  EXPECT_EQ(file.host_path, dir / "M\xC3\xA4L\xC2\xA2.BBS");
+  ASSERT_EQ(close_file(file), 0);
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dir.path) / std::filesystem::path(L"M\u00e4L\u00a2.BBS")));
+}
+
 TEST(Win32Errors, TheSystemsCodesMapByWhatWasBeingDone) {
   struct Case {
     DWORD code;
@@ -105,6 +117,21 @@ TEST(Win32Holds, AFileHeldWithoutSharingIsPermissionDenied) {
   EXPECT_EQ(run.exit_code, kPermissionDenied) << run.streams.out;
   EXPECT_EQ(testing::read_file(dir / "MSG.BBS"), before);
   EXPECT_EQ(testing::read_file(dir / "PELKO.LOG"), "") << "not even a banner";
+}
+
+// A file the system will not let be written: the run reads it, and a write
+// is refused with 75.
+TEST(Win32Holds, AReadOnlyFileFallsBackToReading) {
+  ScratchDir dir;
+  testing::write_file(dir / "MSG.BBS", "text");
+  ASSERT_TRUE(SetFileAttributesA((dir / "MSG.BBS").c_str(), FILE_ATTRIBUTE_READONLY));
+  File file;
+  const int error = open_for_update(make_file_system_view(dir.path, dir.path), "MSG.BBS", &file);
+  SetFileAttributesA((dir / "MSG.BBS").c_str(), FILE_ATTRIBUTE_NORMAL);
+  ASSERT_EQ(error, 0);
+  if (file.can_write) GTEST_SKIP() << "this host lets a read-only file be written (wine as root)";
+  EXPECT_TRUE(file.can_read);
+  EXPECT_EQ(write_at(file, 0, "x", 1), kPathFileAccessError);
 }
 
 // Two runs at once: the second one's hold is refused.
