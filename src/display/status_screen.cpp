@@ -58,16 +58,26 @@ void draw_status_screen(RunState& run) {
   show_model(run.terminal, c, *run.streams, /*force=*/true);
 }
 
+namespace {
+
+// Into the capacity the last message left: no allocation a message.
+void display_form_into(const std::string& text, std::size_t width, std::string* form) {
+  form->assign(text, 0, width);
+  form->resize(width, ' ');
+}
+
+}  // namespace
+
 std::string display_form(const std::string& text, std::size_t width) {
-  std::string form = text.substr(0, width);
-  form.resize(width, ' ');
+  std::string form;
+  display_form_into(text, width, &form);
   return form;
 }
 
 void make_display_forms(RunState& run) {
-  run.from_form = display_form(run.current.from, kNameWidth);
-  run.to_form = display_form(run.current.to, kNameWidth);
-  run.subject_form = display_form(run.current.subject, kSubjectWidth);
+  display_form_into(run.current.from, kNameWidth, &run.from_form);
+  display_form_into(run.current.to, kNameWidth, &run.to_form);
+  display_form_into(run.current.subject, kSubjectWidth, &run.subject_form);
 }
 
 void show_message(RunState& run) {

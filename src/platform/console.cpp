@@ -103,8 +103,21 @@ void put_text(Console& c, std::string_view text, bool fit_test) {
   const int room = kScreenColumns - c.column + 1;
   if (fit_test && static_cast<int>(text.size()) > room && c.column != 1) line_end(c);
   const auto colour = static_cast<unsigned char>(c.colour);
-  for (char ch : text) {
-    const auto byte = static_cast<unsigned char>(ch);
+  // The bytes that fit in the row go straight into their cells, up to the
+  // first control byte; the rest one at a time.
+  std::size_t i = 0;
+  if (c.column <= kScreenColumns) {
+    Cell* cell = &cell_at(c, c.row, c.column);
+    const std::size_t fit = std::min(text.size(), static_cast<std::size_t>(kScreenColumns - c.column + 1));
+    for (; i < fit; ++i) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      if (is_control(byte)) break;
+      cell[i] = Cell{byte, colour};
+    }
+    c.column += static_cast<int>(i);
+  }
+  for (; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
     if (c.column <= kScreenColumns && !is_control(byte)) {
       cell_at(c, c.row, c.column++) = Cell{byte, colour};
     } else {
