@@ -10,16 +10,12 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/dos_name_walk.h"
 #include "platform/error_numbers.h"
 #include "platform/text_rules.h"
 
 namespace pelko {
 namespace {
-
-// Bytes that a DOS name may not hold after its drive mark.
-bool is_bad_name_byte(unsigned char c) { return c < 0x20 || std::strchr("\"+,:;<=>[]|*?", c) != nullptr; }
-
-bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
@@ -135,34 +131,12 @@ ResolvedName resolve_dos_name(const FileSystemView& view, std::string_view dos_n
   if (rest.size() >= 2 && rest[1] == ':' && ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z')))
     rest.remove_prefix(2);
 
-  if (std::any_of(rest.begin(), rest.end(), [](char c) { return is_bad_name_byte(static_cast<unsigned char>(c)); }))
-    return refused(kBadFileName, "a DOS name cannot hold control bytes or any of \" + , : ; < = > [ ] | * ?");
-
-  // Split into parts; empty parts (two separators in a row) are skipped.
-  std::vector<std::string> parts;
-  std::size_t i = 0;
-  while (i < rest.size()) {
-    std::size_t j = i;
-    while (j < rest.size() && !is_separator(rest[j])) ++j;
-    if (j > i) parts.emplace_back(rest.substr(i, j - i));
-    i = j + 1;
-  }
-  const bool names_directory = rest.empty() || is_separator(rest.back()) || parts.back() == "." || parts.back() == "..";
-
-  std::vector<std::string> path;
-  if (rest.empty() || !is_separator(rest.front())) path = view.cwd;
-  for (const std::string& part : parts) {
-    if (part == ".") continue;
-    if (part == "..") {
-      if (path.empty()) return refused(kBadFileName, "\"..\" climbs above the root directory");
-      path.pop_back();
-      continue;
-    }
-    if (std::count(part.begin(), part.end(), '.') > 1)
-      return refused(kBadFileName, "\"" + part + "\" holds a second \".\"");
+  const DosNameWalk walk = walk_dos_name(rest, view.cwd);
+  if (walk.error != 0) return refused(walk.error, walk.why);
+  const std::vector<std::string>& path = walk.parts;
+  const bool names_directory = walk.names_directory;
+  for (const std::string& part : path)
     if (part.size() > NAME_MAX) return refused(kBadFileName, "a part of it is longer than the host allows");
-    path.push_back(part);
-  }
 
   // Walk the directories from the root.
   std::string host = view.root;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/dos_name_walk.h"
 #include "platform/error_numbers.h"
 #include "platform/wide_text_win32.h"
 
@@ -16,17 +17,12 @@ namespace {
 constexpr std::size_t kLongestPart = 255;
 constexpr std::size_t kLongestPath = MAX_PATH - 1;
 
-// Bytes that a DOS name may not hold after its drive mark.
-bool is_bad_name_byte(unsigned char c) { return c < 0x20 || std::strchr("\"+,:;<=>[]|*?", c) != nullptr; }
-
-bool is_separator(char c) { return c == '\\' || c == '/'; }
-
 char upper_letter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 std::string join(const std::string& dir, const std::string& name) {
-  if (!dir.empty() && is_separator(dir.back())) return dir + name;
+  if (!dir.empty() && is_dos_separator(dir.back())) return dir + name;
   return dir + "\\" + name;
 }
 
@@ -64,7 +60,7 @@ std::vector<std::string> parts_below(const std::string& root, const std::string&
   std::size_t i = 0;
   while (i < below.size()) {
     std::size_t j = i;
-    while (j < below.size() && !is_separator(below[j])) ++j;
+    while (j < below.size() && !is_dos_separator(below[j])) ++j;
     if (j > i) parts.push_back(below.substr(i, j - i));
     i = j + 1;
   }
@@ -81,7 +77,7 @@ char drive_of(const std::string& host_path) {
 // a root that is not (a test's scratch directory) stands for drive C.
 char drive_of_view(const FileSystemView& view) {
   const std::string& r = view.root;
-  if (r.size() == 3 && drive_of(r) != '\0' && is_separator(r[2])) return drive_of(r);
+  if (r.size() == 3 && drive_of(r) != '\0' && is_dos_separator(r[2])) return drive_of(r);
   return 'C';
 }
 
@@ -108,7 +104,7 @@ std::string host_root_of(const std::string& work_dir) {
   // \\server\share\...: the share is the root.
   std::size_t at = 2, seen = 0;
   while (at < work_dir.size() && seen < 2) {
-    if (is_separator(work_dir[at])) ++seen;
+    if (is_dos_separator(work_dir[at])) ++seen;
     if (seen < 2) ++at;
   }
   return work_dir.substr(0, at) + "\\";
@@ -135,35 +131,14 @@ ResolvedName resolve_dos_name(const FileSystemView& view, std::string_view dos_n
     }
   }
 
-  if (std::any_of(rest.begin(), rest.end(), [](char c) { return is_bad_name_byte(static_cast<unsigned char>(c)); }))
-    return refused(kBadFileName, "a DOS name cannot hold control bytes or any of \" + , : ; < = > [ ] | * ?");
-
-  // Split into parts; empty parts (two separators in a row) are skipped.
-  std::vector<std::string> parts;
-  std::size_t i = 0;
-  while (i < rest.size()) {
-    std::size_t j = i;
-    while (j < rest.size() && !is_separator(rest[j])) ++j;
-    if (j > i) parts.emplace_back(rest.substr(i, j - i));
-    i = j + 1;
-  }
-  const bool names_directory = rest.empty() || is_separator(rest.back()) || parts.back() == "." || parts.back() == "..";
-
-  std::vector<std::string> path;
-  if (rest.empty() || !is_separator(rest.front())) path = cwd;
-  for (const std::string& part : parts) {
-    if (part == ".") continue;
-    if (part == "..") {
-      if (path.empty()) return refused(kBadFileName, "\"..\" climbs above the root directory");
-      path.pop_back();
-      continue;
-    }
-    if (std::count(part.begin(), part.end(), '.') > 1)
-      return refused(kBadFileName, "\"" + part + "\" holds a second \".\"");
-    const std::string host_part = host_name_part(part);
-    if (host_part.size() > kLongestPart) return refused(kBadFileName, "a part of it is longer than the host allows");
-    path.push_back(host_part);
-  }
+  // The name's bytes are code page 437: as host text they keep their
+  // separators, dots and control bytes.
+  const DosNameWalk walk = walk_dos_name(host_name_part(rest), cwd);
+  if (walk.error != 0) return refused(walk.error, walk.why);
+  const std::vector<std::string>& path = walk.parts;
+  const bool names_directory = walk.names_directory;
+  for (const std::string& part : path)
+    if (part.size() > kLongestPart) return refused(kBadFileName, "a part of it is longer than the host allows");
 
   // Walk the directories from the root.
   std::string host = base;
