@@ -137,8 +137,8 @@ ResolvedName resolve_dos_name(const FileSystemView& view, std::string_view dos_n
   if (walk.error != 0) return refused(walk.error, walk.why);
   const std::vector<std::string>& path = walk.parts;
   const bool names_directory = walk.names_directory;
-  for (const std::string& part : path)
-    if (part.size() > kLongestPart) return refused(kBadFileName, "a part of it is longer than the host allows");
+  if (std::any_of(path.begin(), path.end(), [](const std::string& part) { return part.size() > kLongestPart; }))
+    return refused(kBadFileName, "a part of it is longer than the host allows");
 
   // Walk the directories from the root.
   std::string host = base;
