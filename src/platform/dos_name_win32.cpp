@@ -74,10 +74,12 @@ char drive_of(const std::string& host_path) {
 }
 
 // The drive the view's root stands for: its own, when it is a drive's root;
-// a root that is not (a test's scratch directory) stands for drive C.
+// none for a network share (every drive letter is then another drive); a
+// root that is neither (a test's scratch directory) stands for drive C.
 char drive_of_view(const FileSystemView& view) {
   const std::string& r = view.root;
   if (r.size() == 3 && drive_of(r) != '\0' && is_dos_separator(r[2])) return drive_of(r);
+  if (r.size() >= 2 && is_dos_separator(r[0]) && is_dos_separator(r[1])) return '\0';
   return 'C';
 }
 
