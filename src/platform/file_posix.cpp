@@ -12,6 +12,7 @@
 
 #include "platform/error_numbers.h"
 #include "platform/fault_injection.h"
+#include "platform/file_open_steps.h"
 #include "platform/io_error.h"
 #include "platform/io_record.h"
 
@@ -36,22 +37,6 @@ int open_host(const std::string& path, int flags) {
 int refuse(File& file, int error, int err) {
   file.refusal = std::strerror(err);
   return error;
-}
-
-int refuse(File& file, int error, std::string why) {
-  file.refusal = std::move(why);
-  return error;
-}
-
-// Starts an open: the names are kept for the reports, and a name that
-// cannot be resolved is refused with its reason.
-bool begin_open(const FileSystemView& view, std::string_view dos_name, File* file, ResolvedName* name, int* error) {
-  *name = resolve_dos_name(view, dos_name);
-  file->name = std::string(dos_name);
-  file->host_path = name->host_path;
-  *error = name->error;
-  if (*error != 0) file->refusal = name->why;
-  return *error == 0;
 }
 
 bool is_access_refusal(int err) { return err == EACCES || err == EPERM || err == EROFS; }

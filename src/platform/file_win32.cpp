@@ -8,6 +8,7 @@
 
 #include "platform/error_numbers.h"
 #include "platform/fault_injection.h"
+#include "platform/file_open_steps.h"
 #include "platform/io_error.h"
 #include "platform/io_record.h"
 #include "platform/wide_text_win32.h"
@@ -79,22 +80,6 @@ int refuse(File& file, int error, DWORD code) {
 int refuse_last(File& file, IoOp op) {
   const DWORD code = GetLastError();
   return refuse(file, map_host_error(code, op), code);
-}
-
-int refuse(File& file, int error, std::string why) {
-  file.refusal = std::move(why);
-  return error;
-}
-
-// Starts an open: the names are kept for the reports, and a name that
-// cannot be resolved is refused with its reason.
-bool begin_open(const FileSystemView& view, std::string_view dos_name, File* file, ResolvedName* name, int* error) {
-  *name = resolve_dos_name(view, dos_name);
-  file->name = std::string(dos_name);
-  file->host_path = name->host_path;
-  *error = name->error;
-  if (*error != 0) file->refusal = name->why;
-  return *error == 0;
 }
 
 bool is_access_refusal(DWORD code) { return code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT; }

@@ -1,0 +1,31 @@
+// What the file layers of both hosts do alike around an open.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/dos_name.h"
+#include "platform/file.h"
+
+namespace pelko {
+
+// Keeps `why` as the file's refusal, and returns `error`.
+inline int refuse(File& file, int error, std::string why) {
+  file.refusal = std::move(why);
+  return error;
+}
+
+// Starts an open: the names are kept for the reports, and a name that
+// cannot be resolved is refused with its reason (*error).
+inline bool begin_open(const FileSystemView& view, std::string_view dos_name, File* file, ResolvedName* name,
+                       int* error) {
+  *name = resolve_dos_name(view, dos_name);
+  file->name = std::string(dos_name);
+  file->host_path = name->host_path;
+  *error = name->error;
+  if (*error != 0) file->refusal = name->why;
+  return *error == 0;
+}
+
+}  // namespace pelko
