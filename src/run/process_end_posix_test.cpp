@@ -86,9 +86,11 @@ struct Base {
   }
 };
 
+// Made once for the tests of a process, and removed with it (its forked
+// children end by exec or _exit, so they never remove it).
 const Base& base() {
-  static const Base* b = new Base;
-  return *b;
+  static const Base b;
+  return b;
 }
 
 TEST(ProcessEnd, StopSignalsEndTheRunBetweenTwoMessages) {
