@@ -11,6 +11,7 @@
 #include "platform/file.h"
 #include "platform/io_error.h"
 #include "platform/streams.h"
+#include "platform/wide_text_win32.h"
 #include "testing/base_fixture.h"
 #include "testing/scratch.h"
 #include "testing/whole_run.h"
@@ -75,6 +76,12 @@ TEST(Win32Names, NameBytesAreCodePage437) {
   EXPECT_EQ(file.host_path, dir / "M\xC3\xA4L\xC2\xA2.BBS");
   ASSERT_EQ(close_file(file), 0);
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dir.path) / std::filesystem::path(L"M\u00e4L\u00a2.BBS")));
+}
+
+// The command line reaches the run in the bytes of DOS names.
+TEST(Win32Names, TheSystemsTextInCodePage437) {
+  EXPECT_EQ(dos_text_from(L"C:\\B\u00d6X\\M\u00fcLL.CFG"), "C:\\B\x99X\\M\x81LL.CFG");  // Ö and ü
+  EXPECT_EQ(dos_text_from(L"\u4e2d.CFG"), "?.CFG");
 }
 
 TEST(Win32Errors, TheSystemsCodesMapByWhatWasBeingDone) {

@@ -29,6 +29,16 @@ inline std::string utf8_from(std::wstring_view wide) {
   return text;
 }
 
+// Text of the system's as code page 437 bytes; a character that code page
+// cannot hold becomes "?".
+inline std::string dos_text_from(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  const int size = WideCharToMultiByte(437, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, "?", nullptr);
+  std::string text(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(437, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size, "?", nullptr);
+  return text;
+}
+
 // A part of a DOS name (code page 437 bytes) as a part of a host path.
 inline std::string host_name_part(std::string_view dos_part) { return utf8_from(wide_from(dos_part, 437)); }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/command_line.h"
 #include "platform/dos_name.h"
 #include "platform/signals.h"
 #include "platform/streams.h"
@@ -12,11 +13,7 @@ namespace pelko {
 
 int run_process(int argc, char** argv, bool check_only) {
   RunInput input;
-  // The command-line text as DOS hands it over: the arguments, joined by blanks.
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) input.command_line += ' ';
-    input.command_line += argv[i];
-  }
+  input.command_line = command_line_text(argc, argv);
   input.work_dir = host_working_directory();
   input.root_dir = host_root_of(input.work_dir);
   input.check_only = check_only;
