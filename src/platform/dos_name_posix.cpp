@@ -85,22 +85,13 @@ Entry look_up(const std::string& dir, const std::string& name) {
   return entry;
 }
 
-// Ends a resolution with `error` and the reason a person can read.
-ResolvedName refused(int error, std::string why, std::string host_path = {}) {
-  ResolvedName result;
-  result.error = error;
-  result.why = std::move(why);
-  result.host_path = std::move(host_path);
-  return result;
-}
-
 // The refusal for a lookup that found more than one spelling of a name.
 ResolvedName ambiguous(const std::string& dir, const std::vector<std::string>& candidates) {
   std::vector<std::string> sorted = candidates;
   std::sort(sorted.begin(), sorted.end());
   std::string why = "more than one name matches it ignoring letter case:";
   for (const std::string& c : sorted) why += " " + join(dir, c);
-  return refused(kBadFileName, why);
+  return refused_name(kBadFileName, why);
 }
 
 }  // namespace
@@ -132,11 +123,11 @@ ResolvedName resolve_dos_name(const FileSystemView& view, std::string_view dos_n
     rest.remove_prefix(2);
 
   const DosNameWalk walk = walk_dos_name(rest, view.cwd);
-  if (walk.error != 0) return refused(walk.error, walk.why);
+  if (walk.error != 0) return refused_name(walk.error, walk.why);
   const std::vector<std::string>& path = walk.parts;
   const bool names_directory = walk.names_directory;
   if (std::any_of(path.begin(), path.end(), [](const std::string& part) { return part.size() > NAME_MAX; }))
-    return refused(kBadFileName, "a part of it is longer than the host allows");
+    return refused_name(kBadFileName, "a part of it is longer than the host allows");
 
   // Walk the directories from the root.
   std::string host = view.root;
@@ -144,23 +135,24 @@ ResolvedName resolve_dos_name(const FileSystemView& view, std::string_view dos_n
   for (std::size_t k = 0; k < directories; ++k) {
     Entry entry = look_up(host, path[k]);
     if (entry.error == EACCES || entry.error == EPERM)
-      return refused(kPathFileAccessError,
-                     "the directory " + host + " cannot be searched: " + std::strerror(entry.error));
+      return refused_name(kPathFileAccessError,
+                          "the directory " + host + " cannot be searched: " + std::strerror(entry.error));
     if (!entry.candidates.empty()) return ambiguous(host, entry.candidates);
     if (entry.found != Found::kDirectory)
-      return refused(kPathNotFound, entry.found == Found::kFile ? join(host, path[k]) + " is a file, not a directory"
-                                                                : "there is no directory " + join(host, path[k]));
+      return refused_name(kPathNotFound, entry.found == Found::kFile
+                                             ? join(host, path[k]) + " is a file, not a directory"
+                                             : "there is no directory " + join(host, path[k]));
     host = entry.host_path;
   }
-  if (names_directory) return refused(kPathFileAccessError, "it names a directory, not a file", host);
+  if (names_directory) return refused_name(kPathFileAccessError, "it names a directory, not a file", host);
 
   Entry entry = look_up(host, path.back());
   if (entry.error == EACCES || entry.error == EPERM)
-    return refused(kPathFileAccessError,
-                   "the directory " + host + " cannot be searched: " + std::strerror(entry.error));
+    return refused_name(kPathFileAccessError,
+                        "the directory " + host + " cannot be searched: " + std::strerror(entry.error));
   if (!entry.candidates.empty()) return ambiguous(host, entry.candidates);
-  if (entry.found == Found::kDirectory) return refused(kPathFileAccessError, "it is a directory", entry.host_path);
-  if (join(host, path.back()).size() >= PATH_MAX) return refused(kBadFileName, "the host path is too long");
+  if (entry.found == Found::kDirectory) return refused_name(kPathFileAccessError, "it is a directory", entry.host_path);
+  if (join(host, path.back()).size() >= PATH_MAX) return refused_name(kBadFileName, "the host path is too long");
   ResolvedName result;
   result.exists = entry.found == Found::kFile;
   result.host_path = result.exists ? entry.host_path : join(host, path.back());

@@ -20,18 +20,31 @@ DosNameWalk refused(std::string why) {
 
 }  // namespace
 
+std::vector<std::string> split_at_separators(std::string_view path) {
+  std::vector<std::string> names;
+  std::size_t i = 0;
+  while (i < path.size()) {
+    std::size_t j = i;
+    while (j < path.size() && !is_dos_separator(path[j])) ++j;
+    if (j > i) names.emplace_back(path.substr(i, j - i));
+    i = j + 1;
+  }
+  return names;
+}
+
+ResolvedName refused_name(int error, std::string why, std::string host_path) {
+  ResolvedName result;
+  result.error = error;
+  result.why = std::move(why);
+  result.host_path = std::move(host_path);
+  return result;
+}
+
 DosNameWalk walk_dos_name(std::string_view rest, const std::vector<std::string>& cwd) {
   if (std::any_of(rest.begin(), rest.end(), [](char c) { return is_bad_name_byte(static_cast<unsigned char>(c)); }))
     return refused("a DOS name cannot hold control bytes or any of \" + , : ; < = > [ ] | * ?");
 
-  std::vector<std::string> names;
-  std::size_t i = 0;
-  while (i < rest.size()) {
-    std::size_t j = i;
-    while (j < rest.size() && !is_dos_separator(rest[j])) ++j;
-    if (j > i) names.emplace_back(rest.substr(i, j - i));
-    i = j + 1;
-  }
+  const std::vector<std::string> names = split_at_separators(rest);
   DosNameWalk walk;
   walk.names_directory = rest.empty() || is_dos_separator(rest.back()) || names.back() == "." || names.back() == "..";
   if (rest.empty() || !is_dos_separator(rest.front())) walk.parts = cwd;

@@ -6,10 +6,19 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_name.h"
+
 namespace pelko {
 
 // Whether `c` separates directories in a DOS name ("\" or "/").
 inline bool is_dos_separator(char c) { return c == '\\' || c == '/'; }
+
+// The names between separators, empty ones (two separators in a row)
+// skipped.
+std::vector<std::string> split_at_separators(std::string_view path);
+
+// Ends a resolution with `error` and the reason a person can read.
+ResolvedName refused_name(int error, std::string why, std::string host_path = {});
 
 struct DosNameWalk {
   int error = 0;                   // 0, or 64 (a bad name)

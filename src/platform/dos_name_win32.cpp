@@ -44,27 +44,9 @@ Found look_up(const std::string& dir, const std::string& part, std::string* actu
   return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? Found::kDirectory : Found::kFile;
 }
 
-// Ends a resolution with `error` and the reason a person can read.
-ResolvedName refused(int error, std::string why, std::string host_path = {}) {
-  ResolvedName result;
-  result.error = error;
-  result.why = std::move(why);
-  result.host_path = std::move(host_path);
-  return result;
-}
-
 // The parts of a host path below its root, e.g. "C:\A\B" below "C:\".
 std::vector<std::string> parts_below(const std::string& root, const std::string& path) {
-  std::vector<std::string> parts;
-  const std::string below = path.substr(std::min(root.size(), path.size()));
-  std::size_t i = 0;
-  while (i < below.size()) {
-    std::size_t j = i;
-    while (j < below.size() && !is_dos_separator(below[j])) ++j;
-    if (j > i) parts.push_back(below.substr(i, j - i));
-    i = j + 1;
-  }
-  return parts;
+  return split_at_separators(std::string_view(path).substr(std::min(root.size(), path.size())));
 }
 
 // The drive letter of a host path ("C:\..."), or 0 (a network share).
@@ -123,7 +105,7 @@ ResolvedName resolve_dos_name(const FileSystemView& view, std::string_view dos_n
       // Another drive: its root, and its own current directory.
       const std::string root = std::string(1, drive) + ":\\";
       if (GetDriveTypeW(wide_path(root).c_str()) == DRIVE_NO_ROOT_DIR)
-        return refused(kDeviceUnavailable, "there is no drive " + std::string(1, drive) + ":");
+        return refused_name(kDeviceUnavailable, "there is no drive " + std::string(1, drive) + ":");
       wchar_t full[MAX_PATH];
       const std::wstring here = wide_path(std::string(1, drive) + ":.");
       const DWORD got = GetFullPathNameW(here.c_str(), MAX_PATH, full, nullptr);
@@ -136,11 +118,11 @@ ResolvedName resolve_dos_name(const FileSystemView& view, std::string_view dos_n
   // The name's bytes are code page 437: as host text they keep their
   // separators, dots and control bytes.
   const DosNameWalk walk = walk_dos_name(host_name_part(rest), cwd);
-  if (walk.error != 0) return refused(walk.error, walk.why);
+  if (walk.error != 0) return refused_name(walk.error, walk.why);
   const std::vector<std::string>& path = walk.parts;
   const bool names_directory = walk.names_directory;
   if (std::any_of(path.begin(), path.end(), [](const std::string& part) { return part.size() > kLongestPart; }))
-    return refused(kBadFileName, "a part of it is longer than the host allows");
+    return refused_name(kBadFileName, "a part of it is longer than the host allows");
 
   // Walk the directories from the root.
   std::string host = base;
@@ -151,21 +133,21 @@ ResolvedName resolve_dos_name(const FileSystemView& view, std::string_view dos_n
     const Found found = look_up(host, path[k], &actual, &code);
     const std::string next = join(host, found == Found::kNone || found == Found::kRefused ? path[k] : actual);
     if (found == Found::kRefused)
-      return refused(code == ERROR_ACCESS_DENIED ? kPathFileAccessError : kPathNotFound,
-                     "the directory " + host + " cannot be searched: " + system_message(code));
+      return refused_name(code == ERROR_ACCESS_DENIED ? kPathFileAccessError : kPathNotFound,
+                          "the directory " + host + " cannot be searched: " + system_message(code));
     if (found != Found::kDirectory)
-      return refused(kPathNotFound,
-                     found == Found::kFile ? next + " is a file, not a directory" : "there is no directory " + next);
+      return refused_name(kPathNotFound, found == Found::kFile ? next + " is a file, not a directory"
+                                                               : "there is no directory " + next);
     host = next;
   }
-  if (names_directory) return refused(kPathFileAccessError, "it names a directory, not a file", host);
+  if (names_directory) return refused_name(kPathFileAccessError, "it names a directory, not a file", host);
 
-  if (join(host, path.back()).size() > kLongestPath) return refused(kBadFileName, "the host path is too long");
+  if (join(host, path.back()).size() > kLongestPath) return refused_name(kBadFileName, "the host path is too long");
   const Found found = look_up(host, path.back(), &actual, &code);
   const std::string file = join(host, found == Found::kFile || found == Found::kDirectory ? actual : path.back());
   if (found == Found::kRefused && code == ERROR_ACCESS_DENIED)
-    return refused(kPathFileAccessError, "the directory " + host + " cannot be searched: " + system_message(code));
-  if (found == Found::kDirectory) return refused(kPathFileAccessError, "it is a directory", file);
+    return refused_name(kPathFileAccessError, "the directory " + host + " cannot be searched: " + system_message(code));
+  if (found == Found::kDirectory) return refused_name(kPathFileAccessError, "it is a directory", file);
   ResolvedName result;
   result.exists = found == Found::kFile;
   result.host_path = file;
