@@ -21,14 +21,24 @@ namespace fuzz {
     }                                                                                         \
   } while (0)
 
-// One scratch directory for the whole fuzzing process, emptied per input.
+// One scratch directory for the whole fuzzing process, emptied per input
+// and removed when the process ends normally (scripts/fuzz removes what a
+// crash leaves: it gives each target a temporary directory of its own).
+struct ScratchDir {
+  std::string path;
+  ScratchDir() {
+    path = (std::filesystem::temp_directory_path() / "pelko-fuzz-XXXXXX").string();
+    if (mkdtemp(path.data()) == nullptr) std::abort();
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
 inline const std::string& scratch() {
-  static const std::string dir = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pelko-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    return pattern;
-  }();
-  return dir;
+  static const ScratchDir dir;
+  return dir.path;
 }
 
 inline void clear_scratch() {

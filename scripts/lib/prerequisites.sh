@@ -4,6 +4,28 @@
 # install.
 # Sets GENERATOR to Ninja when ninja is there, to Unix Makefiles otherwise.
 
+# can_install: whether this script may install packages (root, with apt-get).
+can_install() { [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; }
+
+# apt_install [OPTION...] PACKAGE...: installs the packages with apt-get,
+# saying in one line on standard error what it installs; apt's own output is
+# shown only when it fails. The package lists are brought up to date once
+# per script.
+apt_install() {
+  local log status=0
+  log=$(mktemp "${TMPDIR:-/tmp}/pelko-apt.XXXXXX")
+  echo "Installing with apt-get: $*" >&2
+  if [ -z "${PELKO_APT_UPDATED:-}" ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get update -q >"$log" 2>&1 || status=$?
+    export PELKO_APT_UPDATED=1
+  fi
+  [ $status -ne 0 ] ||
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$@" >>"$log" 2>&1 || status=$?
+  [ $status -eq 0 ] || { echo "apt-get failed (exit $status):" >&2; cat "$log" >&2; }
+  rm -f "$log"
+  return $status
+}
+
 have_gtest() {
   [ -f /usr/include/gtest/gtest.h ] &&
     { [ -d /usr/lib/x86_64-linux-gnu/cmake/GTest ] || [ -d /usr/lib/cmake/GTest ] ||
@@ -19,10 +41,8 @@ ensure_prerequisites() {
   [ -x /usr/bin/time ] || missing+=(time)
   [ "${PELKO_NEEDS_TMUX:-0}" = 1 ] && ! command -v tmux >/dev/null 2>&1 && missing+=(tmux)
   if [ ${#missing[@]} -gt 0 ]; then
-    if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
-      echo "Installing: ${missing[*]}"
-      DEBIAN_FRONTEND=noninteractive apt-get update -qq
-      DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+    if can_install; then
+      apt_install "${missing[@]}"
     elif [ "${missing[*]}" = tmux ]; then
       echo "tmux is missing: the pseudo-terminal tests will be skipped (apt-get install tmux)" >&2
     else
@@ -38,10 +58,7 @@ ensure_prerequisites() {
 ensure_fuzz_prerequisites() {
   ensure_prerequisites
   if ! command -v clang++ >/dev/null 2>&1 || ! fuzzer_links; then
-    if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
-      DEBIAN_FRONTEND=noninteractive apt-get update -qq
-      DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang libclang-rt-dev >/dev/null
-    fi
+    if can_install; then apt_install clang libclang-rt-dev; fi
     if ! command -v clang++ >/dev/null 2>&1 || ! fuzzer_links; then
       echo "Fuzzing needs clang with libFuzzer: apt-get install clang libclang-rt-dev" >&2
       return 2
@@ -61,10 +78,8 @@ ensure_windows_prerequisites() {
   if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || [ -z "$WINE" ] || [ -z "$WINESERVER" ] ||
      [ ! -f /usr/src/googletest/CMakeLists.txt ]; then
     local packages=(g++-mingw-w64-x86-64-posix wine64 googletest)
-    if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
-      echo "Installing: ${packages[*]}"
-      DEBIAN_FRONTEND=noninteractive apt-get update -qq
-      DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${packages[@]}" >/dev/null
+    if can_install; then
+      apt_install --no-install-recommends "${packages[@]}"
       find_wine
     fi
     if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || [ -z "$WINE" ] || [ -z "$WINESERVER" ]; then
@@ -82,4 +97,15 @@ fuzzer_links() {
   local ok=$?
   rm -rf "$dir"
   return $ok
+}
+
+# say_skips BUILD_DIR: after ctest, one line for each test that skipped
+# itself, with the reason it gave (ctest shows only that it was skipped).
+say_skips() {
+  local log=$1/Testing/Temporary/LastTest.log
+  [ -f "$log" ] || return 0
+  awk '/: Skipped\r?$/ { getline reason; sub(/\r$/, "", reason); next_reason = reason; next }
+       /^\[  SKIPPED \] [^ ]+ \(/ { line = "skipped: " $4 ": " next_reason
+                                   if (next_reason != "" && !(line in seen)) print line
+                                   seen[line] = 1; next_reason = "" }' "$log"
 }

@@ -1,9 +1,14 @@
 // The real program under a pseudo-terminal (tmux): what the terminal shows
 // must be the status screen model, glyph by glyph.
+//
+// A terminal takes its output in its own time, so every wait here polls for
+// what it waits for (a row on the pane, a file, a pending signal) with a
+// bound far beyond any machine's speed; the bound only stops a hung test.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <thread>
 
@@ -20,6 +25,11 @@ namespace {
 using testing::ScratchDir;
 
 using testing::kNul;
+
+// How many polls of 50 ms a wait may take before the test counts as hung.
+constexpr int kPolls = 4000;
+
+void pause_a_poll() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
 
 std::string command_output(const std::string& command) {
   std::string out;
@@ -58,10 +68,10 @@ struct TmuxSession {
     return lines;
   }
   bool wait_for(const std::string& what) const {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < kPolls; ++i) {
       for (const std::string& row : rows())
         if (row.find(what) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      pause_a_poll();
     }
     return false;
   }
@@ -95,12 +105,21 @@ std::string pane_row(const std::vector<std::string>& rows, int row, int from = 1
   return text;
 }
 
-// The exit code lands in `rc` whole (written aside, then renamed), so that a
-// test that sees the file never reads it half written.
+// The program's process id lands in `pid` and its exit code in `rc`, each
+// whole (written aside, then renamed), so that a test that sees the file
+// never reads it half written. The program is exec'd by a script of its own,
+// so the process id is the program's.
 std::string run_in_tmux_command(const std::string& dir) {
-  return "cd " + dir +
-         " && env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=xterm NO_COLOR= " PELKO_BINARY " pelko.cfg; echo $? > " + dir +
-         "/rc.part && mv " + dir + "/rc.part " + dir + "/rc; sleep 60";
+  testing::write_file(dir + "/run.sh", "cd " + dir + " && echo $$ > pid.part && mv pid.part pid && " +
+                                           "exec env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=xterm NO_COLOR= " PELKO_BINARY
+                                           " pelko.cfg\n");
+  return "sh " + dir + "/run.sh; echo $? > " + dir + "/rc.part && mv " + dir + "/rc.part " + dir + "/rc; sleep 60";
+}
+
+// Waits for file `path` to be there.
+bool wait_for_file(const std::string& path) {
+  for (int i = 0; i < kPolls && !testing::file_exists(path); ++i) pause_a_poll();
+  return testing::file_exists(path);
 }
 
 // The pane as the model shows it: the date and time of rows 1 and 2 aside.
@@ -121,8 +140,7 @@ void expect_pane_matches(const std::vector<std::string>& pane, const Console& mo
 // A terminal takes its output in its own time: waits for the pane to show
 // the model before comparing row by row.
 void expect_pane_matches(const TmuxSession& tmux, const Console& model) {
-  for (int i = 0; i < 100 && !pane_matches(tmux.rows(), model); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int i = 0; i < kPolls && !pane_matches(tmux.rows(), model); ++i) pause_a_poll();
   expect_pane_matches(tmux.rows(), model);
 }
 
@@ -144,8 +162,7 @@ TEST(RealTerminal, ThePaneShowsTheModelEvenWithControlBytesInASubject) {
   testing::write_base(dir / "real", base);
   TmuxSession tmux(dir.path, run_in_tmux_command(dir / "real"));
   ASSERT_TRUE(tmux.wait_for("Processed 2 Messages"));
-  for (int i = 0; i < 100 && !testing::file_exists(dir / "real/rc"); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(wait_for_file(dir / "real/rc"));
   EXPECT_EQ(testing::read_file(dir / "real/rc"), "0\n");
   expect_pane_matches(tmux, model.screen);
   EXPECT_EQ(pane_row(tmux.rows(), 26), "") << "the cursor was left below the screen";
@@ -166,20 +183,37 @@ TEST(RealTerminal, TheReportAndTheKeyPromptStandOverTheScreen) {
   std::remove((dir / "real/PELKO.DAT").c_str());
   TmuxSession tmux(dir.path, run_in_tmux_command(dir / "real"));
   ASSERT_TRUE(tmux.wait_for("Hit any key to return to system"));
+  // A program that did not wait would be gone by now on any machine; a slow
+  // one can only hide that fault, never fail a program that waits.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_FALSE(testing::file_exists(dir / "real/rc")) << "the program waits for a key";
   expect_pane_matches(tmux, model.screen);
   tmux.send_key();
-  for (int i = 0; i < 100 && !testing::file_exists(dir / "real/rc"); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(wait_for_file(dir / "real/rc"));
   EXPECT_EQ(testing::read_file(dir / "real/rc"), "53\n");
 }
 
 // Waits for the program in the pane to end; returns its exit code as text.
 std::string wait_for_rc(const std::string& dir) {
-  for (int i = 0; i < 400 && !testing::file_exists(dir + "/rc"); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  return testing::file_exists(dir + "/rc") ? testing::read_file(dir + "/rc") : "";
+  return wait_for_file(dir + "/rc") ? testing::read_file(dir + "/rc") : "";
+}
+
+// A line of /proc/PID/status ("State:", "ShdPnd:"), without its name.
+std::string process_status(pid_t pid, const std::string& name) {
+  const std::string status = testing::read_file("/proc/" + std::to_string(pid) + "/status");
+  const std::size_t at = status.find("\n" + name);
+  if (at == std::string::npos) return "";
+  const std::size_t from = status.find_first_not_of(" \t", at + 1 + name.size());
+  return status.substr(from, status.find('\n', from) - from);
+}
+
+// Whether signal `signal_number` waits, unhandled yet, for process `pid`.
+bool signal_pending(pid_t pid, int signal_number) {
+  for (const char* mask : {"ShdPnd:", "SigPnd:"}) {
+    const std::string hex = process_status(pid, mask);
+    if (!hex.empty() && (std::stoull(hex, nullptr, 16) >> (signal_number - 1) & 1)) return true;
+  }
+  return false;
 }
 
 TEST(RealTerminal, CtrlCStopsTheRunOnARowOfItsOwnWithoutAKeyWait) {
@@ -191,10 +225,19 @@ TEST(RealTerminal, CtrlCStopsTheRunOnARowOfItsOwnWithoutAKeyWait) {
   mkbase::make_base(dir / "real", shape);
   TmuxSession tmux(dir.path, run_in_tmux_command(dir / "real"));
   ASSERT_TRUE(tmux.wait_for("Old:"));
-  for (int i = 0; i < 200 && !testing::file_exists(dir / "real/PELKO.LOG"); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(wait_for_file(dir / "real/pid"));
+  const pid_t pid = std::stoi(testing::read_file(dir / "real/pid"));
+  // Once the pass has logged some messages, the program is held still
+  // (SIGSTOP) while Ctrl-C is typed and its signal reaches it, and then let
+  // go: so the signal lands in the pass on any machine, however fast.
+  for (int i = 0; i < kPolls && testing::read_file(dir / "real/PELKO.LOG").size() < 2000; ++i) pause_a_poll();
+  kill(pid, SIGSTOP);
+  for (int i = 0; i < kPolls && process_status(pid, "State:").rfind("T", 0) != 0; ++i) pause_a_poll();
+  ASSERT_EQ(testing::read_file(dir / "real/PELKO.LOG").find("Processed"), std::string::npos)
+      << "the run ended before it could be stopped";
   tmux.send_key("C-c");
+  for (int i = 0; i < kPolls && !signal_pending(pid, SIGINT); ++i) pause_a_poll();
+  kill(pid, SIGCONT);
   ASSERT_EQ(wait_for_rc(dir / "real"), "130\n") << "ended by the signal, with no key pressed";
   int signal_rows = 0;
   for (const std::string& row : tmux.rows()) {

@@ -1,5 +1,7 @@
 // The file layer's rules on a POSIX host: file modes and errno.
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -15,19 +17,50 @@ namespace {
 
 using testing::ScratchDir;
 
+// What differs from what a read-only file must give, or "" when nothing does.
+std::string read_only_file_faults(const std::string& dir) {
+  std::string faults;
+  FileSystemView view = make_file_system_view(dir, dir);
+  File file;
+  if (open_for_update(view, "MSG.BBS", &file) != 0) return "the open failed: " + file.refusal;
+  if (!file.can_read) faults += "it cannot be read; ";
+  if (file.can_write) faults += "it can be written; ";
+  if (write_at(file, 0, "x", 1) != kPathFileAccessError) faults += "the write is not refused with 5; ";
+  File log;
+  if (open_for_appending(view, "MSG.BBS", &log) != kPathFileAccessError) faults += "the append is not refused with 5; ";
+  return faults;
+}
+
+// Root ignores file modes: as root the checks are made in a child process
+// that has become the user nobody.
+std::string read_only_file_faults_as_a_user(const std::string& dir) {
+  if (geteuid() != 0) return read_only_file_faults(dir);
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) return "no pipe";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(pipe_ends[0]);
+    std::string faults = "cannot become the user nobody";
+    if (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0) faults = read_only_file_faults(dir);
+    const ssize_t written = write(pipe_ends[1], faults.data(), faults.size());
+    _exit(written == static_cast<ssize_t>(faults.size()) ? 0 : 1);
+  }
+  close(pipe_ends[1]);
+  std::string faults;
+  char buffer[256];
+  ssize_t n;
+  while ((n = read(pipe_ends[0], buffer, sizeof buffer)) > 0) faults.append(buffer, static_cast<std::size_t>(n));
+  close(pipe_ends[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? faults : faults + "the child did not end well";
+}
+
 TEST(File, AReadOnlyFileFallsBackToReadingAndRefusesTheWrite) {
-  if (geteuid() == 0) GTEST_SKIP() << "root ignores file modes";
   ScratchDir dir;
   testing::write_file(dir / "MSG.BBS", "text");
   chmod((dir / "MSG.BBS").c_str(), 0444);
-  FileSystemView view = make_file_system_view(dir.path, dir.path);
-  File file;
-  ASSERT_EQ(open_for_update(view, "MSG.BBS", &file), 0);
-  EXPECT_TRUE(file.can_read);
-  EXPECT_FALSE(file.can_write);
-  EXPECT_EQ(write_at(file, 0, "x", 1), kPathFileAccessError);
-  File log;
-  EXPECT_EQ(open_for_appending(view, "MSG.BBS", &log), kPathFileAccessError);
+  EXPECT_EQ(read_only_file_faults_as_a_user(dir.path), "");
 }
 
 TEST(File, WritingToAFileOpenedForReadingOnly) {

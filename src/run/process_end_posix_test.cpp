@@ -1,6 +1,10 @@
 // The real program ended from outside: stop signals end it between two
 // messages; SIGKILL at any moment leaves every message wholly old or wholly
 // squeezed, and the log with at most the entries of squeezed messages.
+//
+// A run is ended at a point of its own progress (its log grown to a size
+// drawn at random), not after a time, so that a slow machine ends it as far
+// into the pass as a fast one.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +18,7 @@
 #include "base_maker.h"
 #include "squeeze/header_record.h"
 #include "squeeze/rewrite_journal.h"
+#include "testing/child_process_posix.h"
 #include "testing/log_entries.h"
 #include "testing/scratch.h"
 
@@ -52,21 +57,10 @@ struct Base {
   void copy_to(const std::string& name) const {
     std::system(("rm -rf " + dir / name + " && cp -r " + dir / "base " + dir / name).c_str());
   }
-  pid_t start(const std::string& name) const {
-    pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir((dir / name).c_str()) != 0) _exit(127);
-      freopen("/dev/null", "w", stdout);
-      freopen("/dev/null", "w", stderr);
-      execl(PELKO_BINARY, PELKO_BINARY, "PELKO.CFG", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    return pid;
-  }
+  testing::Child start(const std::string& name) const { return testing::start_program(dir / name); }
   int run_to_end(const std::string& name) const {
-    int status = 0;
-    waitpid(start(name), &status, 0);
-    return status;
+    testing::Child child = start(name);
+    return testing::wait_for_end(child);
   }
   // Checks that every message of run `name` is wholly old or wholly squeezed;
   // returns the numbers of the squeezed ones.
@@ -96,22 +90,33 @@ const Base& base() {
 TEST(ProcessEnd, StopSignalsEndTheRunBetweenTwoMessages) {
   const Base& b = base();
   std::mt19937 rng(7);
+  const std::string log_path = b.dir / "signalled/PELKO.LOG";
+  const std::uintmax_t full_log = testing::size_of(b.dir / "reference/PELKO.LOG");
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal_number);
-    b.copy_to("signalled");
-    pid_t pid = b.start("signalled");
-    // Once the banner is in the log the run is under way (and its signal
-    // handlers long in place); then a moment into the pass.
-    for (int i = 0; i < 2000 && !testing::file_exists(b.dir / "signalled/PELKO.LOG"); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(rng() % 40));
-    kill(pid, signal_number);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    // Once the log has grown past its banner the pass is under way (and the
+    // signal handlers long in place). The run is held still while the signal
+    // is sent, so that it cannot end on its own in between; a run that got
+    // to its end first is tried again.
+    testing::Child run;
+    for (int attempt = 0;; ++attempt) {
+      ASSERT_LT(attempt, 10) << "every run ended before the signal could be sent";
+      b.copy_to("signalled");
+      run = b.start("signalled");
+      if (!testing::wait_for_size(run, log_path, 200 + rng() % (full_log / 3)) || !testing::pause_child(run)) {
+        testing::wait_for_end(run);
+        continue;
+      }
+      if (read_file(log_path).find("Processed") == std::string::npos) break;
+      testing::signal_and_resume(run, SIGCONT);
+      testing::wait_for_end(run);
+    }
+    testing::signal_and_resume(run, signal_number);
+    const int status = testing::wait_for_end(run);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 128 + signal_number);
     const std::multiset<int> squeezed = b.check_messages("signalled");
-    const std::string log = read_file(b.dir / "signalled/PELKO.LOG");
+    const std::string log = read_file(log_path);
     EXPECT_EQ(testing::logged_numbers(log), squeezed) << "every squeezed message has its entry, and only those";
     EXPECT_EQ(log.find("Processed"), std::string::npos);
     // The helper's last flushes were made before the end: no group is open.
@@ -126,14 +131,19 @@ TEST(ProcessEnd, KilledAtAnyMomentTheNextRunPutsEverythingRight) {
   const char* rounds_setting = std::getenv("PELKO_KILL_ROUNDS");  // more, for a longer hunt
   const int rounds = rounds_setting ? std::atoi(rounds_setting) : 20;
   const std::multiset<int> all_squeezed = testing::logged_numbers(read_file(b.dir / "reference/PELKO.LOG"));
+  const std::uintmax_t full_log = testing::size_of(b.dir / "reference/PELKO.LOG");
   for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE("kill " + std::to_string(round));
     b.copy_to("killed");
-    pid_t pid = b.start("killed");
-    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 150000));
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    testing::Child run = b.start("killed");
+    // One kill in eight before the run has written anything, the others
+    // once its log has grown to a size drawn at random, and a moment after.
+    if (rng() % 8 != 0) {
+      testing::wait_for_size(run, b.dir / "killed/PELKO.LOG", rng() % (full_log * 9 / 10));
+      std::this_thread::sleep_for(std::chrono::microseconds(rng() % 2000));
+    }
+    kill(run.pid, SIGKILL);
+    const int status = testing::wait_for_end(run);
     cut_short += WIFSIGNALED(status);
     journals += testing::file_exists(b.dir / "killed/PELKO.JNL");
     // One more run puts right what the kill left, and squeezes the rest.
@@ -157,12 +167,10 @@ TEST(ProcessEnd, RunsStartedTogetherOnOneBaseTakeTurnsOrStop) {
   for (int pair = 0; pair < pairs; ++pair) {
     SCOPED_TRACE("pair " + std::to_string(pair));
     b.copy_to("overlap");
-    pid_t first = b.start("overlap");
+    testing::Child first = b.start("overlap");
     std::this_thread::sleep_for(std::chrono::microseconds(rng() % 20000));
-    pid_t second = b.start("overlap");
-    int status[2] = {0, 0};
-    waitpid(first, &status[0], 0);
-    waitpid(second, &status[1], 0);
+    testing::Child second = b.start("overlap");
+    const int status[2] = {testing::wait_for_end(first), testing::wait_for_end(second)};
     int normal = 0;
     for (int s : status) {
       ASSERT_TRUE(WIFEXITED(s));
@@ -191,18 +199,18 @@ TEST(ProcessEnd, ABaseKilledBesideAnotherOnOneLogDirectoryIsPutRightByItsNextRun
                         "INTERNET_BOARD_NUM 12\r\n");
   }
   std::mt19937 rng(3);
+  const std::uintmax_t full_log = testing::size_of(b.dir / "reference/PELKO.LOG");
   bool left_half = false;
   for (int round = 0; round < 40 && !left_half; ++round) {
     std::system(("rm -f " + b.dir / "shared/logs/PELKO.LOG" + " && cp " + b.dir / "base/MSG.BBS " +
                  b.dir / "shared/a/MSG.BBS && rm -f " + b.dir / "shared/a/PELKO.JNL")
                     .c_str());
-    pid_t a = b.start("shared/a");
-    // Once its first group is being committed, a moment into it.
-    for (int i = 0; i < 20000 && !testing::file_exists(b.dir / "shared/a/PELKO.JNL"); ++i)
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 20000));
-    kill(a, SIGKILL);
-    waitpid(a, nullptr, 0);
+    testing::Child a = b.start("shared/a");
+    // Once its first group is being committed, a little way into the pass.
+    if (testing::wait_for_size(a, b.dir / "shared/a/PELKO.JNL", 0))
+      testing::wait_for_size(a, b.dir / "shared/logs/PELKO.LOG", rng() % (full_log / 2));
+    kill(a.pid, SIGKILL);
+    testing::wait_for_end(a);
     left_half = testing::file_exists(b.dir / "shared/a/PELKO.JNL");
   }
   ASSERT_TRUE(left_half) << "no kill left a journal";

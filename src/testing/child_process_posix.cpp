@@ -1,0 +1,70 @@
+#include "testing/child_process_posix.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+namespace pelko::testing {
+namespace {
+
+// Takes the child's end if it has come, without waiting for it.
+bool has_ended(Child& child) {
+  if (!child.ended && waitpid(child.pid, &child.status, WNOHANG) == child.pid) child.ended = true;
+  return child.ended;
+}
+
+}  // namespace
+
+Child start_program(const std::string& dir, const std::string& argument) {
+  Child child;
+  child.pid = fork();
+  if (child.pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(127);
+    execl(PELKO_BINARY, PELKO_BINARY, argument.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return child;
+}
+
+std::uintmax_t size_of(const std::string& path) {
+  struct stat s;
+  return stat(path.c_str(), &s) == 0 ? static_cast<std::uintmax_t>(s.st_size) : 0;
+}
+
+bool wait_for_size(Child& child, const std::string& path, std::uintmax_t bytes) {
+  while (size_of(path) < bytes || (bytes == 0 && access(path.c_str(), F_OK) != 0)) {
+    if (has_ended(child)) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return !has_ended(child);
+}
+
+bool pause_child(Child& child) {
+  if (child.ended) return false;
+  kill(child.pid, SIGSTOP);
+  if (waitpid(child.pid, &child.status, WUNTRACED) != child.pid) return false;
+  if (WIFSTOPPED(child.status)) return true;
+  child.ended = true;
+  return false;
+}
+
+void signal_and_resume(const Child& child, int signal_number) {
+  kill(child.pid, signal_number);
+  kill(child.pid, SIGCONT);
+}
+
+int wait_for_end(Child& child) {
+  while (!child.ended) {
+    if (waitpid(child.pid, &child.status, 0) == child.pid && (WIFEXITED(child.status) || WIFSIGNALED(child.status)))
+      child.ended = true;
+  }
+  return child.status;
+}
+
+}  // namespace pelko::testing

@@ -1,0 +1,41 @@
+// The real program as a child process, for the tests that end it from
+// outside. Every wait here ends on an event (a file grows, the child stops
+// or ends), never after a fixed time, so a slow or loaded machine changes
+// how long a test takes, not what it finds.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+namespace pelko::testing {
+
+struct Child {
+  pid_t pid = -1;
+  bool ended = false;
+  int status = 0;  // as waitpid gave it, once ended
+};
+
+// Starts the program in `dir` with `argument`, both standard streams sent
+// to /dev/null.
+Child start_program(const std::string& dir, const std::string& argument = "PELKO.CFG");
+
+// The size of file `path`, 0 when it is not there.
+std::uintmax_t size_of(const std::string& path);
+
+// Waits until file `path` holds at least `bytes` bytes (true), or the child
+// has ended (false).
+bool wait_for_size(Child& child, const std::string& path, std::uintmax_t bytes);
+
+// Stops the child where it is (SIGSTOP) and waits until it has stopped:
+// true, or false when it ended first.
+bool pause_child(Child& child);
+
+// Sends `signal_number`, then lets a paused child go on.
+void signal_and_resume(const Child& child, int signal_number);
+
+// Waits for the child to end; returns its status as waitpid gives it.
+int wait_for_end(Child& child);
+
+}  // namespace pelko::testing
