@@ -21,7 +21,10 @@ struct TextFile {
     EXPECT_EQ(count_text(file, window, offset, &size), 0);
     return size;
   }
-  std::string read(std::uint64_t offset, std::size_t limit = 1 << 30) {
+  // The window is filled up to `limit` bytes: larger than any text here,
+  // and no larger, so that a test's memory stays small (under the thread
+  // sanitizer too).
+  std::string read(std::uint64_t offset, std::size_t limit = 8 << 20) {
     std::string_view text;
     EXPECT_EQ(read_text(file, window, offset, limit, &text), 0);
     return std::string(text);
