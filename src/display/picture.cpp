@@ -47,4 +47,11 @@ bool format_picture(std::string_view picture, std::initializer_list<std::int64_t
   return true;
 }
 
+std::string grouped_number(std::int64_t value) {
+  std::string out;
+  (void)format_picture("#,###,###,###,###,###,###", {value}, &out);
+  out.erase(0, out.find_first_not_of(' '));
+  return out;
+}
+
 }  // namespace pelko

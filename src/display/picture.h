@@ -20,4 +20,8 @@ namespace pelko {
 [[nodiscard]] bool format_picture(std::string_view picture, std::initializer_list<std::int64_t> values,
                                   std::string* out);
 
+// `value` with thousands grouped by ",", as the run's summary writes its
+// figures: 1306022 is "1,306,022".
+std::string grouped_number(std::int64_t value);
+
 }  // namespace pelko

@@ -14,18 +14,28 @@
 
 namespace pelko {
 
+// Who holds a file that a hold was refused on.
+enum class Holder {
+  kNone,
+  kPelko,         // another run of PELKO (or pelko-check): it holds the file as PELKO does
+  kOtherProgram,  // a program that is not PELKO
+  kUnknown,       // the system does not tell
+};
+
 // An open file, never copied; a File that goes out of scope open is closed and
 // any failure of that close is ignored (the early ends rely on this).
 struct File {
   int fd = -1;  // the descriptor; on Windows the HANDLE (which the system keeps within 32 bits)
   bool can_read = false;
   bool can_write = false;
-  int write_refusal = 0;        // errno that refused write access, when can_write is false
-  std::uint64_t unflushed = 0;  // bytes written since the last flush
-  std::string name;             // the DOS name it was opened by
-  std::string host_path;        // the host path that name resolved to
-  bool created = false;         // it was not there, and the open created it empty
-  std::string refusal;          // why the last operation that failed was refused
+  int write_refusal = 0;          // errno that refused write access, when can_write is false
+  std::uint64_t unflushed = 0;    // bytes written since the last flush
+  std::string name;               // the DOS name it was opened by
+  std::string host_path;          // the host path that name resolved to
+  bool created = false;           // it was not there, and the open created it empty
+  std::string refusal;            // why the last operation that failed was refused
+  Holder holder = Holder::kNone;  // after a refused hold: who holds it
+  int holder_pid = 0;             // and its process id, where the system gives one
 
   File() = default;
   File(const File&) = delete;
@@ -87,8 +97,9 @@ std::string full_host_path(const File& file);
 
 // Holds the whole file against other runs until it is closed: shared holds
 // go together, an exclusive one goes with no other. Returns 0, or 70 when
-// another process holds it in a way that bars this hold. On a file system
-// without locks the file is used unheld (0).
+// another process holds it in a way that bars this hold, with `holder` and
+// `holder_pid` saying who. On a file system without locks the file is used
+// unheld (0).
 enum class HoldMode { kShared, kExclusive };
 [[nodiscard]] int hold_file(File& file, HoldMode mode);
 

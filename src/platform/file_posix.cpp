@@ -1,13 +1,17 @@
 #include "platform/file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "platform/error_numbers.h"
@@ -289,11 +293,50 @@ std::string full_host_path(const File& file) {
   return resolved;
 }
 
+namespace {
+
+// The process that holds a flock lock on the file, from the kernel's list
+// of locks (0 when it does not say).
+int flock_holder(int fd) {
+  struct stat s;
+  if (::fstat(fd, &s) != 0) return 0;
+  std::FILE* locks = std::fopen("/proc/locks", "r");
+  if (locks == nullptr) return 0;
+  char line[256];
+  int holder = 0;
+  while (holder == 0 && std::fgets(line, sizeof line, locks)) {
+    char kind[16] = {};
+    int pid = 0;
+    unsigned major = 0, minor = 0;
+    unsigned long long inode = 0;
+    // "1: FLOCK  ADVISORY  WRITE 4711 08:01:1234567 0 EOF"
+    if (std::sscanf(line, "%*d: %15s %*s %*s %d %x:%x:%llu", kind, &pid, &major, &minor, &inode) == 5 &&
+        std::string_view(kind) == "FLOCK" && inode == s.st_ino && makedev(major, minor) == s.st_dev && pid > 0)
+      holder = pid;
+  }
+  std::fclose(locks);
+  return holder;
+}
+
+int refuse_hold(File& file, Holder holder, int pid) {
+  file.holder = holder;
+  file.holder_pid = pid;
+  return refuse(file, kPermissionDenied, "another process holds it");
+}
+
+bool no_locks_here(int err) { return err == ENOLCK || err == EINVAL || err == EOPNOTSUPP || err == ENOSYS; }
+
+}  // namespace
+
 int hold_file(File& file, HoldMode mode) {
-  // Open file description locks: they belong to this open of the file, go
-  // with its close (or the process's end, however it ends), and conflict
-  // with the record locks of other programs, such as an emulator holding
-  // the base for a board.
+  // Two locks, so that a holder of either kind is met: an open file
+  // description lock (it belongs to this open of the file, goes with its
+  // close or the process's end, and conflicts with the record locks of
+  // other programs, such as an emulator holding the base for a board), and a
+  // flock lock, which programs that lock whole files take. A run of PELKO
+  // holds both; another program mostly one of them.
+  file.holder = Holder::kNone;
+  file.holder_pid = 0;
   struct flock lock {};
   const bool exclusive = mode == HoldMode::kExclusive && file.can_write;
   lock.l_type = static_cast<short>(exclusive || !file.can_read ? F_WRLCK : F_RDLCK);
@@ -304,9 +347,24 @@ int hold_file(File& file, HoldMode mode) {
   do {
     result = ::fcntl(file.fd, F_OFD_SETLK, &lock);
   } while (result != 0 && errno == EINTR);
+  const int flock_mode = (lock.l_type == F_WRLCK ? LOCK_EX : LOCK_SH) | LOCK_NB;
+  if (result != 0 && (errno == EAGAIN || errno == EACCES)) {
+    // A record lock names its process; an open file description lock does
+    // not, and beside a flock lock it is a run of PELKO.
+    struct flock probe = lock;
+    if (::fcntl(file.fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK && probe.l_pid > 0)
+      return refuse_hold(file, Holder::kOtherProgram, probe.l_pid);
+    if (::flock(file.fd, flock_mode) != 0 && errno == EWOULDBLOCK) return refuse_hold(file, Holder::kPelko, 0);
+    (void)::flock(file.fd, LOCK_UN);
+    return refuse_hold(file, Holder::kOtherProgram, 0);
+  }
+  if (result != 0 && !no_locks_here(errno)) return refuse(file, map_host_error(errno, IoOp::kRead), errno);
+  do {
+    result = ::flock(file.fd, flock_mode);
+  } while (result != 0 && errno == EINTR);
   if (result == 0) return 0;
-  if (errno == EAGAIN || errno == EACCES) return refuse(file, kPermissionDenied, "another process holds it");
-  if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP || errno == ENOSYS) return 0;  // no locks here
+  if (errno == EWOULDBLOCK) return refuse_hold(file, Holder::kOtherProgram, flock_holder(file.fd));
+  if (no_locks_here(errno)) return 0;  // the file system has no locks: the file is used unheld
   return refuse(file, map_host_error(errno, IoOp::kRead), errno);
 }
 

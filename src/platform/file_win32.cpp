@@ -367,8 +367,12 @@ int hold_file(File& file, HoldMode mode) {
   const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive || !file.can_read ? LOCKFILE_EXCLUSIVE_LOCK : 0);
   if (LockFileEx(handle_of(file), flags, 0, MAXDWORD, MAXDWORD, &whole)) return 0;
   const DWORD code = GetLastError();
-  if (code == ERROR_LOCK_VIOLATION || code == ERROR_SHARING_VIOLATION || code == ERROR_IO_PENDING)
+  if (code == ERROR_LOCK_VIOLATION || code == ERROR_SHARING_VIOLATION || code == ERROR_IO_PENDING) {
+    // The system does not say whose lock it is: a run of PELKO's, or
+    // another program's.
+    file.holder = Holder::kUnknown;
     return refuse(file, kPermissionDenied, "another process holds it");
+  }
   if (code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION) return 0;  // no locks here
   return refuse(file, map_host_error(code, IoOp::kRead), code);
 }

@@ -5,10 +5,13 @@
 #include <cstdio>
 
 #include "display/console_output.h"
+#include "display/picture.h"
 #include "platform/dos_name.h"
 #include "platform/streams.h"
 #include "platform/text_rules.h"
 #include "run/check_report.h"
+#include "run/driver.h"
+#include "run/warnings.h"
 #include "squeeze/header_squeeze.h"
 #include "squeeze/text_rewrite.h"
 #include "squeeze/text_steps.h"
@@ -58,8 +61,20 @@ void judge_whole_text(RunState& run, Judgement* j) {
   }
 }
 
+// With no MSG.BBS a run creates it empty: every text is empty then.
+bool no_text_file(RunState& run, Judgement* j) {
+  if (run.text_file.is_open()) return false;
+  run.old_size = 0;
+  run.dropped_lines = 0;
+  j->action = "nothing-to-drop";
+  j->new_size = 0;
+  return true;
+}
+
 Judgement judge(RunState& run) {
-  Judgement j = measured(run);
+  Judgement j;
+  if (no_text_file(run, &j)) return j;
+  j = measured(run);
   if (run.old_size <= kLongestText) judge_whole_text(run, &j);
   return j;
 }
@@ -74,7 +89,9 @@ Judgement judge(RunState& run) {
 // (a shorter list of keywords may keep more of them than the table holds).
 // Only a squeeze counts in this pass.
 Judgement judge_by_header_block(RunState& run) {
-  Judgement j = measured(run);
+  Judgement j;
+  if (no_text_file(run, &j)) return j;
+  j = measured(run);
   if (run.old_size > kLongestText) return j;
   read_current_text(run);
   std::string_view text = run.text;
@@ -97,6 +114,24 @@ Judgement judge_by_header_block(RunState& run) {
   return j;
 }
 
+// The closing lines from the `from`th on, as the warning lines of the output.
+std::string warning_lines(const RunState& run, std::size_t from) {
+  std::string text;
+  for (std::size_t i = from; i < run.closing_lines.size(); ++i) {
+    const std::string& line = run.closing_lines[i];
+    text += "  " + (line.rfind(kClosingPrefix, 0) == 0 ? line.substr(kClosingPrefix.size()) : line) + "\n";
+  }
+  return text;
+}
+
+// A MSG.BBS that can only be read stops a run at its first rewrite, with
+// the error of that write.
+void look_at_write_access(RunState& run) {
+  if (!run.text_file.is_open() || run.text_file.can_write || run.squeezed_count == 0) return;
+  add_closing_line(run, read_only_base_warning(run.text_file));
+  if (run.check.run_would_end == 0) run.check.run_would_end = write_at(run.text_file, 0, "", 0);
+}
+
 std::string padded(std::string text, std::size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');
   return text;
@@ -110,23 +145,48 @@ std::string number(std::uint64_t n, int width) {
 
 }  // namespace
 
-bool take_check_options(std::string_view* command_line, CheckPlan* plan, std::string* unknown) {
+bool take_check_options(std::string_view command_line, CheckPlan* plan, std::string* rest, std::string* unknown) {
+  rest->clear();
+  bool options_end = false;  // "--": every word after it is part of the name
+  std::string_view line = command_line;
   for (;;) {
-    std::string_view& line = *command_line;
     line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
-    if (line.substr(0, 2) != "--") return true;
-    const std::string_view option = line.substr(0, line.find(' '));
-    if (option == "--fields") {
+    if (line.empty()) return true;
+    const std::string_view word = line.substr(0, line.find(' '));
+    line.remove_prefix(word.size());
+    if (options_end || word.size() < 2 || word.front() != '-') {
+      if (!rest->empty()) *rest += ' ';
+      *rest += word;
+      continue;
+    }
+    std::string_view format;
+    if (word == "--") {
+      options_end = true;
+    } else if (word == "--fields") {
       plan->fields = true;
-    } else if (option == "--format=tsv") {
-      plan->tsv = true;
-    } else if (option == "--format=text") {
-      plan->tsv = false;
+    } else if (word == "--suggest") {
+      plan->suggest = plan->fields = true;
+    } else if (word == "-h" || word == "--help") {
+      plan->help = true;
+    } else if (word == "--version") {
+      plan->version = true;
+    } else if (word.substr(0, 9) == "--format=") {
+      format = word.substr(9);
+    } else if (word == "--format") {
+      line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
+      format = line.substr(0, line.find(' '));
+      line.remove_prefix(format.size());
     } else {
-      *unknown = std::string(option);
+      *unknown = std::string(word);
       return false;
     }
-    line.remove_prefix(option.size());
+    if (word.substr(0, 8) == "--format") {
+      if (format != "tsv" && format != "text") {
+        *unknown = format.empty() ? std::string(word) : std::string(word) + " " + std::string(format);
+        return false;
+      }
+      plan->tsv = format == "tsv";
+    }
   }
 }
 
@@ -172,8 +232,8 @@ void show_keywords(RunState& run) {
   }
   // What the start-up found so far; these lines are told at the end as well.
   text += run.closing_lines.empty() ? "Warnings: none\n" : "Warnings:\n";
-  for (const std::string& line : run.closing_lines)
-    text += "  " + (line.rfind(kClosingPrefix, 0) == 0 ? line.substr(kClosingPrefix.size()) : line) + "\n";
+  text += warning_lines(run, 0);
+  run.check.warnings_shown = run.closing_lines.size();
   out(run, text);
 }
 
@@ -223,7 +283,13 @@ bool begin_suggestion_pass(RunState& run) {
   return true;
 }
 
+int check_exit_code(const RunState& run) {
+  if (run.check.run_would_end != 0) return run.check.run_would_end;
+  return run.closing_lines.empty() ? kExitNormal : kExitWarnings;
+}
+
 void finish_check(RunState& run) {
+  look_at_write_access(run);
   const CheckPlan& plan = run.check;
   if (plan.tsv) {
     if (plan.fields) out(run, field_table_tsv(plan.fields_seen, utf8(run)));
@@ -259,6 +325,9 @@ void finish_check(RunState& run) {
       text += "A run with that PELKO.DAT would remove " + std::to_string(plan.suggested_removed) + " bytes from " +
               std::to_string(plan.suggested_squeezed) + " messages.\n";
     }
+  }
+  if (run.closing_lines.size() > plan.warnings_shown) {
+    text += "Warnings from the pass:\n" + warning_lines(run, plan.warnings_shown);
   }
   text += check_total_line(run.chosen_count, run.squeezed_count, run.bytes_removed);
   out(run, text);

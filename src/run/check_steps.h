@@ -11,10 +11,13 @@
 
 namespace pelko {
 
-// Takes pelko-check's options ("--fields", "--format=tsv", "--format=text")
-// off the front of `command_line`. Returns false, with *unknown set, for an
-// option it does not know.
-bool take_check_options(std::string_view* command_line, CheckPlan* plan, std::string* unknown);
+// Takes pelko-check's options from the blank-separated words of
+// `command_line`, wherever they stand: "--fields", "--suggest",
+// "--format=tsv" or "--format tsv" (and "text"), "-h" or "--help",
+// "--version"; after "--" every word is a name. The other words, joined by
+// one blank, are the configuration's name, in *rest. Returns false, with
+// *unknown set, for an option it does not know.
+bool take_check_options(std::string_view command_line, CheckPlan* plan, std::string* rest, std::string* unknown);
 
 // Each setting of the configuration, the DOS name of its file, the host path
 // that name resolves to, and whether the file is there.
@@ -40,7 +43,13 @@ void check_message(RunState& run);
 // --fields suggests; if so, sets them up for it.
 bool begin_suggestion_pass(RunState& run);
 
-// The boards, the field table and its suggestion, and the total line.
+// The boards, the field table and its suggestion, what the pass found to
+// warn of, and the total line.
 void finish_check(RunState& run);
+
+// pelko-check's exit code at its normal end: the code a run would end with
+// when it can tell that a run would stop, kExitWarnings when there is a
+// warning, 0 when a run would go through with nothing to warn of.
+int check_exit_code(const RunState& run);
 
 }  // namespace pelko

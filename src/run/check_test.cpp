@@ -35,6 +35,9 @@ testing::WholeRun run_check(const std::string& dir, const std::string& options =
   return run;
 }
 
+// A check whose run would go through: with nothing to warn of, or with warnings.
+bool goes_through(int exit_code) { return exit_code == kExitNormal || exit_code == kExitWarnings; }
+
 std::map<std::string, std::string> files_in(const std::string& dir) {
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(dir))
@@ -118,11 +121,12 @@ TEST(Check, TellsOfAGroupAStoppedRunLeftUnfinished) {
   const auto before = files_in(dir.path);
 
   auto run = run_check(dir.path);
-  EXPECT_EQ(run.exit_code, kExitNormal);
-  EXPECT_EQ(run.streams.err, "pelko-check: .\\PELKO.JNL (" + dir / "PELKO.JNL" +
-                                 "): a run that stopped in the middle (killed, or the power lost) left 1 "
-                                 "message(s) of its last group not wholly old: pelko will put them back and squeeze "
-                                 "them again\n");
+  EXPECT_EQ(run.exit_code, kExitWarnings);
+  EXPECT_EQ(run.streams.err.substr(0, run.streams.err.find('\n') + 1),
+            "pelko-check: .\\PELKO.JNL (" + dir / "PELKO.JNL" +
+                "): a run that stopped in the middle (killed, or the power lost) left 1 "
+                "message(s) of its last group not wholly old: pelko will put them back and squeeze "
+                "them again\n");
   EXPECT_EQ(files_in(dir.path), before);
 }
 
@@ -130,8 +134,9 @@ TEST(Check, StopsAndReportsAsPelkoDoesButCreatesNothing) {
   testing::ScratchDir dir;
   testing::write_base(dir.path, {});
   std::remove((dir / "MSG.BBS").c_str());
+  std::remove((dir / "PELKO.DAT").c_str());
   auto run = run_check(dir.path);
-  EXPECT_EQ(run.exit_code, kFileNotFound);
+  EXPECT_EQ(run.exit_code, kFileNotFound) << "a run stops for the missing PELKO.DAT";
   // The configuration as it was read comes first, and says what is missing.
   const std::string& out = run.streams.out;
   EXPECT_EQ(out.rfind("Configuration PELKO.CFG (" + dir / "PELKO.CFG" + "):\n", 0), 0u) << out;
@@ -139,6 +144,10 @@ TEST(Check, StopsAndReportsAsPelkoDoesButCreatesNothing) {
                      ": not there: a run would create it empty\n"),
             std::string::npos);
   EXPECT_NE(out.find("INTERNET_BOARD_NUM 7\n\r\nFile not found in module PELKO"), std::string::npos);
+  EXPECT_EQ(run.streams.err, "pelko-check: .\\MSG.BBS (" + dir / "MSG.BBS" +
+                                 ") was not there: a run creates it empty; is MSGTXT_PATH right?\n"
+                                 "pelko-check: opening .\\PELKO.DAT (" +
+                                 dir / "PELKO.DAT" + "): " + testing::missing_file_reason() + "\n");
   EXPECT_FALSE(testing::file_exists(dir / "MSG.BBS"));
   EXPECT_FALSE(testing::file_exists(dir / "PELKO.LOG"));
 
@@ -303,7 +312,7 @@ TEST(Check, TheSuggestedTotalHoldsForTextsAtTheEdges) {
     testing::ScratchDir dir;
     testing::write_base(dir.path, messages);
     auto check = run_check(dir.path, "--fields ");
-    ASSERT_EQ(check.exit_code, kExitNormal) << check.streams.out;
+    ASSERT_TRUE(goes_through(check.exit_code)) << check.streams.out;
     const std::string& out = check.streams.out;
     ASSERT_NE(out.find("as a PELKO.DAT (save it with CR LF line ends):\nOrganization:\nReceived:\nPath:\n"),
               std::string::npos)
@@ -330,7 +339,7 @@ TEST(Check, AHostileSubjectAndFieldNameReachStandardOutputOnlyAsGlyphs) {
       StandardStreams streams = captured_streams(false, true);
       streams.terminal.utf8 = utf8;
       auto run = run_check(dir.path, options, streams);
-      ASSERT_EQ(run.exit_code, kExitNormal);
+      ASSERT_TRUE(goes_through(run.exit_code));
       const std::string& out = run.streams.out;
       // Decoded as UTF-8, no code point of C0 (but the line end and the
       // TSV tab), DEL or C1 is there.

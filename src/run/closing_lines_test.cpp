@@ -142,14 +142,16 @@ TEST(ClosingLines, TrapsThatDoNotStopTheRunAreToldAtItsEnd) {
        },
        [](const ScratchDir& d) {
          return "pelko: empty\\MSGHDR.BBS (" + d / "empty" + testing::kHostSeparator + "MSGHDR.BBS" +
-                ") was not there and has been created empty: is MSGHDR_PATH right?\n"
+                ") was not there: a run creates it empty; is MSGHDR_PATH right?\n"
                 "pelko: empty\\MSG.BBS (" +
                 d / "empty" + testing::kHostSeparator + "MSG.BBS" +
-                ") was not there and has been created empty: is MSGTXT_PATH right?\n";
+                ") was not there: a run creates it empty; is MSGTXT_PATH right?\n";
        }},
       {"keywords past the seventh",
        [](const ScratchDir& d) {
-         testing::write_file(d / "PELKO.DAT", "A:\r\nB:\r\nC:\r\nD:\r\nE:\r\nF:\r\nG:\r\nH:\r\n\r\nI:\r\n");
+         // A message in which each of the seven drops a line.
+         testing::write_base(d.path, {{.number = 1, .text = "A: a\rB: b\rC: c\rD: d\rE: e\rF: f\rG: g\r\rbody" + kNul}},
+                             "A:\r\nB:\r\nC:\r\nD:\r\nE:\r\nF:\r\nG:\r\nH:\r\n\r\nI:\r\n");
        },
        [](const ScratchDir& d) {
          return "pelko: .\\PELKO.DAT (" + d / "PELKO.DAT" + ") holds 2 keywords past the seventh, which are not used\n";
@@ -164,12 +166,14 @@ TEST(ClosingLines, TrapsThatDoNotStopTheRunAreToldAtItsEnd) {
                 ") begins with a byte-order mark (EF BB BF), which becomes part of its first line\n"
                 "pelko: .\\PELKO.DAT (" +
                 d / "PELKO.DAT" +
-                ") begins with a byte-order mark (EF BB BF), which becomes part of its first keyword\n";
+                ") begins with a byte-order mark (EF BB BF), which becomes part of its first keyword\n"
+                "pelko: keyword \"\\xEF\\xBB\\xBFPath:\" of .\\PELKO.DAT drops no header line of the 1 message a "
+                "run works on: is it spelt as the messages spell it?\n";
        }},
       {"a board without messages", [](const ScratchDir& d) { write_config(d, kBoard7 + "INTERNET_BOARD_NUM 12\r\n"); },
        [](const ScratchDir&) {
          return std::string(
-             "pelko: no header record lies on board 12 (INTERNET_BOARD_NUM): only NEWS-to-ALL messages were chosen\n");
+             "pelko: no header record lies on board 12 (INTERNET_BOARD_NUM): only NEWS-to-ALL messages are chosen\n");
        }},
   };
   for (const Case& c : cases) {

@@ -15,6 +15,7 @@
 #include "run/run_log.h"
 #include "run/run_state.h"
 #include "run/stop_places.h"
+#include "run/warnings.h"
 #include "squeeze/journal_steps.h"
 #include "squeeze/strip_list.h"
 #include "squeeze/text_rewrite.h"
@@ -28,21 +29,45 @@ constexpr std::size_t kShortestConfigurationName = 3;
 // Opens a file of the message base; a failure still leaves the banner in
 // the log, as every stop after the log's opening does, but for a file that
 // another program holds (a board that opened it without sharing): then
-// nothing is written.
-void open_base_file(RunState& run, const std::string& name, File* file, const StopPlace& where) {
-  auto open = run.check_only ? open_for_reading : open_for_update;  // pelko-check creates nothing
-  const int error = open(run.file_system, name, file);
+// nothing is written. pelko-check creates nothing: a file that is not there
+// is left unopened (the pass then finds no record, or empty texts), and
+// MSG.BBS is opened for update where it is, to learn whether a run could
+// write it (nothing is written through it).
+void open_base_file(RunState& run, const std::string& name, File* file, const StopPlace& where, std::string_view key,
+                    const std::string& dir_written) {
+  if (run.check_only) {
+    const ResolvedName resolved = resolve_dos_name(run.file_system, name);
+    if (resolved.error == 0 && !resolved.exists) {
+      file->name = name;
+      file->host_path = resolved.host_path;
+      add_closing_line(run, missing_base_file_warning(name, resolved.host_path, key));
+      return;
+    }
+  }
+  const bool for_update = !run.check_only || file == &run.text_file;
+  const int error = (for_update ? open_for_update : open_for_reading)(run.file_system, name, file);
   if (error == kPermissionDenied) run.refused_to_start = true;
+  if (error == kPathNotFound)
+    if (const std::string why = encoding_warning(key, dir_written, run.config_name_written); !why.empty())
+      add_closing_line(run, why);
   stop_on_file_error(error, where, "opening", *file);
+  if (run.check_only && file->created) {
+    // Not there after all (it went between the look and the open): what
+    // pelko-check made goes again.
+    (void)close_file(*file);
+    (void)remove_file(run.file_system, name);
+    add_closing_line(run, missing_base_file_warning(name, file->host_path, key));
+  }
 }
 
 // MSG.BBS is held for the whole run: exclusively by pelko, shared by
 // pelko-check, so that nothing reads a base while a run rewrites it.
-void hold_text_file(RunState& run, const std::string& name) {
+void hold_text_file(RunState& run) {
+  if (!run.text_file.is_open()) return;  // pelko-check, and MSG.BBS is not there
   const int error = hold_file(run.text_file, run.check_only ? HoldMode::kShared : HoldMode::kExclusive);
   if (error == kPermissionDenied) {
     run.refused_to_start = true;
-    add_closing_line(run, name + " (" + run.text_file.host_path + ") is in use by another run: nothing was done");
+    add_closing_line(run, refused_hold(run.text_file));
   }
   if (error != 0)
     error_stop(error, place::kOpenTextFile, run.refused_to_start ? "" : file_failure("holding", run.text_file));
@@ -52,9 +77,7 @@ void hold_text_file(RunState& run, const std::string& name) {
 
 // Tells of a file of the base that was not there and has just been created.
 void tell_if_created(RunState& run, const File& file, std::string_view key) {
-  if (file.created)
-    add_closing_line(run, file.name + " (" + file.host_path + ") was not there and has been created empty: is " +
-                              std::string(key) + " right?");
+  if (file.created) add_closing_line(run, missing_base_file_warning(file.name, file.host_path, key));
 }
 
 // PELKO.DAT as it was loaded: a keyword with a LF in it (the file has LF
@@ -68,10 +91,12 @@ void look_at_strip_list(RunState& run) {
   if (list.keywords_past_the_last > 0)
     add_closing_line(run, label + " holds " + std::to_string(list.keywords_past_the_last) +
                               " keywords past the seventh, which are not used");
-  if (has_lf_keyword(list) && run.check_only)
+  if (has_lf_keyword(list) && run.check_only) {
     add_closing_line(run, label +
                               " has LF line ends, so its keywords could never match a header line: pelko will"
                               " stop before the pass");
+    run.check.run_would_end = kExitStop;
+  }
   if (has_lf_keyword(list) && !run.check_only) {
     write_console_line(run, "PELKO.DAT has LF line ends and must have CR LF; convert it with: " +
                                 lf_conversion_command(list.host_path));
@@ -91,22 +116,24 @@ void start_up(RunState& run) {
   if (run.check_only) show_configuration(run);
   run.console.colour = kCyan;  // everything the run writes from here on is cyan
   if (!run.check_only) open_log(run);
-  open_base_file(run, run.config.header_dir_written + "MSGHDR.BBS", &run.header_file, place::kOpenHeaderFile);
+  open_base_file(run, run.config.header_dir_written + "MSGHDR.BBS", &run.header_file, place::kOpenHeaderFile,
+                 "MSGHDR_PATH", run.config.header_dir_written);
   const std::string text_name = run.config.text_dir_written + "MSG.BBS";
-  open_base_file(run, text_name, &run.text_file, place::kOpenTextFile);
-  hold_text_file(run, text_name);
+  open_base_file(run, text_name, &run.text_file, place::kOpenTextFile, "MSGTXT_PATH", run.config.text_dir_written);
+  hold_text_file(run);
   tell_if_created(run, run.header_file, "MSGHDR_PATH");
   tell_if_created(run, run.text_file, "MSGTXT_PATH");
   // A record that a killed run left is put right before the banner, so that
   // a part of its log entry at the log's end can still be cut off.
   if (run.check_only) {
-    look_at_journal(run);
+    if (run.text_file.is_open()) look_at_journal(run);
   } else {
     recover_from_journal(run);
     write_banner(run);
   }
   load_strip_list(run.file_system, run.config.strip_dir_written, &run.strip_list);
   look_at_strip_list(run);
+  warn_of_reader_fields(run);
   if (run.check_only) {
     show_keywords(run);
     begin_message_lines(run);
@@ -149,7 +176,7 @@ void stop_if_signalled(RunState& run) {
 }
 
 void make_pass(RunState& run) {
-  for (;;) {
+  while (run.header_file.is_open()) {  // pelko-check with no MSGHDR.BBS: no record
     stop_if_signalled(run);
     ++run.record_number;
     bool complete = false;
@@ -184,15 +211,31 @@ void close_files_checked(RunState& run) {
   stop_on_file_error(close_file(run.header_file), place::kCloseHeaderFile, "closing", run.header_file);
 }
 
+// Removes the files of the base and the log that this run created and
+// that are still empty.
+void remove_created_files(RunState& run) {
+  for (File* file : {&run.log_file, &run.header_file, &run.text_file}) {
+    std::uint64_t size = 1;
+    if (!file->created || (file->is_open() && (file_size(*file, &size) != 0 || size != 0))) continue;
+    if (remove_file(run.file_system, file->name) == 0) file->created = false;
+  }
+}
+
 // An early end: every file is flushed and closed as far as it goes. The
 // journal stays only when a message may be half written. The holds go with
 // the closes.
 void close_all_files(RunState& run) {
+  // A run that was refused leaves no file behind: what it created (empty)
+  // goes, while it is still held, so that no other run can have taken it.
+  if (run.refused_to_start) remove_created_files(run);
   for (File* file : {&run.text_file, &run.log_file}) {
     if (file->is_open()) (void)sync_file(*file);
   }
   end_journal_quietly(run);
   for (File* file : {&run.log_file, &run.header_file, &run.text_file, &run.journal_file}) (void)close_file(*file);
+  // A host that lets no open file be removed: now that it is closed (an
+  // open by another run would bar the removal there as well).
+  if (run.refused_to_start) remove_created_files(run);
 }
 
 // The summary: its text on the bottom row.
@@ -204,9 +247,6 @@ void summarise(RunState& run) {
   const std::string summary = "Processed " + std::to_string(run.squeezed_count) + " Messages";
   show_summary(run, summary);
   write_summary(run, summary);
-  if (run.board_records == 0 && run.record_number > 1)
-    add_closing_line(run, "no header record lies on board " + std::to_string(run.config.internet_board) +
-                              " (INTERNET_BOARD_NUM): only NEWS-to-ALL messages were chosen");
 }
 
 // What the screen's bottom row shows, and the bytes removed, as one line
@@ -278,24 +318,26 @@ std::string configuration_name(std::string_view command_line, bool keep_case) {
 
 int run_program(const RunInput& input, StandardStreams& streams, Console* final_screen) {
   const std::string program = input.check_only ? "pelko-check" : "pelko";
-  const std::string asked = configuration_name(input.command_line, /*keep_case=*/true);
-  if (asked == "--help") {
-    write_standard_output(streams, usage_text(input.check_only));
-    return kExitNormal;
-  }
-  if (asked == "--version") {
-    write_standard_output(streams, program + " " + std::string(kVersion) + "\n");
-    return kExitNormal;
-  }
   RunState run;
-  std::string_view command_line = input.command_line;
+  // pelko's whole command line is the configuration's name, --help and
+  // --version aside; pelko-check takes its options anywhere in it.
+  std::string command_line(input.command_line);
+  const std::string asked = configuration_name(input.command_line, /*keep_case=*/true);
   if (input.check_only) {
     std::string unknown;
-    if (!take_check_options(&command_line, &run.check, &unknown)) {
+    if (!take_check_options(input.command_line, &run.check, &command_line, &unknown)) {
       write_standard_error(streams, program + ": " + printable_subject(unknown) + " is not an option of " + program +
                                         "\n" + usage_text(true));
       return kExitStop;
     }
+  }
+  if (input.check_only ? run.check.help : asked == "--help") {
+    write_standard_output(streams, usage_text(input.check_only));
+    return kExitNormal;
+  }
+  if (input.check_only ? run.check.version : asked == "--version") {
+    write_standard_output(streams, program + " " + std::string(kVersion) + "\n");
+    return kExitNormal;
   }
   run.file_system = make_file_system_view(input.root_dir, input.work_dir);
   run.streams = &streams;
@@ -308,14 +350,16 @@ int run_program(const RunInput& input, StandardStreams& streams, Console* final_
   try {
     start_up(run);
     make_pass(run);
+    warn_after_pass(run);
     if (run.check_only && begin_suggestion_pass(run)) make_pass(run);
     summarise(run);
     close_files_checked(run);
     finish_screen(run);
     write_summary_line(run);
+    const int exit_code = run.check_only ? check_exit_code(run) : kExitNormal;
     write_closing_lines(run);
     if (final_screen) *final_screen = run.console;
-    return kExitNormal;
+    return exit_code;
   } catch (const RunEnd& end) {
     end_early(run, end);
     write_closing_lines(run);

@@ -26,6 +26,8 @@ struct RunInput {
 // range), the error number (5..255) for an error stop.
 inline constexpr int kExitNormal = 0;
 inline constexpr int kExitStop = 1;
+// pelko-check's: a run would go through, and there is something to warn of.
+inline constexpr int kExitWarnings = 2;
 
 // Makes one run and returns its exit code. Everything the run writes to the
 // standard streams goes through `streams`; the final status screen is left in

@@ -51,6 +51,20 @@ std::string file_failure(std::string_view doing, const File& file) {
   return line;
 }
 
+std::string refused_hold(const File& file) {
+  std::string line = file.name + " (" + file.host_path + ") is ";
+  switch (file.holder) {
+    case Holder::kPelko: line += "in use by another run of PELKO"; break;
+    case Holder::kOtherProgram:
+      line += "held by another program";
+      if (file.holder_pid > 0) line += " (process " + std::to_string(file.holder_pid) + ")";
+      break;
+    case Holder::kNone:
+    case Holder::kUnknown: line += "in use by another run of PELKO or held by another program"; break;
+  }
+  return line + ": nothing was done";
+}
+
 void stop(const StopPlace& place, std::string detail) { throw RunEnd{0, place, 0, std::move(detail)}; }
 
 void stop_for_signal(int signal_number, const StopPlace& place) { throw RunEnd{0, place, signal_number, {}}; }

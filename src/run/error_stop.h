@@ -62,6 +62,10 @@ inline void stop_on_error(int error_number, const StopPlace& place) {
 // «opening C:\PELKO\PELKO.DAT (/PELKO/PELKO.DAT): No such file or directory».
 std::string file_failure(std::string_view doing, const File& file);
 
+// Why nothing was done when a hold on `file` was refused: who holds it, as
+// far as the system tells.
+std::string refused_hold(const File& file);
+
 // Like stop_on_error, for an operation on `file`.
 inline void stop_on_file_error(int error_number, const StopPlace& place, std::string_view doing, const File& file) {
   if (error_number != 0) error_stop(error_number, place, file_failure(doing, file));

@@ -4,10 +4,12 @@
 
 #include "platform/disk_helper.h"
 
+#include "display/console_output.h"
 #include "display/status_screen.h"
 #include "run/error_stop.h"
 #include "run/run_log.h"
 #include "run/stop_places.h"
+#include "run/warnings.h"
 #include "squeeze/header_squeeze.h"
 #include "squeeze/journal_steps.h"
 #include "squeeze/text_rewrite.h"
@@ -84,6 +86,13 @@ void finish_flushes(RunState& run) {
 void commit_group(RunState& run) {
   if (run.planned.empty()) return;
   run.committing = true;
+  // A MSG.BBS that could only be opened for reading stops the run at its
+  // first rewrite, before a journal is made for a group it cannot write.
+  if (!run.text_file.can_write) {
+    add_closing_line(run, read_only_base_warning(run.text_file));
+    error_stop(write_at(run.text_file, run.planned.front().text_offset, "", 0), place::kWriteText,
+               file_failure("writing to", run.text_file));
+  }
   // The last group must be on the disk before its journal gives way.
   finish_flushes(run);
   journal_group(run);

@@ -36,7 +36,7 @@ void open_log(RunState& run) {
   if (int error = hold_file(run.log_file, HoldMode::kExclusive); error != 0) {
     if (error == kPermissionDenied) {
       run.refused_to_start = true;
-      add_closing_line(run, name + " (" + run.log_file.host_path + ") is in use by another run: nothing was done");
+      add_closing_line(run, refused_hold(run.log_file));
     }
     error_stop(error, place::kOpenLog, run.refused_to_start ? "" : file_failure("holding", run.log_file));
   }

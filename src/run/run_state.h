@@ -18,6 +18,7 @@
 #include "squeeze/field_table.h"
 #include "squeeze/header_file.h"
 #include "squeeze/header_record.h"
+#include "squeeze/header_squeeze.h"
 #include "squeeze/line_table.h"
 #include "squeeze/rewrite_journal.h"
 #include "squeeze/strip_list.h"
@@ -57,8 +58,12 @@ struct PlannedRewrite {
 
 // What pelko-check was asked for, and what it counts beyond the totals.
 struct CheckPlan {
-  bool fields = false;  // --fields: the table of header fields instead of a line per message
-  bool tsv = false;     // --format=tsv: tab-separated values with a header row, for scripts
+  bool fields = false;   // --fields: the table of header fields instead of a line per message
+  bool tsv = false;      // --format=tsv: tab-separated values with a header row, for scripts
+  bool suggest = false;  // --suggest: only the suggested PELKO.DAT, with CR LF line ends
+  bool help = false, version = false;
+  int run_would_end = 0;           // the exit code a run would end with, when it can be told
+  std::size_t warnings_shown = 0;  // the closing lines shown with the keywords, before the pass
   struct Board {
     std::uint64_t records = 0;  // header records (not passed over) that lie on it
     std::uint64_t chosen = 0;   // of them, what the selection rule chooses
@@ -118,6 +123,7 @@ struct RunState {
   std::string subject_form;  // Subject in 40 columns
 
   StripList strip_list;
+  KeywordTally keyword_tally;  // what each keyword dropped over the pass
 
   // The current message's text.
   TextWindow text_window;         // what was read of MSG.BBS last

@@ -57,7 +57,9 @@ TEST(WholeRun, TheWorkedExampleEndToEnd) {
             "\r\n");
   EXPECT_EQ(run.streams.out, "Processed 1 Messages, 3 bytes removed\n")
       << "a redirected run ends with the screen's bottom row and the bytes removed";
-  EXPECT_EQ(run.streams.err, "");
+  EXPECT_EQ(run.streams.err,
+            "pelko: keyword \"X-Mailer:\" of .\\PELKO.DAT drops no header line of the 1 message a run works on: "
+            "is it spelt as the messages spell it?\n");
 }
 
 TEST(WholeRun, MessagesThatAreLeftAsTheyWere) {

@@ -2,12 +2,38 @@
 
 #include <cstring>
 
+#include "platform/text_rules.h"
+
 namespace pelko {
 namespace {
 
 constexpr char kCr = '\r';
 constexpr std::size_t kLongestKeptIndent = 5;  // a continuation line is longer
 constexpr std::string_view kContinuationIndent = "   ";
+
+bool same_but_for_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (upper_case_of(a[i]) != upper_case_of(b[i])) return false;
+  return true;
+}
+
+// A kept header line that begins with a keyword that has dropped nothing
+// yet, in another letter case: counted for the warning.
+void note_other_case(std::string_view line, const StripList& strip, const KeywordTally& tally,
+                     std::array<std::string_view, kStripSlots>& spelling,
+                     std::array<std::uint64_t, kStripSlots>& lines) {
+  for (std::size_t i = 0; i < static_cast<std::size_t>(strip.count); ++i) {
+    const std::string& keyword = strip.keywords[i];
+    if (tally.dropped[i] != 0 || keyword.empty() || line.size() < keyword.size() ||
+        upper_case_of(line.front()) != upper_case_of(keyword.front()))
+      continue;
+    const std::string_view begins = line.substr(0, keyword.size());
+    if (!same_but_for_case(begins, keyword)) continue;
+    if (spelling[i].empty()) spelling[i] = tally.other_case[i].empty() ? begins : tally.other_case[i];
+    if (begins == spelling[i]) ++lines[i];
+  }
+}
 
 bool is_marker(std::string_view line) {
   return !line.empty() && line.front() == '\x01' && line.size() >= 5 && line.substr(line.size() - 5) == "PELKO";
@@ -19,20 +45,25 @@ bool is_continuation_line(std::string_view line) {
   return line.size() > kLongestKeptIndent && line.substr(0, 3) == kContinuationIndent;
 }
 
-bool begins_with_keyword(std::string_view line, const StripList& strip) {
+int keyword_at(std::string_view line, const StripList& strip) {
   for (int i = 0; i < strip.count; ++i) {
     const std::string& keyword = strip.keywords[static_cast<std::size_t>(i)];
     // The first byte first: most lines begin with no keyword's.
-    if (keyword.empty()) return true;
+    if (keyword.empty()) return i;
     if (line.size() >= keyword.size() && line.front() == keyword.front() &&
         std::memcmp(line.data(), keyword.data(), keyword.size()) == 0)
-      return true;
+      return i;
   }
-  return false;
+  return -1;
 }
 
+bool begins_with_keyword(std::string_view line, const StripList& strip) { return keyword_at(line, strip) >= 0; }
+
 SqueezeResult squeeze_text(std::string_view text, const StripList& strip, LineTable* table, bool* dropped,
-                           int* dropped_lines) {
+                           int* dropped_lines, KeywordTally* tally) {
+  // This block's share of the tally, taken into it once the squeeze is done.
+  std::array<std::uint64_t, kStripSlots> keyword_lines{}, other_case_lines{};
+  std::array<std::string_view, kStripSlots> other_case{};
   int ignored = 0;
   int& drops = dropped_lines ? *dropped_lines : ignored;
   drops = 0;
@@ -54,12 +85,16 @@ SqueezeResult squeeze_text(std::string_view text, const StripList& strip, LineTa
         *dropped = false;
         return SqueezeResult::kAlreadySqueezed;
       }
+      const int keyword = line.empty() || is_continuation_line(line) ? -1 : keyword_at(line, strip);
       if (line.empty()) {
         in_header = false;
-      } else if (is_continuation_line(line) || begins_with_keyword(line, strip)) {
+      } else if (keyword >= 0 || is_continuation_line(line)) {
         keep = false;
         *dropped = true;
         ++drops;
+        if (keyword >= 0) ++keyword_lines[static_cast<std::size_t>(keyword)];
+      } else if (tally != nullptr) {
+        note_other_case(line, strip, *tally, other_case, other_case_lines);
       }
     }
     if (keep) {
@@ -67,9 +102,19 @@ SqueezeResult squeeze_text(std::string_view text, const StripList& strip, LineTa
       if (table->used == kLineSlots) return SqueezeResult::kTableFull;
       table->slots[static_cast<std::size_t>(table->used++)] = line;
     }
-    if (cr == nullptr) return SqueezeResult::kDone;
+    if (cr == nullptr) break;
     start = end + 1;
   }
+  if (tally != nullptr) {
+    ++tally->messages;
+    for (std::size_t i = 0; i < kStripSlots; ++i) {
+      tally->dropped[i] += keyword_lines[i];
+      if (other_case_lines[i] == 0) continue;
+      if (tally->other_case[i].empty()) tally->other_case[i] = std::string(other_case[i]);
+      tally->other_case_lines[i] += other_case_lines[i];
+    }
+  }
+  return SqueezeResult::kDone;
 }
 
 }  // namespace pelko

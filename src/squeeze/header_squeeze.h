@@ -7,12 +7,26 @@
 // before and is left alone. Lines after the block are always kept.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "squeeze/line_table.h"
 #include "squeeze/strip_list.h"
 
 namespace pelko {
+
+// What the keywords did over the header blocks squeezed, for the warnings
+// that a keyword drops nothing.
+struct KeywordTally {
+  std::uint64_t messages = 0;                        // header blocks squeezed whole
+  std::array<std::uint64_t, kStripSlots> dropped{};  // lines each keyword dropped (the first it begins with)
+  // For a keyword that has dropped nothing so far: the first spelling in
+  // another letter case that began a header line, and the lines it began.
+  std::array<std::string, kStripSlots> other_case{};
+  std::array<std::uint64_t, kStripSlots> other_case_lines{};
+};
 
 enum class SqueezeResult {
   kDone,
@@ -25,7 +39,8 @@ enum class SqueezeResult {
 // lines ended by CR or NUL, and fills `table` with the marker line and the
 // lines to keep. *dropped tells whether the message is to be rewritten: a
 // line was dropped and the marker was not found. *dropped_lines, when
-// given, counts the lines dropped.
+// given, counts the lines dropped; *tally, when given, takes what the
+// keywords did in this header block when the squeeze is done.
 // REQUIRES: no byte of `text` but the last is NUL; `text` outlives the use
 // of `table`.
 // The two rules of the header block, for every line but the empty one that
@@ -34,7 +49,10 @@ enum class SqueezeResult {
 bool is_continuation_line(std::string_view line);
 bool begins_with_keyword(std::string_view line, const StripList& strip);
 
+// The index of the first keyword that `line` begins with, or -1.
+int keyword_at(std::string_view line, const StripList& strip);
+
 SqueezeResult squeeze_text(std::string_view text, const StripList& strip, LineTable* table, bool* dropped,
-                           int* dropped_lines = nullptr);
+                           int* dropped_lines = nullptr, KeywordTally* tally = nullptr);
 
 }  // namespace pelko

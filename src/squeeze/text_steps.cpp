@@ -28,8 +28,11 @@ void read_current_text(RunState& run) {
 
 void strip_header(RunState& run) {
   read_current_text(run);
+  // What the keywords of PELKO.DAT did is tallied over the pass a run makes
+  // (not over pelko-check's pass with the keywords it suggests).
+  KeywordTally* tally = run.check.second_pass ? nullptr : &run.keyword_tally;
   const SqueezeResult result =
-      squeeze_text(run.text, run.strip_list, &run.line_table, &run.dropped, &run.dropped_lines);
+      squeeze_text(run.text, run.strip_list, &run.line_table, &run.dropped, &run.dropped_lines, tally);
   if (result == SqueezeResult::kTableFull)
     error_stop(kSubscriptOutOfRange, place::kLineTableFull,
                "message " + std::to_string(run.current.number) + " (header record " +

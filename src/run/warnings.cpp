@@ -1,0 +1,158 @@
+#include "run/warnings.h"
+
+#include <cstdio>
+
+#include "display/console_output.h"
+#include "display/picture.h"
+#include "platform/terminal.h"
+#include "run/check_report.h"
+#include "squeeze/reader_fields.h"
+
+namespace pelko {
+namespace {
+
+std::string figure(std::uint64_t n) { return grouped_number(static_cast<std::int64_t>(n)); }
+
+// The code page 437 byte whose glyph is the code point `code`, or -1.
+int cp437_byte_of(char32_t code) {
+  if (code >= 0x20 && code < 0x7F) return static_cast<int>(code);
+  std::string utf8;
+  if (code < 0x800) {
+    utf8 += static_cast<char>(0xC0 | (code >> 6));
+    utf8 += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    utf8 += static_cast<char>(0xE0 | (code >> 12));
+    utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    utf8 += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    return -1;
+  }
+  for (int b = 0x80; b < 0x100; ++b)
+    if (cp437_glyph(static_cast<unsigned char>(b)) == utf8) return b;
+  return -1;
+}
+
+// The code points of `text` read as UTF-8; false when it is not UTF-8.
+bool decode_utf8(std::string_view text, std::u32string* codes) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const std::size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    char32_t code = length == 1 ? c : length == 2 ? (c & 0x1F) : (c & 0x0F);
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    if ((length == 2 && code < 0x80) || (length == 3 && code < 0x800)) return false;
+    codes->push_back(code);
+    i += length;
+  }
+  return true;
+}
+
+// Windows-1252's letters and signs in 0x80..0x9F, as code points (0 where
+// it has none); 0xA0..0xFF are Latin-1's.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+// The text read as Windows-1252, as code points.
+std::u32string decode_windows_1252(std::string_view text) {
+  std::u32string codes;
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    codes.push_back(c >= 0x80 && c < 0xA0 ? kWindows1252High[c - 0x80] : c);
+  }
+  return codes;
+}
+
+// The code points as code page 437 bytes; false when one has none.
+bool encode_cp437(const std::u32string& codes, std::string* bytes) {
+  for (char32_t code : codes) {
+    const int b = code < 0x80 ? static_cast<int>(code) : cp437_byte_of(code);
+    if (b < 0) return false;
+    *bytes += static_cast<char>(b);
+  }
+  return true;
+}
+
+std::string hex_bytes(std::string_view bytes) {
+  std::string out;
+  for (char c : bytes) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(c));
+    out += (out.empty() ? "" : " ") + std::string(hex);
+  }
+  return out;
+}
+
+std::string keyword_label(const RunState& run, int i) {
+  return "keyword \"" + shown_keyword(run.strip_list.keywords[static_cast<std::size_t>(i)]) + "\" of " +
+         shown_dos_name(run.strip_list.name);
+}
+
+}  // namespace
+
+std::string shown_dos_name(std::string_view name) { return shown_text(name, /*utf8=*/true); }
+
+void warn_of_reader_fields(RunState& run) {
+  for (int i = 0; i < run.strip_list.count; ++i) {
+    const std::string fields = reader_fields_dropped_by(run.strip_list.keywords[static_cast<std::size_t>(i)]);
+    if (!fields.empty())
+      add_closing_line(run, keyword_label(run, i) + " drops the " + fields + " lines, which a reader needs");
+  }
+}
+
+void warn_after_pass(RunState& run) {
+  const KeywordTally& tally = run.keyword_tally;
+  for (int i = 0; i < run.strip_list.count && tally.messages > 0; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    if (tally.dropped[k] != 0) continue;
+    std::string line = keyword_label(run, i) + " drops no header line of the " + figure(tally.messages) +
+                       (tally.messages == 1 ? " message" : " messages") + " a run works on";
+    if (tally.other_case_lines[k] > 0)
+      line += "; \"" + shown_keyword(tally.other_case[k]) + "\", in another letter case, begins " +
+              figure(tally.other_case_lines[k]) + " of their lines: keywords are compared with their letter case";
+    else
+      line += ": is it spelt as the messages spell it?";
+    add_closing_line(run, line);
+  }
+  if (run.board_records == 0 && run.record_number > 1)
+    add_closing_line(run, "no header record lies on board " + std::to_string(run.config.internet_board) +
+                              " (INTERNET_BOARD_NUM): only NEWS-to-ALL messages are chosen");
+}
+
+std::string missing_base_file_warning(const std::string& name, const std::string& host_path, std::string_view key) {
+  return shown_dos_name(name) + " (" + host_path + ") was not there: a run creates it empty; is " + std::string(key) +
+         " right?";
+}
+
+std::string read_only_base_warning(const File& text_file) {
+  return shown_dos_name(text_file.name) + " (" + text_file.host_path +
+         ") can only be read: a run stops at its first rewrite, before it changes anything";
+}
+
+std::string encoding_warning(std::string_view key, std::string_view dir_written, std::string_view config_name) {
+  bool beyond_ascii = false;
+  for (char c : dir_written) beyond_ascii |= static_cast<unsigned char>(c) >= 0x80;
+  if (!beyond_ascii) return {};
+  std::u32string codes;
+  std::string as_cp437;
+  std::string read_as;
+  if (decode_utf8(dir_written, &codes)) {
+    read_as = "UTF-8";
+  } else {
+    codes = decode_windows_1252(dir_written);
+    read_as = "Windows-1252";
+  }
+  if (!encode_cp437(codes, &as_cp437)) return {};
+  // The name as the sysop typed it is the code page 437 text's glyphs.
+  return std::string(key) + " \"" + shown_dos_name(dir_written) + "\" names no directory: its bytes read as " +
+         read_as + " \"" + shown_dos_name(as_cp437) + "\", but PELKO reads " + shown_dos_name(config_name) +
+         " in code page 437; saved in code page 437 the name is the bytes " + hex_bytes(as_cp437);
+}
+
+}  // namespace pelko

@@ -1,0 +1,51 @@
+// The warnings that predict damage. pelko-check tells them before a run and
+// a run tells them after it, in the same words, as closing lines:
+//
+//   keyword "received:" of .\PELKO.DAT drops no header line of the 2,994
+//     messages a run works on; "Received:", in another letter case, begins
+//     2,844 of their lines: keywords are compared with their letter case
+//   keyword "D" of .\PELKO.DAT drops the Date: lines, which a reader needs
+//   no header record lies on board 7 (INTERNET_BOARD_NUM): only NEWS-to-ALL
+//     messages are chosen
+//   .\MSG.BBS (/srv/tbbs/MSG.BBS) was not there: a run creates it empty; is
+//     MSGTXT_PATH right?
+//   .\MSG.BBS (/srv/tbbs/MSG.BBS) can only be read: a run stops at its first
+//     rewrite, before it changes anything
+//   MSGHDR_PATH "C:\B├äSE" names no directory: its bytes read as UTF-8
+//     "C:\BÄSE", but PELKO reads .\PELKO.CFG in code page 437; saved in code
+//     page 437 the name is the bytes 43 3A 5C 42 8E 53 45
+//
+// DOS names are shown as the glyphs of their code page 437 bytes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "run/run_state.h"
+
+namespace pelko {
+
+// A DOS name (or any text of the system's) as the UTF-8 glyphs of its code
+// page 437 bytes, control bytes as "?".
+std::string shown_dos_name(std::string_view name);
+
+// Keywords that drop lines of a field a reader needs.
+// REQUIRES: the strip list was loaded.
+void warn_of_reader_fields(RunState& run);
+
+// After the pass: keywords that dropped nothing, and an Internet board with
+// no header record on it.
+void warn_after_pass(RunState& run);
+
+// A file of the base that was not there when the run began (a run creates
+// it empty); `key` is the setting that names its directory.
+std::string missing_base_file_warning(const std::string& name, const std::string& host_path, std::string_view key);
+
+// MSG.BBS, when it could be opened for reading only.
+std::string read_only_base_warning(const File& text_file);
+
+// For a directory setting that names no directory: why, when its bytes
+// beyond ASCII look like another encoding than code page 437; "" otherwise.
+std::string encoding_warning(std::string_view key, std::string_view dir_written, std::string_view config_name);
+
+}  // namespace pelko
