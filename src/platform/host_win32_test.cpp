@@ -9,6 +9,7 @@
 #include "platform/dos_name.h"
 #include "platform/error_numbers.h"
 #include "platform/file.h"
+#include "platform/host_commands.h"
 #include "platform/io_error.h"
 #include "platform/streams.h"
 #include "platform/wide_text_win32.h"
@@ -168,6 +169,15 @@ TEST(Win32Console, NulIsNoTerminal) {
   SetStdHandle(STD_OUTPUT_HANDLE, saved);
   CloseHandle(nul);
   EXPECT_FALSE(streams.stdout_is_terminal);
+}
+
+TEST(Win32Commands, TheLineEndCommandIsAPowerShellOneQuotedForIt) {
+  // cmd.exe passes the double-quoted script to PowerShell whole; a quote in
+  // the path is doubled in PowerShell's single-quoted string.
+  EXPECT_EQ(line_end_conversion_command("C:\\TBBS\\IT'S.CFG"),
+            "powershell -NoProfile -Command \"$f='C:\\TBBS\\IT''S.CFG'; $e=[Text.Encoding]::GetEncoding(28591); "
+            "[IO.File]::WriteAllText($f, ([IO.File]::ReadAllText($f, $e) -replace '\\r*\\n', ([string][char]13 + "
+            "[char]10)), $e)\"");
 }
 
 }  // namespace

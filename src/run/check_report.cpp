@@ -4,7 +4,9 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "display/picture.h"
 #include "platform/terminal.h"
+#include "squeeze/reader_fields.h"
 
 namespace pelko {
 namespace {
@@ -36,6 +38,8 @@ std::string bar(std::uint64_t bytes, std::uint64_t most, bool blocks) {
 }
 
 }  // namespace
+
+std::string figure(std::uint64_t n) { return grouped_number(static_cast<std::int64_t>(n)); }
 
 std::string shown_text(std::string_view bytes, bool utf8) {
   std::string out;
@@ -76,17 +80,16 @@ std::string shown_keyword(std::string_view keyword) {
 
 std::string check_line(std::int32_t number, int board, std::string_view action, std::uint64_t old_size,
                        std::uint64_t new_size, int dropped_lines, std::string_view subject_form, bool utf8) {
-  char fields[96];
-  std::snprintf(fields, sizeof fields, "%05" PRId32 " %3d %-16.*s %10" PRIu64 " %10" PRIu64 " %4d ", number, board,
-                static_cast<int>(action.size()), action.data(), old_size, new_size, dropped_lines);
+  char fields[128];
+  std::snprintf(fields, sizeof fields, "%05" PRId32 " %3d %-16.*s %10s %10s %4d ", number, board,
+                static_cast<int>(action.size()), action.data(), figure(old_size).c_str(), figure(new_size).c_str(),
+                dropped_lines);
   return fields + shown_text(subject_form, utf8) + "\n";
 }
 
 std::string check_total_line(std::uint64_t chosen, std::uint64_t squeezed, std::int64_t bytes_removed) {
-  char line[128];
-  std::snprintf(line, sizeof line, "Total: %" PRIu64 " chosen, %" PRIu64 " to squeeze, %" PRId64 " bytes to remove\n",
-                chosen, squeezed, bytes_removed);
-  return line;
+  return "Total: " + figure(chosen) + " chosen, " + figure(squeezed) + " to squeeze, " + grouped_number(bytes_removed) +
+         " bytes to remove\n";
 }
 
 std::string check_tsv_line(std::int32_t number, int board, std::string_view action, std::uint64_t old_size,
@@ -107,21 +110,26 @@ std::string field_row_name(const FieldRow& row, bool utf8) {
   return shown_text(row.name, utf8);
 }
 
+bool is_reader_row(const FieldRow& row) { return row.kind == FieldRowKind::kField && is_reader_field(row.name); }
+
 std::string field_table_text(const FieldTable& table, std::size_t limit, bool utf8, bool blocks) {
   const auto rows = rows_by_bytes(table);
   std::string out = "  Field                          Messages        Bytes   Share  Dropped\n";
+  bool reader_rows = false;
   for (std::size_t i = 0; i < rows.size() && i < limit; ++i) {
     const FieldRow& row = *rows[i];
-    std::string name = field_row_name(row, utf8);
+    std::string name = field_row_name(row, utf8) + (is_reader_row(row) ? " *" : "");
+    reader_rows |= is_reader_row(row);
     // Names are padded to their column by glyphs, not bytes.
     const auto glyphs = static_cast<std::size_t>(
         std::count_if(name.begin(), name.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
     if (glyphs < 30) name.append(30 - glyphs, ' ');
-    char figures[80];
-    std::snprintf(figures, sizeof figures, " %9" PRIu64 " %12" PRIu64 " %6.1f%%  %-7s ", row.messages, row.bytes,
-                  share(row, table), dropped_word(row));
+    char figures[96];
+    std::snprintf(figures, sizeof figures, " %9s %12s %6.1f%%  %-7s ", figure(row.messages).c_str(),
+                  figure(row.bytes).c_str(), share(row, table), dropped_word(row));
     out += "  " + name + figures + bar(row.bytes, rows.front()->bytes, blocks) + "\n";
   }
+  if (reader_rows) out += "  * a field a reader needs: never suggested\n";
   return out;
 }
 
@@ -129,8 +137,8 @@ std::string field_table_tsv(const FieldTable& table, bool utf8) {
   std::string out(kFieldTsvHead);
   for (const FieldRow* row : rows_by_bytes(table)) {
     char figures[96];
-    std::snprintf(figures, sizeof figures, "\t%" PRIu64 "\t%" PRIu64 "\t%" PRIu64 "\t%.2f\t%s\n", row->messages,
-                  row->lines, row->bytes, share(*row, table), dropped_word(*row));
+    std::snprintf(figures, sizeof figures, "\t%" PRIu64 "\t%" PRIu64 "\t%" PRIu64 "\t%.2f\t%s\t%s\n", row->messages,
+                  row->lines, row->bytes, share(*row, table), dropped_word(*row), is_reader_row(*row) ? "yes" : "no");
     out += field_row_name(*row, utf8) + figures;
   }
   return out;

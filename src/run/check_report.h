@@ -10,8 +10,8 @@
 //            7-9   board, right-aligned
 //           11-26  what a run would do: squeeze, already-squeezed,
 //                  nothing-to-drop, too-long or does-not-fit
-//           28-37  old size in bytes, right-aligned
-//           39-48  new size in bytes, right-aligned (the old size when the
+//           28-37  old size in bytes, right-aligned, thousands grouped
+//           39-48  new size in bytes, the same (the old size when the
 //                  message would be left as it is)
 //           50-53  header lines it would drop, right-aligned
 //           55-94  Subject, 40 columns
@@ -26,6 +26,9 @@
 #include "squeeze/field_table.h"
 
 namespace pelko {
+
+// A figure with its thousands grouped, as the run's summary writes them.
+std::string figure(std::uint64_t n);
 
 // `bytes` as glyphs (utf8) or ASCII stand-ins.
 std::string shown_text(std::string_view bytes, bool utf8);
@@ -47,12 +50,15 @@ std::string check_tsv_line(std::int32_t number, int board, std::string_view acti
 // The name a row of the field table is shown by.
 std::string field_row_name(const FieldRow& row, bool utf8);
 
+// Whether a row is a field a reader needs (marked "*" in the table).
+bool is_reader_row(const FieldRow& row);
+
 // The table of header fields: the `limit` rows with the most bytes, each
 // with a bar drawn in block glyphs (blocks) or "#".
 std::string field_table_text(const FieldTable& table, std::size_t limit, bool utf8, bool blocks);
 
 // The same, every row, as tab-separated values with a header row.
-inline constexpr std::string_view kFieldTsvHead = "field\tmessages\tlines\tbytes\tshare\tdropped\n";
+inline constexpr std::string_view kFieldTsvHead = "field\tmessages\tlines\tbytes\tshare\tdropped\treader\n";
 std::string field_table_tsv(const FieldTable& table, bool utf8);
 
 }  // namespace pelko

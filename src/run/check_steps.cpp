@@ -137,11 +137,15 @@ std::string padded(std::string text, std::size_t width) {
   return text;
 }
 
+// A figure, thousands grouped, right-aligned in `width` columns.
 std::string number(std::uint64_t n, int width) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%*" PRIu64, width, n);
+  std::string text = figure(n);
+  if (text.size() < static_cast<std::size_t>(width)) text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
   return text;
 }
+
+// Below this many messages a suggestion is no guide.
+constexpr std::uint64_t kFewMessages = 100;
 
 }  // namespace
 
@@ -191,7 +195,7 @@ bool take_check_options(std::string_view command_line, CheckPlan* plan, std::str
 }
 
 void show_configuration(RunState& run) {
-  if (run.check.tsv) return;
+  if (run.check.tsv || run.check.suggest) return;
   const Configuration& c = run.config;
   std::string text =
       "Configuration " + printable_subject(run.config_name_written) + " (" + printable_subject(c.host_path) + "):\n";
@@ -221,7 +225,10 @@ void show_configuration(RunState& run) {
 }
 
 void show_keywords(RunState& run) {
-  if (run.check.tsv) return;
+  if (run.check.tsv || run.check.suggest) {
+    run.check.warnings_shown = run.closing_lines.size();
+    return;
+  }
   const StripList& list = run.strip_list;
   std::string text = "Keywords of " + printable_subject(list.name) + ": " + std::to_string(list.count) + " (at most " +
                      std::to_string(kMaxKeywords) + ")\n";
@@ -275,7 +282,7 @@ void check_message(RunState& run) {
 }
 
 bool begin_suggestion_pass(RunState& run) {
-  if (!run.check.fields || run.check.tsv) return false;
+  if (!run.check.fields || run.check.tsv || run.check.suggest) return false;
   run.strip_list = most_costly_fields(run.check.fields_seen);
   if (run.strip_list.count == 0) return false;  // nothing to suggest, nothing to reckon
   run.check.second_pass = true;
@@ -291,6 +298,15 @@ int check_exit_code(const RunState& run) {
 void finish_check(RunState& run) {
   look_at_write_access(run);
   const CheckPlan& plan = run.check;
+  if (plan.suggest) {
+    // Only the file, ready to be redirected into PELKO.DAT.
+    const StripList suggested = most_costly_fields(plan.fields_seen);
+    std::string dat;
+    for (int i = 0; i < suggested.count; ++i) dat += suggested.keywords[static_cast<std::size_t>(i)] + "\r\n";
+    if (suggested.count == 0) add_closing_line(run, "no field name to suggest as a keyword");
+    out(run, dat);
+    return;
+  }
   if (plan.tsv) {
     if (plan.fields) out(run, field_table_tsv(plan.fields_seen, utf8(run)));
     return;
@@ -309,21 +325,26 @@ void finish_check(RunState& run) {
   }
   if (plan.fields) {
     const FieldTable& table = plan.fields_seen;
-    text += "Header fields of the " + std::to_string(table.messages) +
+    text += "Header fields of the " + figure(table.messages) +
             " messages a run would work on (chosen, not squeezed before, not too long): " +
-            std::to_string(table.header_bytes) + " bytes in their header blocks\n";
+            figure(table.header_bytes) + " bytes in their header blocks\n";
     text += field_table_text(table, kFieldRowsShown, utf8(run), blocks(run));
     text += "A run with " + printable_subject(run.config.strip_dir_written) + "PELKO.DAT as it is would remove " +
-            std::to_string(run.bytes_removed) + " bytes from " + std::to_string(run.squeezed_count) + " messages.\n";
+            grouped_number(run.bytes_removed) + " bytes from " + figure(run.squeezed_count) + " messages.\n";
     if (run.strip_list.count == 0) {
       text += "No field name to suggest as a keyword.\n";
     } else {
       text += "The " + std::to_string(run.strip_list.count) +
-              " field names whose lines take the most bytes, as a PELKO.DAT (save it with CR LF line ends):\n";
+              " field names whose lines take the most bytes, as a PELKO.DAT (save it with CR LF line ends, or"
+              " write it with --suggest):\n";
       for (int i = 0; i < run.strip_list.count; ++i)
         text += run.strip_list.keywords[static_cast<std::size_t>(i)] + "\n";
-      text += "A run with that PELKO.DAT would remove " + std::to_string(plan.suggested_removed) + " bytes from " +
-              std::to_string(plan.suggested_squeezed) + " messages.\n";
+      text += "A run with that PELKO.DAT would remove " + grouped_number(plan.suggested_removed) + " bytes from " +
+              figure(plan.suggested_squeezed) + " messages.\n";
+      text += "The suggestion rests on the header blocks of " + figure(table.messages) +
+              (table.messages == 1 ? " message" : " messages") +
+              (table.messages < kFewMessages ? ": too few to be a guide; ask again when more have come in.\n"
+                                             : ".\n");
     }
   }
   if (run.closing_lines.size() > plan.warnings_shown) {

@@ -35,6 +35,12 @@ testing::WholeRun run_check(const std::string& dir, const std::string& options =
   return run;
 }
 
+// A figure as pelko-check writes it, thousands grouped by ",".
+std::uint64_t figure_value(std::string text) {
+  std::erase(text, ',');
+  return std::stoull(text);
+}
+
 // A check whose run would go through: with nothing to warn of, or with warnings.
 bool goes_through(int exit_code) { return exit_code == kExitNormal || exit_code == kExitWarnings; }
 
@@ -54,7 +60,9 @@ TEST(Check, LinesHaveFixedColumns) {
                 std::string(25, ' ') + "\n");
   EXPECT_EQ(check_line(123, 7, "squeeze", 812, 640, 3, subject, /*utf8=*/false),
             "00123   7 squeeze                 812        640    3 Re: modem?[2J??" + std::string(25, ' ') + "\n");
-  EXPECT_EQ(check_total_line(5, 2, 1234), "Total: 5 chosen, 2 to squeeze, 1234 bytes to remove\n");
+  EXPECT_EQ(check_line(1, 7, "too-long", 1306022, 1306022, 0, subject, true).substr(27, 21), " 1,306,022  1,306,022")
+      << "figures grouped as the run's summary groups them";
+  EXPECT_EQ(check_total_line(5, 2, 1306022), "Total: 5 chosen, 2 to squeeze, 1,306,022 bytes to remove\n");
 }
 
 TEST(Check, TellsWhatPelkoThenDoesAndChangesNothing) {
@@ -81,15 +89,15 @@ TEST(Check, TellsWhatPelkoThenDoesAndChangesNothing) {
     const std::string action = line.substr(10, 16).substr(0, line.substr(10, 16).find(' '));
     ++actions[action];
     if (action != "squeeze") continue;
-    const std::uint64_t old_size = std::stoull(line.substr(27, 10)), new_size = std::stoull(line.substr(38, 10));
+    const std::uint64_t old_size = figure_value(line.substr(27, 10)), new_size = figure_value(line.substr(38, 10));
     would_remove += old_size - new_size;
     char entry[64];
     std::snprintf(entry, sizeof entry, "Msg: %s old %5llu new %5llu\n", line.substr(0, 5).c_str(),
                   static_cast<unsigned long long>(old_size), static_cast<unsigned long long>(new_size));
     expected_entries += entry;
   }
-  EXPECT_EQ(line, "Total: " + std::to_string(chosen) + " chosen, " + std::to_string(actions["squeeze"]) +
-                      " to squeeze, " + std::to_string(would_remove) + " bytes to remove");
+  EXPECT_EQ(line, "Total: " + figure(chosen) + " chosen, " + figure(actions["squeeze"]) + " to squeeze, " +
+                      figure(would_remove) + " bytes to remove");
   for (const char* action : {"squeeze", "already-squeezed", "nothing-to-drop", "too-long"})
     EXPECT_GT(actions[action], 0) << action;
 
@@ -178,8 +186,10 @@ TEST(Check, TheFieldTableOfASmallBaseAsCountedByHand) {
   // Header-block bytes, each line with its CR: message 1 has 10 + 17 + 16 +
   // 13, message 2 has 17 + 17 + 12: 102 in all. Message 1 loses Path: and
   // the folded line (26 bytes) and message 2 X-Mailer: (12), each gains the
-  // marker line (7): 19 + 5 = 24 bytes removed. With the four names as
-  // keywords every header line goes: 56 - 7 + 46 - 7 = 88.
+  // marker line (7): 19 + 5 = 24 bytes removed. Subject: is a reader's
+  // field, never suggested: with the other three names as keywords message
+  // 1 keeps only Subject: (43 - 7) and message 2 loses every line (46 - 7):
+  // 75.
   EXPECT_EQ(run.streams.out,
             "Configuration PELKO.CFG (" + d +
                 "PELKO.CFG):\n"
@@ -208,28 +218,35 @@ TEST(Check, TheFieldTableOfASmallBaseAsCountedByHand) {
                 "  Field                          Messages        Bytes   Share  Dropped\n"
                 "  Received:                              2           51   50.0%  no      ########################\n"
                 "  (folded continuation lines)            1           16   15.7%  yes     ########\n"
-                "  Subject:                               1           13   12.7%  no      ######\n"
+                "  Subject: *                             1           13   12.7%  no      ######\n"
                 "  X-Mailer:                              1           12   11.8%  yes     ######\n"
                 "  Path:                                  1           10    9.8%  yes     #####\n"
+                "  * a field a reader needs: never suggested\n"
                 "A run with .\\PELKO.DAT as it is would remove 24 bytes from 2 messages.\n"
-                "The 4 field names whose lines take the most bytes, as a PELKO.DAT (save it with CR LF line ends):\n"
+                "The 3 field names whose lines take the most bytes, as a PELKO.DAT (save it with CR LF line ends, or "
+                "write it with --suggest):\n"
                 "Received:\n"
-                "Subject:\n"
                 "X-Mailer:\n"
                 "Path:\n"
-                "A run with that PELKO.DAT would remove 88 bytes from 2 messages.\n"
+                "A run with that PELKO.DAT would remove 75 bytes from 2 messages.\n"
+                "The suggestion rests on the header blocks of 2 messages: too few to be a guide; ask again when more "
+                "have come in.\n"
                 "Total: 3 chosen, 2 to squeeze, 24 bytes to remove\n");
   EXPECT_EQ(run.streams.err, "");
 
   // For scripts: the same table, and the per-message lines, as TSV.
   auto tsv = run_check(dir.path, "--fields --format=tsv ");
   EXPECT_EQ(tsv.streams.out,
-            "field\tmessages\tlines\tbytes\tshare\tdropped\n"
-            "Received:\t2\t3\t51\t50.00\tno\n"
-            "(folded continuation lines)\t1\t1\t16\t15.69\tyes\n"
-            "Subject:\t1\t1\t13\t12.75\tno\n"
-            "X-Mailer:\t1\t1\t12\t11.76\tyes\n"
-            "Path:\t1\t1\t10\t9.80\tyes\n");
+            "field\tmessages\tlines\tbytes\tshare\tdropped\treader\n"
+            "Received:\t2\t3\t51\t50.00\tno\tno\n"
+            "(folded continuation lines)\t1\t1\t16\t15.69\tyes\tno\n"
+            "Subject:\t1\t1\t13\t12.75\tno\tyes\n"
+            "X-Mailer:\t1\t1\t12\t11.76\tyes\tno\n"
+            "Path:\t1\t1\t10\t9.80\tyes\tno\n");
+  // Only the suggested PELKO.DAT, ready to be redirected into the file.
+  auto suggest = run_check(dir.path, "--suggest ");
+  EXPECT_EQ(suggest.streams.out, "Received:\r\nX-Mailer:\r\nPath:\r\n");
+  EXPECT_EQ(suggest.exit_code, kExitNormal);
   auto lines = run_check(dir.path, "--format=tsv ");
   EXPECT_EQ(lines.streams.out,
             "number\tboard\taction\told_size\tnew_size\tdropped_lines\tsubject\n"
@@ -254,7 +271,9 @@ std::int64_t logged_removal(const std::string& log) {
 std::int64_t number_after(const std::string& text, const std::string& before) {
   const std::size_t at = text.find(before);
   EXPECT_NE(at, std::string::npos) << before;
-  return at == std::string::npos ? -1 : std::stoll(text.substr(at + before.size()));
+  if (at == std::string::npos) return -1;
+  const std::string rest = text.substr(at + before.size());
+  return static_cast<std::int64_t>(figure_value(rest.substr(0, rest.find_first_not_of("0123456789,"))));
 }
 
 TEST(Check, WhatFieldsSaysARunRemovesIsWhatPelkoRemovesWithEitherKeywordList) {
@@ -270,12 +289,16 @@ TEST(Check, WhatFieldsSaysARunRemovesIsWhatPelkoRemovesWithEitherKeywordList) {
   const std::int64_t now = number_after(out, "PELKO.DAT as it is would remove ");
   const std::int64_t suggested = number_after(out, "A run with that PELKO.DAT would remove ");
   EXPECT_GT(suggested, 0);
-  const std::string list_head = "(save it with CR LF line ends):\n";
+  // The PELKO.DAT that --suggest writes is the one the totals speak of.
+  const std::string pelko_dat = run_check(base.path, "--suggest ").streams.out;
+  const std::string list_head = "write it with --suggest):\n";
   const std::size_t list_at = out.find(list_head) + list_head.size();
-  std::string keywords = out.substr(list_at, out.find("A run with that") - list_at);
-  std::string pelko_dat;
-  for (std::size_t at = 0; at < keywords.size(); at = keywords.find('\n', at) + 1)
-    pelko_dat += keywords.substr(at, keywords.find('\n', at) - at) + "\r\n";
+  std::string listed = out.substr(list_at, out.find("A run with that") - list_at);
+  std::erase(listed, '\n');
+  std::string written = pelko_dat;
+  std::erase(written, '\r');
+  std::erase(written, '\n');
+  EXPECT_EQ(written, listed);
 
   for (const auto& [keyword_file, expected] : {std::pair{std::string(), now}, std::pair{pelko_dat, suggested}}) {
     SCOPED_TRACE(keyword_file.empty() ? "PELKO.DAT as it is" : "the suggested PELKO.DAT");
@@ -314,7 +337,7 @@ TEST(Check, TheSuggestedTotalHoldsForTextsAtTheEdges) {
     auto check = run_check(dir.path, "--fields ");
     ASSERT_TRUE(goes_through(check.exit_code)) << check.streams.out;
     const std::string& out = check.streams.out;
-    ASSERT_NE(out.find("as a PELKO.DAT (save it with CR LF line ends):\nOrganization:\nReceived:\nPath:\n"),
+    ASSERT_NE(out.find("write it with --suggest):\nOrganization:\nReceived:\nPath:\n"),
               std::string::npos)
         << out;
     const std::int64_t suggested = number_after(out, "A run with that PELKO.DAT would remove ");

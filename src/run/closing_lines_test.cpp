@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/error_numbers.h"
+#include "platform/host_commands.h"
 #include "run/driver.h"
 #include "testing/base_fixture.h"
 #include "testing/scratch.h"
@@ -67,9 +68,16 @@ TEST(ClosingLines, EveryReportIsFollowedByALineThatNamesWhatFailedAndWhy) {
        [](const ScratchDir& d) { write_config(d, "MSGHDR_PATH .\nINTERNET_BOARD_NUM 12\n"); }, 1,
        [](const ScratchDir& d) {
          return "INTERNET_BOARD_NUM is missing in pelko.cfg (" + d / "PELKO.CFG" +
-                "): the file has LF line ends, so it reads as one line; it must have CR LF (convert it with "
-                "sed -i 's/\\r*$/\\r/' '" +
-                d / "PELKO.CFG" + "')";
+                "): the file has LF line ends, so it reads as one line; it must have CR LF (convert it with " +
+                line_end_conversion_command(d / "PELKO.CFG") + ")";
+       }},
+      {"a configuration with LF line ends whose first line is a comment",
+       [](const ScratchDir& d) { write_config(d, "; where the base lives\nMSGHDR_PATH .\nINTERNET_BOARD_NUM 12\n"); },
+       1,
+       [](const ScratchDir& d) {
+         return "INTERNET_BOARD_NUM is missing in pelko.cfg (" + d / "PELKO.CFG" +
+                "): the file has LF line ends, so it reads as one line; it must have CR LF (convert it with " +
+                line_end_conversion_command(d / "PELKO.CFG") + ")";
        }},
       {"a board number out of range",
        [](const ScratchDir& d) { write_config(d, kBoard7 + "INTERNET_BOARD_NUM 6 4\r\n"); }, 1,
@@ -120,8 +128,8 @@ TEST(ClosingLines, PelkoDatWithLfLineEndsStopsTheRunBeforeThePass) {
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(testing::read_file(dir / "MSG.BBS"), text) << "nothing is marked squeezed";
   EXPECT_EQ(run.streams.err,
-            "PELKO.DAT has LF line ends and must have CR LF; convert it with: sed -i 's/\\r*$/\\r/' '" +
-                dir / "PELKO.DAT" + "'\npelko: .\\PELKO.DAT (" + dir / "PELKO.DAT" +
+            "PELKO.DAT has LF line ends and must have CR LF; convert it with: " +
+                line_end_conversion_command(dir / "PELKO.DAT") + "\npelko: .\\PELKO.DAT (" + dir / "PELKO.DAT" +
                 ") has LF line ends, so its keywords could never match a header line: nothing was squeezed\n");
   EXPECT_EQ(run.streams.out.substr(0, 8), "\r\n\r\nSTOP");
   EXPECT_EQ(testing::read_file(dir / "PELKO.LOG"), "PELKO v1.10 run on  5-Mar-1998 at  9:07 am\r\n");

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "display/console_output.h"
+#include "platform/host_commands.h"
 #include "platform/text_lines.h"
 #include "platform/text_rules.h"
 #include "run/number_reading.h"
@@ -41,7 +42,7 @@ std::string range_failure(const Configuration& c, const File& file) {
     std::string line = "INTERNET_BOARD_NUM is missing" + in;
     if (c.lf_line_ends)
       line += ": the file has LF line ends, so it reads as one line; it must have CR LF (convert it with " +
-              lf_conversion_command(file.host_path) + ")";
+              line_end_conversion_command(file.host_path) + ")";
     return line;
   }
   return "INTERNET_BOARD_NUM \"" + c.board_text + "\"" + in + " reads as " + std::to_string(c.internet_board) +
@@ -54,16 +55,12 @@ void normalise_directory(std::string& dir) {
 
 }  // namespace
 
-std::string lf_conversion_command(const std::string& host_path) {
-  std::string quoted = "'";
-  for (char c : host_path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return "sed -i 's/\\r*$/\\r/' " + quoted + "'";
-}
-
 void apply_configuration_line(std::string line, Configuration* config, int* number_error) {
+  // A LF that no CR ends a line before stays in the line, whatever the line
+  // is (a file with LF line ends reads as one line, often a comment).
+  if (line.find('\n') != std::string::npos) config->lf_line_ends = true;
   trim_blanks(line);
   if (line.empty() || line.front() == ';') return;
-  if (line.find('\n') != std::string::npos) config->lf_line_ends = true;
   const std::string written = line;
   to_upper_case(line);
   std::string value;

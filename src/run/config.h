@@ -12,9 +12,6 @@ namespace pelko {
 // empty and ";" lines skipped, upper-cased, then matched against the keys.
 void apply_configuration_line(std::string line, Configuration* config, int* number_error);
 
-// A shell command that gives the file at `host_path` CR LF line ends.
-std::string lf_conversion_command(const std::string& host_path);
-
 // Reads the configuration file named run.config_name into run.config.
 // Returns with the board number in 1..63 and each directory ending in "\".
 // On failure (the file cannot be opened or read, a bad board number) the run

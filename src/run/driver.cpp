@@ -6,6 +6,7 @@
 #include "display/program_name.h"
 #include "display/status_screen.h"
 #include "platform/error_numbers.h"
+#include "platform/host_commands.h"
 #include "platform/signals.h"
 #include "platform/text_rules.h"
 #include "run/check_steps.h"
@@ -99,7 +100,7 @@ void look_at_strip_list(RunState& run) {
   }
   if (has_lf_keyword(list) && !run.check_only) {
     write_console_line(run, "PELKO.DAT has LF line ends and must have CR LF; convert it with: " +
-                                lf_conversion_command(list.host_path));
+                                line_end_conversion_command(list.host_path));
     stop(place::kStripListLineEnds,
          label + " has LF line ends, so its keywords could never match a header line: nothing was squeezed");
   }

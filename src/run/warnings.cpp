@@ -11,7 +11,6 @@
 namespace pelko {
 namespace {
 
-std::string figure(std::uint64_t n) { return grouped_number(static_cast<std::int64_t>(n)); }
 
 // The code page 437 byte whose glyph is the code point `code`, or -1.
 int cp437_byte_of(char32_t code) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "squeeze/header_squeeze.h"
+#include "squeeze/reader_fields.h"
 
 namespace pelko {
 namespace {
@@ -80,7 +81,8 @@ StripList most_costly_fields(const FieldTable& table) {
   StripList list;
   for (const FieldRow* row : rows_by_bytes(table)) {
     if (list.count == kMaxKeywords) break;
-    if (row->kind == FieldRowKind::kField && can_be_typed(row->name)) add_strip_line(row->name, &list);
+    if (row->kind == FieldRowKind::kField && can_be_typed(row->name) && !is_reader_field(row->name))
+      add_strip_line(row->name, &list);
   }
   return list;
 }

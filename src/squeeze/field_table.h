@@ -58,7 +58,8 @@ std::vector<const FieldRow*> rows_by_bytes(const FieldTable& table);
 
 // The seven field names whose lines take the most bytes, as a strip list.
 // Only names a sysop can type into PELKO.DAT are taken: printable ASCII, and
-// not beginning with a blank (the loading trims it).
+// not beginning with a blank (the loading trims it); never a field a reader
+// needs (reader_fields.h).
 StripList most_costly_fields(const FieldTable& table);
 
 }  // namespace pelko

@@ -1,0 +1,14 @@
+// Commands of the host's own shell that a plain line may suggest to the
+// sysop.
+#pragma once
+
+#include <string>
+
+namespace pelko {
+
+// A command that gives the text file `host_path` CR LF line ends in place:
+// on Linux a sed command, on Windows a PowerShell one. The path is quoted
+// for that shell.
+std::string line_end_conversion_command(const std::string& host_path);
+
+}  // namespace pelko

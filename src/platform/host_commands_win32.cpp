@@ -1,0 +1,16 @@
+#include "platform/host_commands.h"
+
+namespace pelko {
+
+std::string line_end_conversion_command(const std::string& host_path) {
+  // Read and written as Latin-1, which keeps every byte as it is (code page
+  // 437 text included); every LF, with any CRs before it, becomes CR LF.
+  std::string quoted = "'";
+  for (char c : host_path) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  quoted += "'";
+  return "powershell -NoProfile -Command \"$f=" + quoted +
+         "; $e=[Text.Encoding]::GetEncoding(28591); [IO.File]::WriteAllText($f, ([IO.File]::ReadAllText($f, $e)"
+         " -replace '\\r*\\n', ([string][char]13 + [char]10)), $e)\"";
+}
+
+}  // namespace pelko
