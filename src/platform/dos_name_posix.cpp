@@ -12,6 +12,7 @@
 
 #include "platform/dos_name_walk.h"
 #include "platform/error_numbers.h"
+#include "platform/terminal.h"
 #include "platform/text_rules.h"
 
 namespace pelko {
@@ -140,8 +141,8 @@ ResolvedName resolve_dos_name(const FileSystemView& view, std::string_view dos_n
     if (!entry.candidates.empty()) return ambiguous(host, entry.candidates);
     if (entry.found != Found::kDirectory)
       return refused_name(kPathNotFound, entry.found == Found::kFile
-                                             ? join(host, path[k]) + " is a file, not a directory"
-                                             : "there is no directory " + join(host, path[k]));
+                                             ? join(host, cp437_text(path[k])) + " is a file, not a directory"
+                                             : "there is no directory " + join(host, cp437_text(path[k])));
     host = entry.host_path;
   }
   if (names_directory) return refused_name(kPathFileAccessError, "it names a directory, not a file", host);

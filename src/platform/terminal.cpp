@@ -87,6 +87,18 @@ void append_move(std::string& out, int row, int column) {
 
 std::string_view cp437_glyph(unsigned char byte) { return glyph_table().glyph[byte]; }
 
+std::string cp437_text(std::string_view bytes) {
+  std::string text;
+  for (char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F)
+      text += c;
+    else
+      text += cp437_glyph(byte);
+  }
+  return text;
+}
+
 char ascii_stand_in(unsigned char byte) {
   if (byte == 0) return ' ';
   if (byte >= 0x20 && byte <= 0x7E) return static_cast<char>(byte);

@@ -30,6 +30,10 @@ struct TerminalView {
 // The UTF-8 text of the glyph of code page 437 byte `byte`; byte 0 is a blank.
 std::string_view cp437_glyph(unsigned char byte);
 
+// `bytes` as code page 437 text in UTF-8: printable ASCII as itself, every
+// other byte as its glyph. What a DOS name looks like to the sysop.
+std::string cp437_text(std::string_view bytes);
+
 // The ASCII stand-in of `byte`, for terminals whose character set is not UTF-8.
 char ascii_stand_in(unsigned char byte);
 

@@ -1,5 +1,9 @@
 #include "run/driver.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "display/console_output.h"
 #include "display/field_writers.h"
 #include "display/picture.h"
@@ -34,8 +38,7 @@ constexpr std::size_t kShortestConfigurationName = 3;
 // is left unopened (the pass then finds no record, or empty texts), and
 // MSG.BBS is opened for update where it is, to learn whether a run could
 // write it (nothing is written through it).
-void open_base_file(RunState& run, const std::string& name, File* file, const StopPlace& where, std::string_view key,
-                    const std::string& dir_written) {
+void open_base_file(RunState& run, const std::string& name, File* file, const StopPlace& where, std::string_view key) {
   if (run.check_only) {
     const ResolvedName resolved = resolve_dos_name(run.file_system, name);
     if (resolved.error == 0 && !resolved.exists) {
@@ -48,9 +51,6 @@ void open_base_file(RunState& run, const std::string& name, File* file, const St
   const bool for_update = !run.check_only || file == &run.text_file;
   const int error = (for_update ? open_for_update : open_for_reading)(run.file_system, name, file);
   if (error == kPermissionDenied) run.refused_to_start = true;
-  if (error == kPathNotFound)
-    if (const std::string why = encoding_warning(key, dir_written, run.config_name_written); !why.empty())
-      add_closing_line(run, why);
   stop_on_file_error(error, where, "opening", *file);
   if (run.check_only && file->created) {
     // Not there after all (it went between the look and the open): what
@@ -118,9 +118,9 @@ void start_up(RunState& run) {
   run.console.colour = kCyan;  // everything the run writes from here on is cyan
   if (!run.check_only) open_log(run);
   open_base_file(run, run.config.header_dir_written + "MSGHDR.BBS", &run.header_file, place::kOpenHeaderFile,
-                 "MSGHDR_PATH", run.config.header_dir_written);
+                 "MSGHDR_PATH");
   const std::string text_name = run.config.text_dir_written + "MSG.BBS";
-  open_base_file(run, text_name, &run.text_file, place::kOpenTextFile, "MSGTXT_PATH", run.config.text_dir_written);
+  open_base_file(run, text_name, &run.text_file, place::kOpenTextFile, "MSGTXT_PATH");
   hold_text_file(run);
   tell_if_created(run, run.header_file, "MSGHDR_PATH");
   tell_if_created(run, run.text_file, "MSGTXT_PATH");
@@ -264,10 +264,34 @@ void write_summary_line(RunState& run) {
       *run.streams, "Processed " + std::to_string(run.squeezed_count) + " Messages, " + removed + " bytes removed\n");
 }
 
+// A directory of the configuration that names none: where its bytes beyond
+// ASCII look like another encoding, a line says so.
+void tell_of_encodings(RunState& run) {
+  const Configuration& c = run.config;
+  const std::pair<std::string_view, const std::string*> dirs[] = {{"MSGHDR_PATH", &c.header_dir_written},
+                                                                  {"MSGTXT_PATH", &c.text_dir_written},
+                                                                  {"KEYWORD_PATH", &c.strip_dir_written},
+                                                                  {"LOGFILE_PATH", &c.log_dir_written}};
+  // Settings with the same directory share one line.
+  std::vector<std::pair<std::string, std::string>> keys_of_dir;
+  for (const auto& [key, dir] : dirs) {
+    if (resolve_dos_name(run.file_system, *dir + "PELKO.DAT").error != kPathNotFound) continue;
+    auto same = std::find_if(keys_of_dir.begin(), keys_of_dir.end(), [&](const auto& kd) { return kd.second == *dir; });
+    if (same == keys_of_dir.end())
+      keys_of_dir.emplace_back(std::string(key), *dir);
+    else
+      same->first += ", " + std::string(key);
+  }
+  for (const auto& [keys, dir] : keys_of_dir)
+    if (const std::string why = encoding_warning(keys, dir, run.config_name_written); !why.empty())
+      add_closing_line(run, why);
+}
+
 void end_early(RunState& run, const RunEnd& end) {
   if (!run.refused_to_start) (void)write_pending_banner(run);
   commit_group_before_stop(run);
   if (!end.detail.empty()) add_closing_line(run, end.detail);
+  if (end.error_number == kPathNotFound) tell_of_encodings(run);
   write_report_text(run, format_report(end));
   close_all_files(run);
   // A stop signal is the user's own wish to stop; pelko-check never waits.

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/terminal.h"
+
 namespace pelko {
 
 std::string_view error_text(int error_number) {
@@ -45,14 +47,14 @@ void error_stop(int error_number, const StopPlace& place, std::string detail) {
 
 std::string file_failure(std::string_view doing, const File& file) {
   std::string line(doing);
-  line += " " + file.name;
+  line += " " + cp437_text(file.name);
   if (!file.host_path.empty()) line += " (" + file.host_path + ")";
   if (!file.refusal.empty()) line += ": " + file.refusal;
   return line;
 }
 
 std::string refused_hold(const File& file) {
-  std::string line = file.name + " (" + file.host_path + ") is ";
+  std::string line = cp437_text(file.name) + " (" + file.host_path + ") is ";
   switch (file.holder) {
     case Holder::kPelko: line += "in use by another run of PELKO"; break;
     case Holder::kOtherProgram:

@@ -33,43 +33,62 @@ std::vector<FixtureMessage> squeezable(int count) {
 
 struct Result {
   int exit_code = -1;
-  std::string out;
+  std::string out, err;
 };
 
-// The real program in `dir`, as the user nobody when run as root (root
-// ignores file modes).
-Result run_real(const std::string& dir, bool as_nobody) {
-  const std::string out_file = dir + "/out.txt";
+// The real program (pelko, or `program`) in `dir`, as the user nobody when
+// run as root (root ignores file modes); its standard output and error are
+// kept outside `dir`.
+Result run_real(const std::string& dir, bool as_nobody, const char* program = PELKO_BINARY) {
+  const std::string out_file = dir + ".out", err_file = dir + ".err";
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
-    freopen(out_file.c_str(), "w", stdout);
+    if (!freopen(out_file.c_str(), "w", stdout) || !freopen(err_file.c_str(), "w", stderr)) _exit(127);
     if (as_nobody)
-      execl("/usr/bin/setpriv", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", PELKO_BINARY,
-            "PELKO.CFG", static_cast<char*>(nullptr));
+      execl("/usr/bin/setpriv", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", program, "PELKO.CFG",
+            static_cast<char*>(nullptr));
     else
-      execl(PELKO_BINARY, PELKO_BINARY, "PELKO.CFG", static_cast<char*>(nullptr));
+      execl(program, program, "PELKO.CFG", static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out_file)};
+  Result result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out_file), read_file(err_file)};
+  std::remove(out_file.c_str());
+  std::remove(err_file.c_str());
+  return result;
 }
 
 TEST(RealConditions, ATextFileThatCanOnlyBeReadStopsTheFirstRewrite) {
   testing::ScratchDir dir;
-  testing::write_base(dir.path, squeezable(3));
-  const std::string before = read_file(dir / "MSG.BBS");
+  testing::make_dir(dir / "base");
+  const std::string base = dir / "base";
+  testing::write_base(base, squeezable(3));
+  const std::string before = read_file(base + "/MSG.BBS");
   chmod(dir.path.c_str(), 0777);
-  for (const char* name : {"MSGHDR.BBS", "PELKO.CFG", "PELKO.DAT"}) chmod((dir / name).c_str(), 0666);
-  chmod((dir / "MSG.BBS").c_str(), 0444);
+  chmod(base.c_str(), 0777);
+  for (const char* name : {"MSGHDR.BBS", "PELKO.CFG", "PELKO.DAT"}) chmod((base + "/" + name).c_str(), 0666);
+  chmod((base + "/MSG.BBS").c_str(), 0444);
   const bool as_root = geteuid() == 0;
   if (as_root && access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv to run as another user";
-  const Result run = run_real(dir.path, as_root);
+  const std::string warning = "pelko-check: .\\MSG.BBS (" + base +
+                              "/MSG.BBS) can only be read: a run stops at its first rewrite, before it changes "
+                              "anything\n";
+
+  // pelko-check tells, and exits with the run's code.
+  const Result check = run_real(base, as_root, PELKO_CHECK_BINARY);
+  EXPECT_EQ(check.exit_code, kPathFileAccessError) << check.err;
+  EXPECT_NE(check.err.find(warning), std::string::npos) << check.err;
+
+  const Result run = run_real(base, as_root);
   EXPECT_EQ(run.exit_code, kPathFileAccessError) << run.out;
   EXPECT_EQ(run.out.rfind("\r\nPath/File access error in module PELKO    at address ", 0), 0u) << run.out;
-  EXPECT_EQ(read_file(dir / "MSG.BBS"), before);
-  EXPECT_EQ(read_file(dir / "PELKO.LOG"), "PELKO v1.10 run on " + read_file(dir / "PELKO.LOG").substr(19, 23) + "\r\n")
+  EXPECT_NE(run.err.find(warning.substr(std::string("pelko-check").size())), std::string::npos) << run.err;
+  EXPECT_EQ(read_file(base + "/MSG.BBS"), before);
+  EXPECT_FALSE(testing::file_exists(base + "/PELKO.JNL")) << "no journal for a group that cannot be written";
+  EXPECT_EQ(read_file(base + "/PELKO.LOG"),
+            "PELKO v1.10 run on " + read_file(base + "/PELKO.LOG").substr(19, 23) + "\r\n")
       << "the banner only";
 }
 

@@ -11,7 +11,6 @@
 namespace pelko {
 namespace {
 
-
 // The code page 437 byte whose glyph is the code point `code`, or -1.
 int cp437_byte_of(char32_t code) {
   if (code >= 0x20 && code < 0x7F) return static_cast<int>(code);
@@ -95,7 +94,7 @@ std::string keyword_label(const RunState& run, int i) {
 
 }  // namespace
 
-std::string shown_dos_name(std::string_view name) { return shown_text(name, /*utf8=*/true); }
+std::string shown_dos_name(std::string_view name) { return cp437_text(name); }
 
 void warn_of_reader_fields(RunState& run) {
   for (int i = 0; i < run.strip_list.count; ++i) {

@@ -1,0 +1,221 @@
+// A sysop's mistakes, each caught before it costs: pelko-check tells of it
+// and says by its exit code whether a run would go through, and a run tells
+// of it in the same words at its end.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "platform/error_numbers.h"
+#include "platform/host_commands.h"
+#include "run/driver.h"
+#include "testing/base_fixture.h"
+#include "testing/scratch.h"
+#include "testing/whole_run.h"
+
+namespace pelko {
+namespace {
+
+using testing::kNul;
+using testing::ScratchDir;
+
+// Two Internet messages with Received:, Date: and folded lines, and a local one.
+const std::vector<testing::FixtureMessage> kBase = {
+    {.number = 1, .text = "Path: a!b\rReceived: from x\r   by y\rDate: Mon\rSubject: one\r\rBody" + kNul},
+    {.number = 2, .text = "Received: from z\rReceived: from w\rDate: Tue\r\rBody two" + kNul},
+    {.number = 3, .board = 3, .text = "Local\r" + kNul},
+};
+const std::string kKeywords = "Path:\r\nReceived:\r\n";
+const std::string kConfig = "MSGHDR_PATH .\r\nMSGTXT_PATH .\r\nKEYWORD_PATH .\r\nLOGFILE_PATH .\r\n";
+
+std::map<std::string, std::string> files_in(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    files[entry.path().filename().string()] = testing::read_file(entry.path().string());
+  return files;
+}
+
+std::set<std::string> changed(const std::map<std::string, std::string>& before,
+                              const std::map<std::string, std::string>& after) {
+  std::set<std::string> names;
+  for (const auto& [name, bytes] : after)
+    if (!before.count(name) || before.at(name) != bytes) names.insert(name);
+  for (const auto& [name, bytes] : before)
+    if (!after.count(name)) names.insert(name);
+  return names;
+}
+
+// The closing lines of a run or a check, without the program's name.
+std::vector<std::string> lines_of(const std::string& err, const std::string& program) {
+  std::vector<std::string> lines;
+  const std::string prefix = program + ": ";
+  for (std::size_t at = 0; at < err.size();) {
+    const std::size_t end = err.find('\n', at);
+    const std::string line = err.substr(at, end - at);
+    if (line.rfind(prefix, 0) == 0) lines.push_back(line.substr(prefix.size()));
+    at = end == std::string::npos ? err.size() : end + 1;
+  }
+  return lines;
+}
+
+testing::WholeRun run_check(const std::string& dir, const std::string& command_line = "PELKO.CFG") {
+  RunInput input;
+  input.command_line = command_line;
+  input.root_dir = input.work_dir = dir;
+  input.clock = testing::fixed_clock();
+  input.check_only = true;
+  testing::WholeRun run;
+  run.streams = captured_streams();
+  run.exit_code = run_program(input, run.streams, &run.screen);
+  return run;
+}
+
+const std::set<std::string> kSqueezed = {"MSG.BBS", "PELKO.LOG"};
+
+TEST(SysopMistakes, EachIsToldBeforeTheRunAndAfterItInTheSameWords) {
+  struct Case {
+    const char* name;
+    std::function<void(const ScratchDir&)> make;
+    int check_exit, run_exit;
+    // The line both tell (a part of it where the rest names scratch paths); "" for none.
+    std::function<std::string(const ScratchDir&)> line;
+    std::set<std::string> run_changes;  // the files the run changes (pelko-check changes none)
+  } cases[] = {
+      {"no mistake", [](const ScratchDir&) {}, kExitNormal, kExitNormal, nullptr, kSqueezed},
+      {"keywords in the wrong letter case",
+       [](const ScratchDir& d) { testing::write_file(d / "PELKO.DAT", "path:\r\nreceived:\r\n"); }, kExitWarnings,
+       kExitNormal,
+       [](const ScratchDir&) {
+         return std::string(
+             "keyword \"received:\" of .\\PELKO.DAT drops no header line of the 2 messages a run works on; "
+             "\"Received:\", in another letter case, begins 3 of their lines: keywords are compared with their "
+             "letter case");
+       },
+       // Only the folded line goes, but both messages are marked squeezed.
+       kSqueezed},
+      {"a misspelt keyword",
+       [](const ScratchDir& d) { testing::write_file(d / "PELKO.DAT", "Path:\r\nRecieved:\r\n"); }, kExitWarnings,
+       kExitNormal,
+       [](const ScratchDir&) {
+         return std::string(
+             "keyword \"Recieved:\" of .\\PELKO.DAT drops no header line of the 2 messages a run works on: is it "
+             "spelt as the messages spell it?");
+       },
+       kSqueezed},
+      {"a keyword that drops a reader's field",
+       [](const ScratchDir& d) { testing::write_file(d / "PELKO.DAT", "Path:\r\nReceived:\r\nD\r\n"); }, kExitWarnings,
+       kExitNormal,
+       [](const ScratchDir&) {
+         return std::string("keyword \"D\" of .\\PELKO.DAT drops the Date: lines, which a reader needs");
+       },
+       kSqueezed},
+      {"a wrong INTERNET_BOARD_NUM",
+       [](const ScratchDir& d) { testing::write_file(d / "PELKO.CFG", kConfig + "INTERNET_BOARD_NUM 9\r\n"); },
+       kExitWarnings,
+       kExitNormal,
+       [](const ScratchDir&) {
+         return std::string(
+             "no header record lies on board 9 (INTERNET_BOARD_NUM): only NEWS-to-ALL messages are chosen");
+       },
+       {"PELKO.LOG"}},
+      {"a base file that is not there",
+       [](const ScratchDir& d) { std::filesystem::remove(d / "MSGHDR.BBS"); },
+       kExitWarnings,
+       kExitNormal,
+       [](const ScratchDir& d) {
+         return ".\\MSGHDR.BBS (" + d / "MSGHDR.BBS" + ") was not there: a run creates it empty; is MSGHDR_PATH right?";
+       },
+       {"MSGHDR.BBS", "PELKO.LOG"}},
+      {"a configuration with LF line ends whose first line is a comment",
+       [](const ScratchDir& d) {
+         testing::write_file(d / "PELKO.CFG", "; the base\nMSGHDR_PATH .\nMSGTXT_PATH .\nINTERNET_BOARD_NUM 7\n");
+       },
+       kExitStop,
+       kExitStop,
+       [](const ScratchDir& d) {
+         return "INTERNET_BOARD_NUM is missing in PELKO.CFG (" + d / "PELKO.CFG" +
+                "): the file has LF line ends, so it reads as one line; it must have CR LF (convert it with " +
+                line_end_conversion_command(d / "PELKO.CFG") + ")";
+       },
+       {}},
+      {"a PELKO.DAT with LF line ends",
+       [](const ScratchDir& d) { testing::write_file(d / "PELKO.DAT", "Path:\nReceived:\n"); },
+       kExitStop,
+       kExitStop,
+       [](const ScratchDir& d) {
+         return ".\\PELKO.DAT (" + d / "PELKO.DAT" +
+                ") has LF line ends, so its keywords could never match a header line: ";
+       },
+       {"PELKO.LOG"}},  // the banner only
+      {"a directory saved as UTF-8",
+       [](const ScratchDir& d) {
+         testing::make_dir(d / "B\x8eSE");  // the directory, as code page 437 names it
+         testing::write_file(d / "PELKO.CFG",
+                             "MSGHDR_PATH B\xc3\x84SE\r\nMSGTXT_PATH B\xc3\x84SE\r\nKEYWORD_PATH .\r\n"
+                             "LOGFILE_PATH .\r\nINTERNET_BOARD_NUM 7\r\n");
+       },
+       kPathNotFound,
+       kPathNotFound,
+       [](const ScratchDir&) {
+         return std::string(
+             "MSGHDR_PATH, MSGTXT_PATH \"B\u251c\u00e4SE\\\" names no directory: its bytes read as UTF-8 "
+             "\"B\u00c4SE\\\", but PELKO reads PELKO.CFG in code page 437; saved in code page 437 the name is the "
+             "bytes 42 8E 53 45 5C");
+       },
+       {"PELKO.LOG"}},  // the banner only
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    testing::write_base(dir.path, kBase, kKeywords);
+    c.make(dir);
+    const auto before = files_in(dir.path);
+
+    const testing::WholeRun check = run_check(dir.path);
+    EXPECT_EQ(check.exit_code, c.check_exit) << check.streams.err << check.streams.out;
+    EXPECT_EQ(files_in(dir.path), before) << "pelko-check changes nothing";
+    const testing::WholeRun run = testing::run_whole("PELKO.CFG", dir.path);
+    EXPECT_EQ(run.exit_code, c.run_exit) << run.streams.err << run.streams.out;
+    EXPECT_EQ(changed(before, files_in(dir.path)), c.run_changes);
+
+    const auto told = [](const std::vector<std::string>& lines, const std::string& line) {
+      return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(line) == 0; });
+    };
+    const std::vector<std::string> check_lines = lines_of(check.streams.err, "pelko-check");
+    const std::vector<std::string> run_lines = lines_of(run.streams.err, "pelko");
+    if (!c.line) {
+      EXPECT_TRUE(check_lines.empty()) << check.streams.err;
+      EXPECT_TRUE(run_lines.empty()) << run.streams.err;
+      continue;
+    }
+    const std::string line = c.line(dir);
+    EXPECT_TRUE(told(check_lines, line)) << check.streams.err;
+    EXPECT_TRUE(told(run_lines, line)) << run.streams.err;
+  }
+}
+
+TEST(SysopMistakes, PelkoCheckTakesItsOptionsAsPeopleTypeThem) {
+  ScratchDir dir;
+  testing::write_base(dir.path, kBase, kKeywords);
+  const std::string tsv = run_check(dir.path, "--format=tsv PELKO.CFG").streams.out;
+  ASSERT_EQ(tsv.rfind("number\tboard\t", 0), 0u) << tsv;
+  for (const char* command_line : {"PELKO.CFG --format=tsv", "--format tsv PELKO.CFG", "PELKO.CFG --format tsv"}) {
+    SCOPED_TRACE(command_line);
+    const testing::WholeRun check = run_check(dir.path, command_line);
+    EXPECT_EQ(check.exit_code, kExitNormal) << check.streams.err;
+    EXPECT_EQ(check.streams.out, tsv);
+  }
+  const std::string fields = run_check(dir.path, "--fields PELKO.CFG").streams.out;
+  EXPECT_EQ(run_check(dir.path, "PELKO.CFG --fields").streams.out, fields);
+  for (const char* asked : {"-h", "--help", "PELKO.CFG -h"})
+    EXPECT_EQ(run_check(dir.path, asked).streams.out, usage_text(true)) << asked;
+  const testing::WholeRun wrong = run_check(dir.path, "PELKO.CFG --format csv");
+  EXPECT_EQ(wrong.exit_code, kExitStop);
+  EXPECT_EQ(wrong.streams.err.rfind("pelko-check: --format csv is not an option of pelko-check\n", 0), 0u)
+      << wrong.streams.err;
+}
+
+}  // namespace
+}  // namespace pelko
