@@ -4,6 +4,7 @@
 
 #include "display/console_output.h"
 #include "platform/host_commands.h"
+#include "platform/terminal.h"
 #include "platform/text_lines.h"
 #include "platform/text_rules.h"
 #include "run/number_reading.h"
@@ -37,7 +38,7 @@ bool directory_of(const std::string& line, const std::string& written_line, std:
 
 // Why the board number is out of range, as the plain line after the stop tells it.
 std::string range_failure(const Configuration& c, const File& file) {
-  const std::string in = " in " + file.name + " (" + file.host_path + ")";
+  const std::string in = " in " + cp437_text(file.name) + " (" + file.host_path + ")";
   if (!c.board_given) {
     std::string line = "INTERNET_BOARD_NUM is missing" + in;
     if (c.lf_line_ends)
@@ -100,7 +101,8 @@ void read_configuration(RunState& run) {
     apply_configuration_line(line, &run.config, &number_error);
     if (number_error != 0)
       error_stop(number_error, place::kBoardNumber,
-                 "INTERNET_BOARD_NUM \"" + run.config.board_text + "\" in " + file.name + " (" + file.host_path + ") " +
+                 "INTERNET_BOARD_NUM \"" + run.config.board_text + "\" in " + cp437_text(file.name) + " (" +
+                     file.host_path + ") " +
                      (number_error == kOverflow ? "does not fit a 16-bit number" : "has a wrong type mark"));
   }
   stop_on_file_error(close_file(file), place::kCloseConfiguration, "closing", file);
@@ -118,7 +120,7 @@ void read_configuration(RunState& run) {
                            &c.header_dir_written, &c.strip_dir_written, &c.log_dir_written})
     normalise_directory(*dir);
   if (c.byte_order_mark)
-    add_closing_line(run, file.name + " (" + file.host_path +
+    add_closing_line(run, cp437_text(file.name) + " (" + file.host_path +
                               ") begins with a byte-order mark (EF BB BF), which becomes part of its first line");
 }
 

@@ -12,6 +12,7 @@
 #include "platform/error_numbers.h"
 #include "platform/host_commands.h"
 #include "platform/signals.h"
+#include "platform/terminal.h"
 #include "platform/text_rules.h"
 #include "run/check_steps.h"
 #include "run/config.h"
@@ -86,7 +87,7 @@ void tell_if_created(RunState& run, const File& file, std::string_view key) {
 // the run stops before the pass; the rest is told at the end.
 void look_at_strip_list(RunState& run) {
   const StripList& list = run.strip_list;
-  const std::string label = list.name + " (" + list.host_path + ")";
+  const std::string label = cp437_text(list.name) + " (" + list.host_path + ")";
   if (list.byte_order_mark)
     add_closing_line(run, label + " begins with a byte-order mark (EF BB BF), which becomes part of its first keyword");
   if (list.keywords_past_the_last > 0)

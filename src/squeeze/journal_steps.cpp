@@ -1,6 +1,7 @@
 #include "squeeze/journal_steps.h"
 
 #include "display/console_output.h"
+#include "platform/terminal.h"
 #include "run/stop_places.h"
 #include "squeeze/rewrite_journal.h"
 
@@ -8,7 +9,7 @@ namespace pelko {
 namespace {
 
 std::string journal_label(const RunState& run, const File& journal) {
-  return journal_name(run) + " (" + journal.host_path + ")";
+  return cp437_text(journal_name(run)) + " (" + journal.host_path + ")";
 }
 
 // Tells why the journal's name is not used, and ends the run.
