@@ -41,6 +41,10 @@ void open_log(RunState& run) {
     error_stop(error, place::kOpenLog, run.refused_to_start ? "" : file_failure("holding", run.log_file));
   }
   stop_on_file_error(file_identity(run.log_file, &run.log_identity), place::kOpenLog, "opening", run.log_file);
+  // A log this run created is in its directory for good before anything
+  // that relies on it (a group's journal names its length) reaches the disk.
+  if (run.log_file.created)
+    stop_on_file_error(sync_directory_of(run.log_file), place::kOpenLog, "creating", run.log_file);
   run.banner_pending = true;
   std::uint64_t size = 0;
   stop_on_file_error(file_size(run.log_file, &size), place::kReadLogTail, "reading", run.log_file);
