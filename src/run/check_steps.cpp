@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <vector>
 
 #include "display/console_output.h"
 #include "display/picture.h"
@@ -150,17 +151,16 @@ constexpr std::uint64_t kFewMessages = 100;
 }  // namespace
 
 bool take_check_options(std::string_view command_line, CheckPlan* plan, std::string* rest, std::string* unknown) {
-  rest->clear();
+  std::vector<std::string_view> names;
   bool options_end = false;  // "--": every word after it is part of the name
   std::string_view line = command_line;
   for (;;) {
     line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
-    if (line.empty()) return true;
+    if (line.empty()) break;
     const std::string_view word = line.substr(0, line.find(' '));
     line.remove_prefix(word.size());
     if (options_end || word.size() < 2 || word.front() != '-') {
-      if (!rest->empty()) *rest += ' ';
-      *rest += word;
+      names.push_back(word);
       continue;
     }
     std::string_view format;
@@ -192,6 +192,10 @@ bool take_check_options(std::string_view command_line, CheckPlan* plan, std::str
       plan->tsv = format == "tsv";
     }
   }
+  std::string joined;
+  for (std::size_t i = 0; i < names.size(); ++i) joined += (i == 0 ? "" : " ") + std::string(names[i]);
+  *rest = joined;
+  return true;
 }
 
 void show_configuration(RunState& run) {
@@ -326,8 +330,8 @@ void finish_check(RunState& run) {
   if (plan.fields) {
     const FieldTable& table = plan.fields_seen;
     text += "Header fields of the " + figure(table.messages) +
-            " messages a run would work on (chosen, not squeezed before, not too long): " +
-            figure(table.header_bytes) + " bytes in their header blocks\n";
+            " messages a run would work on (chosen, not squeezed before, not too long): " + figure(table.header_bytes) +
+            " bytes in their header blocks\n";
     text += field_table_text(table, kFieldRowsShown, utf8(run), blocks(run));
     text += "A run with " + printable_subject(run.config.strip_dir_written) + "PELKO.DAT as it is would remove " +
             grouped_number(run.bytes_removed) + " bytes from " + figure(run.squeezed_count) + " messages.\n";
@@ -343,8 +347,7 @@ void finish_check(RunState& run) {
               figure(plan.suggested_squeezed) + " messages.\n";
       text += "The suggestion rests on the header blocks of " + figure(table.messages) +
               (table.messages == 1 ? " message" : " messages") +
-              (table.messages < kFewMessages ? ": too few to be a guide; ask again when more have come in.\n"
-                                             : ".\n");
+              (table.messages < kFewMessages ? ": too few to be a guide; ask again when more have come in.\n" : ".\n");
     }
   }
   if (run.closing_lines.size() > plan.warnings_shown) {

@@ -337,9 +337,7 @@ TEST(Check, TheSuggestedTotalHoldsForTextsAtTheEdges) {
     auto check = run_check(dir.path, "--fields ");
     ASSERT_TRUE(goes_through(check.exit_code)) << check.streams.out;
     const std::string& out = check.streams.out;
-    ASSERT_NE(out.find("write it with --suggest):\nOrganization:\nReceived:\nPath:\n"),
-              std::string::npos)
-        << out;
+    ASSERT_NE(out.find("write it with --suggest):\nOrganization:\nReceived:\nPath:\n"), std::string::npos) << out;
     const std::int64_t suggested = number_after(out, "A run with that PELKO.DAT would remove ");
     testing::write_file(dir / "PELKO.DAT", "Received:\r\nOrganization:\r\nPath:\r\n");
     ASSERT_EQ(testing::run_whole("PELKO.CFG", dir.path).exit_code, kExitNormal);
