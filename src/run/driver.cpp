@@ -275,13 +275,14 @@ void tell_of_encodings(RunState& run) {
                                                                   {"LOGFILE_PATH", &c.log_dir_written}};
   // Settings with the same directory share one line.
   std::vector<std::pair<std::string, std::string>> keys_of_dir;
-  for (const auto& [key, dir] : dirs) {
-    if (resolve_dos_name(run.file_system, *dir + "PELKO.DAT").error != kPathNotFound) continue;
-    auto same = std::find_if(keys_of_dir.begin(), keys_of_dir.end(), [&](const auto& kd) { return kd.second == *dir; });
+  for (const auto& setting : dirs) {
+    const std::string& dir = *setting.second;
+    if (resolve_dos_name(run.file_system, dir + "PELKO.DAT").error != kPathNotFound) continue;
+    auto same = std::find_if(keys_of_dir.begin(), keys_of_dir.end(), [&](const auto& kd) { return kd.second == dir; });
     if (same == keys_of_dir.end())
-      keys_of_dir.emplace_back(std::string(key), *dir);
+      keys_of_dir.emplace_back(std::string(setting.first), dir);
     else
-      same->first += ", " + std::string(key);
+      same->first += ", " + std::string(setting.first);
   }
   for (const auto& [keys, dir] : keys_of_dir)
     if (const std::string why = encoding_warning(keys, dir, run.config_name_written); !why.empty())
