@@ -92,6 +92,12 @@ std::string recovery_line(const GroupRecovery& r, bool done) {
   if (r.changed_since > 0)
     line += std::string(line.empty() ? "" : "; ") + "it names " + std::to_string(r.changed_since) +
             " message(s) that have changed since: left alone";
+  if (r.entries_kept > 0)
+    line += "; the log " + std::string(done ? "keeps" : "will keep") + " the entries of the " +
+            std::to_string(r.entries_kept) + " left alone";
+  if (r.log_cut && r.other_bytes_kept > 0)
+    line += "; the " + std::to_string(r.other_bytes_kept) + " bytes that another run or program wrote to the log" +
+            " behind the group's entries " + (done ? "stay" : "will stay");
   return line;
 }
 

@@ -305,17 +305,36 @@ bool rebuild_old_extent(const JournalMessage& m, std::string_view now, std::stri
   return true;
 }
 
+namespace {
+
+// Whether `tail` holds `entry` from `at` on, each byte its own or NUL (where
+// a power cut left the file longer than what reached it); *matched gets how
+// many bytes of it the tail holds so.
+bool holds_entry(std::string_view tail, std::size_t at, std::string_view entry, std::size_t* matched) {
+  std::size_t k = 0;
+  while (k < entry.size() && at + k < tail.size() && (tail[at + k] == entry[k] || tail[at + k] == '\0')) ++k;
+  *matched = k;
+  return k == entry.size();
+}
+
+constexpr std::string_view kBannerStart = "PELKO v";  // how every run's record begins
+
+}  // namespace
+
 int put_group_back(const JournalGroup& group, File& text, TextWindow& window, const LogView& log, bool look_only,
                    GroupRecovery* recovery) {
   *recovery = {};
   std::string now, old_extent;
+  std::vector<bool> left_alone;  // by message: its extent changed since, so it keeps its entry
   for (const JournalMessage& m : group.messages) {
+    left_alone.push_back(false);
     now.assign(m.size, '\0');
     std::size_t got = 0;
     if (int error = read_at(text, m.text_offset, now.data(), m.size, &got); error != 0) return error;
     now.resize(got);
     if (!rebuild_old_extent(m, now, &old_extent)) {
       ++recovery->changed_since;
+      left_alone.back() = true;
       continue;
     }
     if (old_extent == now) continue;
@@ -328,35 +347,59 @@ int put_group_back(const JournalGroup& group, File& text, TextWindow& window, co
     if (int error = sync_file(text); error != 0) return error;
   }
 
-  // The log: only the group's own entries go.
-  if (log.file == nullptr || !log.file->can_read || !(log.identity == group.head.log)) return 0;
+  // The log: what lies behind the group's start is looked at by its text
+  // (a copy of the log, put in its place since, is the same log), and only
+  // what is provably the group's own entries goes.
+  if (log.file == nullptr || !log.file->can_read) return 0;
   std::uint64_t size = 0;
   if (int error = file_size(*log.file, &size); error != 0) return error;
   const std::uint64_t start = group.head.log_length;
   if (size <= start) return 0;
-  std::string entries;
-  for (const JournalMessage& m : group.messages) entries.append(m.entry);
   std::string tail(size - start, '\0');
   std::size_t got = 0;
   if (int error = read_at(*log.file, start, tail.data(), tail.size(), &got); error != 0) return error;
   tail.resize(got);
-  // All the log holds behind the group's start is the group's (its entries,
-  // or what a power cut left of them): cut it. Otherwise another run has
-  // appended since, and only the part that is the group's entries goes.
-  std::size_t ours = tail.size();
-  if (tail.size() > entries.size()) {
-    ours = 0;
-    while (ours < entries.size() && tail[ours] == entries[ours]) ++ours;
+  // The group's entries, in the order they were written, each whole; then
+  // perhaps the one whose write was cut.
+  std::size_t ours = 0, whole = 0, cut_short = 0;
+  while (whole < group.messages.size() && holds_entry(tail, ours, group.messages[whole].entry, &cut_short)) {
+    ours += group.messages[whole].entry.size();
+    ++whole;
+    cut_short = 0;
   }
-  if (ours == 0) return 0;
-  recovery->log_cut = true;
+  // A part of an entry is the group's when nothing follows it, or another
+  // run's record does; anything else behind the whole entries is not
+  // provably the group's and stays.
+  const std::string_view after_part = std::string_view(tail).substr(ours + cut_short);
+  if (cut_short > 0 && !after_part.empty() && after_part.substr(0, kBannerStart.size()) != kBannerStart) cut_short = 0;
+  const std::size_t taken = whole + (cut_short > 0 ? 1 : 0);
+  std::string kept;  // what of the group's part stays: the whole entries of messages left alone
+  for (std::size_t i = 0; i < taken; ++i) {
+    if (left_alone[i]) {
+      kept += group.messages[i].entry;
+      ++recovery->entries_kept;
+    } else {
+      ++recovery->entries_cut;
+    }
+  }
+  const std::string rest = kept + tail.substr(ours + cut_short);
+  recovery->other_bytes_kept = tail.size() - ours - cut_short;
+  if (rest == tail) {
+    recovery->entries_cut = recovery->entries_kept = 0;
+    return 0;
+  }
+  recovery->log_cut = recovery->entries_cut > 0;
   if (look_only) return 0;
-  const std::string rest = tail.substr(ours);
   if (!rest.empty()) {
     if (int error = write_at(*log.file, start, rest.data(), rest.size()); error != 0) return error;
   }
   if (int error = truncate_file(*log.file, start + rest.size()); error != 0) return error;
-  if (log.position != nullptr) *log.position = *log.position >= start + ours ? *log.position - ours : start;
+  // The run's next line goes where it would have gone: behind the bytes that
+  // stay (or at a Ctrl-Z among them).
+  if (log.position != nullptr) {
+    const std::uint64_t group_end = start + ours + cut_short, moved = ours + cut_short - kept.size();
+    *log.position = *log.position >= group_end ? *log.position - moved : start + kept.size();
+  }
   return sync_file(*log.file);
 }
 

@@ -129,9 +129,12 @@ bool rebuild_old_extent(const JournalMessage& message, std::string_view now, std
 
 // What putting a group back came to.
 struct GroupRecovery {
-  int put_back = 0;       // messages that were not wholly old and now are (or would be)
-  int changed_since = 0;  // messages whose extent is neither: left alone
-  bool log_cut = false;   // the group's entries were (or would be) cut off the log
+  int put_back = 0;                    // messages that were not wholly old and now are (or would be)
+  int changed_since = 0;               // messages whose extent is neither: left alone
+  bool log_cut = false;                // some of the group's entries were (or would be) cut off the log
+  int entries_cut = 0;                 // entries (whole, or the one whose write was cut) that went
+  int entries_kept = 0;                // entries of messages left alone, which stay
+  std::uint64_t other_bytes_kept = 0;  // bytes behind the group's part that are not its own: they stay
 };
 
 // The log as recovery sees it: nullptr when there is no log to look at.
@@ -142,9 +145,14 @@ struct LogView {
 };
 
 // Puts every message of `group` back as it was and cuts the group's entries
-// off the log (only they go: lines another run appended since stay), then
-// flushes both. With `look_only` nothing is written. Returns 0 or an error
-// number.
+// off the log, then flushes both. Only what is provably the group's goes: its
+// entries from the group's start on, in their order, each whole or with NULs
+// where a power cut left the file longer than what reached it, and the one
+// whose write was cut when nothing or another run's record follows it. A
+// message left alone (changed since) keeps its entry; whatever else the log
+// holds behind them (another base's run, another program's lines) stays.
+// The log is known by its text, so a copy put in its place is the same log.
+// With `look_only` nothing is written. Returns 0 or an error number.
 // REQUIRES: the group belongs to the base in `text`.
 [[nodiscard]] int put_group_back(const JournalGroup& group, File& text, TextWindow& window, const LogView& log,
                                  bool look_only, GroupRecovery* recovery);

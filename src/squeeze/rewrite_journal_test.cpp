@@ -133,6 +133,63 @@ TEST(RewriteJournal, APartThatIsNeitherOldNorNewIsLeftAlone) {
   EXPECT_EQ(now.substr(0, 6000), text.substr(0, 6000)) << "the changed message stays as it is";
 }
 
+// Recovery cuts off the log only what is provably the group's own entries:
+// another base's run record that shares the log, a line of another program,
+// and the entry of a message left alone all stay; a copy of the log put in
+// its place is the same log.
+TEST(RewriteJournal, TheLogLosesOnlyWhatIsProvablyTheGroupsOwn) {
+  const std::string& e1 = clean().entries[0];
+  const std::string& e2 = clean().entries[1];
+  const std::string other_run =
+      "PELKO v1.10 run on  6-Mar-1998 at  3:15 am\r\nMsg: 00009  Subj: another base\r\n"
+      "     Old Size:   900  New Size:   800\r\nProcessed 1 Messages\r\n       100 bytes removed\r\n\r\n";
+  const std::string other_program = "rotated by logrotate\r\n";
+  struct Case {
+    const char* name;
+    unsigned new_parts;
+    std::string tail;
+    std::function<void(const Stopped&)> change;  // after the stop, before the next run
+    std::string stays;                           // what the log keeps behind the banner, before the next run's record
+  } cases[] = {
+      {"another base's run, no entry of the group's", 0b1111, other_run, nullptr, other_run},
+      {"the group's first entry, then another base's run", 0b1111, e1 + other_run, nullptr, other_run},
+      {"part of the group's first entry, then another base's run", 0b1111, e1.substr(0, 30) + other_run, nullptr,
+       other_run},
+      {"a line of another program behind a part of an entry", 0b1111, e1 + e2.substr(0, 30) + other_program, nullptr,
+       e2.substr(0, 30) + other_program},
+      {"the log replaced by a copy of itself", 0b1111, e1 + e2,
+       [](const Stopped& s) {
+         // Written aside and renamed over it, as an editor saves: another file.
+         testing::write_file(s.dir / "PELKO.NEW", read_file(s.dir / "PELKO.LOG"));
+         std::filesystem::rename(s.dir / "PELKO.NEW", s.dir / "PELKO.LOG");
+       },
+       ""},
+      {"a message changed since keeps its entry", 0b0011, e1 + e2,
+       [](const Stopped& s) {
+         std::string text = read_file(s.dir / "MSG.BBS");
+         text[5000] = 'Z';  // the first message, squeezed, then edited by the board
+         testing::write_file(s.dir / "MSG.BBS", text);
+       },
+       e1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Stopped s(c.new_parts, c.tail);
+    if (c.change) c.change(s);
+    auto run = testing::run_whole("pelko.cfg", s.dir.path);
+    EXPECT_EQ(run.exit_code, 0) << run.streams.out;
+    const std::string log = read_file(s.dir / "PELKO.LOG");
+    const std::string expected_start = clean().banner + c.stays + clean().banner;
+    EXPECT_EQ(log.substr(0, expected_start.size()), expected_start) << log;
+    // Every message is logged once in the next run's record (but the one
+    // left alone, whose entry stayed).
+    const std::string record = log.substr(expected_start.size() - clean().banner.size());
+    const std::multiset<int> expected_numbers = c.stays == e1 ? std::multiset<int>{2} : std::multiset<int>{1, 2};
+    EXPECT_EQ(testing::logged_numbers(record), expected_numbers) << record;
+    EXPECT_FALSE(testing::file_exists(s.dir / "PELKO.JNL"));
+  }
+}
+
 // A journal whose own write was cut, at any length, was never followed by a
 // write to MSG.BBS: it is ignored (and removed).
 TEST(RewriteJournal, AJournalCutAtAnyLengthIsIgnored) {
