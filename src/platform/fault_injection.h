@@ -1,15 +1,30 @@
 // A seam for the tests: makes the Nth open, read, write, sync or close of
-// files fail with a chosen errno. Normal runs leave g_fault_injection null,
-// which costs one test of a pointer per operation.
+// files fail with a chosen errno, or lets another program write a file just
+// before the Nth write. Normal runs leave g_fault_injection null, which costs
+// one test of a pointer per operation.
 #pragma once
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace pelko {
 
 enum class IoKind { kOpen, kRead, kWrite, kSync, kClose };
 inline constexpr int kIoKinds = 5;
+
+// What another program does to a file while the run goes on: writes
+// `bytes` at `offset`, or cuts the file to `offset` bytes.
+struct ForeignWrite {
+  long before_write = 0;  // just before the run's write of this number; 0: never
+  std::string host_path;
+  std::uint64_t offset = 0;
+  std::string bytes;
+  bool cut = false;
+};
 
 struct FaultInjection {
   std::array<long, kIoKinds> done{};  // operations of each kind so far
@@ -17,7 +32,18 @@ struct FaultInjection {
   long nth = 0;  // the operation to fail; 0 only counts
   int error = EIO;
   bool short_write = false;  // the failing write does half its bytes first
+  ForeignWrite foreign;
 };
+
+inline void make_foreign_write(const ForeignWrite& w) {
+  if (w.cut) {
+    std::filesystem::resize_file(w.host_path, w.offset);
+    return;
+  }
+  std::fstream file(w.host_path, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(static_cast<std::streamoff>(w.offset));
+  file.write(w.bytes.data(), static_cast<std::streamsize>(w.bytes.size()));
+}
 
 inline FaultInjection* g_fault_injection = nullptr;
 
@@ -27,6 +53,7 @@ inline int injected_fault(IoKind kind) {
     return 0;
   FaultInjection& f = *g_fault_injection;
   const long n = ++f.done[static_cast<int>(kind)];
+  if (kind == IoKind::kWrite && f.foreign.before_write == n) make_foreign_write(f.foreign);
   return (f.kind == kind && f.nth == n) ? f.error : 0;
 }
 

@@ -199,5 +199,70 @@ TEST(FaultInjection, AFailureInAnyGroupLeavesWhatWasWrittenFlushedAndTheNextRunP
               counting.done[3]);
 }
 
+// Another program writes MSG.BBS after a group was planned and journaled,
+// before its rewrites: a text that changed is never written over with the
+// squeeze of what it held before, and nothing is written past the end of a
+// file that was cut short.
+TEST(FaultInjection, ATextChangedOrCutShortBeforeItsRewriteIsNeverWrittenOver) {
+  // The number of the run's first write to MSG.BBS, from a run that counts.
+  long first_rewrite = 0;
+  {
+    testing::ScratchDir dir;
+    testing::write_base(dir.path, kBase);
+    std::vector<IoEvent> events;
+    FaultInjection counting;
+    g_io_record = &events;
+    g_fault_injection = &counting;
+    EXPECT_EQ(testing::run_whole("pelko.cfg", dir.path).exit_code, 0);
+    g_io_record = nullptr;
+    g_fault_injection = nullptr;
+    long writes = 0;
+    for (const IoEvent& e : events) {
+      if (e.kind != IoEvent::Kind::kWrite) continue;
+      ++writes;
+      if (e.path == dir / "MSG.BBS") {
+        first_rewrite = writes;
+        break;
+      }
+    }
+  }
+  ASSERT_GT(first_rewrite, 0);
+  const Extent last = extents().back();  // message 5, the group's last
+  const struct {
+    const char* name;
+    bool cut;
+    std::string words;
+  } cases[] = {
+      {"edited in place", false, "changed while the run went on"},
+      {"cut short", true, "is no longer whole: the file was cut short while the run went on"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::ScratchDir dir;
+    testing::write_base(dir.path, kBase);
+    FaultInjection injection;
+    injection.foreign = {first_rewrite, dir / "MSG.BBS", c.cut ? last.at + 10 : last.at, "Path: X", c.cut};
+    g_fault_injection = &injection;
+    auto run = testing::run_whole("pelko.cfg", dir.path);
+    g_fault_injection = nullptr;
+    EXPECT_EQ(run.exit_code, kDeviceIoError) << run.streams.err;
+    EXPECT_NE(run.streams.err.find(c.words), std::string::npos) << run.streams.err;
+    const std::string text = read_file(dir / "MSG.BBS");
+    if (c.cut) {
+      EXPECT_EQ(text.size(), last.at + 10) << "nothing is written past the end of the file";
+    } else {
+      EXPECT_EQ(text.substr(last.at, last.size), "Path: X" + kBase.back().text.substr(7)) << "the edit stays";
+    }
+    // The messages before it in the group are squeezed and logged.
+    const std::string log = read_file(dir / "PELKO.LOG");
+    EXPECT_EQ(testing::logged_numbers(log), (std::multiset<int>{1, 3})) << log;
+    for (const Extent& e : extents()) {
+      if (e.number == 1 || e.number == 3) {
+        EXPECT_EQ(text.compare(e.at, 7, "\x01PELKO\r"), 0) << e.number;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pelko

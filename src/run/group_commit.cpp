@@ -12,6 +12,7 @@
 #include "run/warnings.h"
 #include "squeeze/header_squeeze.h"
 #include "squeeze/journal_steps.h"
+#include "squeeze/rewrite_journal.h"
 #include "squeeze/text_rewrite.h"
 #include "squeeze/text_steps.h"
 
@@ -22,15 +23,24 @@ namespace {
 // squeezed again (the group keeps only what putting it back needs).
 void rewrite_planned(RunState& run, const PlannedRewrite& p) {
   run.current.text_offset = static_cast<std::uint32_t>(p.text_offset);
-  stop_on_file_error(read_text(run.text_file, run.text_window, p.text_offset, p.old_size, &run.text),
+  // Read from the file itself, not from what the pass read before: a board
+  // that wrote the text since (or cut the file short) must not have it
+  // overwritten with the squeeze of what it held before.
+  run.text_now.resize(p.old_size);
+  std::size_t got = 0;
+  stop_on_file_error(read_at(run.text_file, p.text_offset, run.text_now.data(), p.old_size, &got),
                      place::kReadTextToSqueeze, "reading", run.text_file);
-  bool dropped = false;
-  if (squeeze_text(run.text, run.strip_list, &run.line_table, &dropped) != SqueezeResult::kDone || !dropped ||
-      run.text.size() != p.old_size || !compose_extent(run.line_table, p.old_size, &run.extent) ||
-      kept_size(run.line_table) != p.new_size)
+  const std::string where =
+      file_failure("rewriting", run.text_file) + ": the text at offset " + std::to_string(p.text_offset);
+  if (got < p.old_size)
     error_stop(kDeviceIoError, place::kWriteText,
-               file_failure("rewriting", run.text_file) + ": the text at offset " + std::to_string(p.text_offset) +
-                   " changed while the run went on");
+               where + " is no longer whole: the file was cut short while the run went on");
+  run.text = run.text_now;
+  bool dropped = false;
+  if (check_sum(run.text) != p.text_sum ||
+      squeeze_text(run.text, run.strip_list, &run.line_table, &dropped) != SqueezeResult::kDone || !dropped ||
+      !compose_extent(run.line_table, p.old_size, &run.extent) || kept_size(run.line_table) != p.new_size)
+    error_stop(kDeviceIoError, place::kWriteText, where + " changed while the run went on");
   run.old_size = p.old_size;
   run.new_size = p.new_size;
   run.log_entry = p.entry;
@@ -64,7 +74,7 @@ void plan_rewrite(RunState& run) {
   const std::uint64_t from = run.current.text_offset, to = from + run.old_size;
   run.planned_from = run.planned.empty() ? from : std::min(run.planned_from, from);
   run.planned_to = run.planned.empty() ? to : std::max(run.planned_to, to);
-  run.planned.push_back({run.current.text_offset, run.old_size, run.new_size, run.log_entry});
+  run.planned.push_back({run.current.text_offset, run.old_size, run.new_size, check_sum(run.text), run.log_entry});
   if (run.group_journal.bytes.size() >= run.group_limit) commit_group(run);
 }
 

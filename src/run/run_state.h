@@ -53,7 +53,8 @@ struct PlannedRewrite {
   std::uint64_t text_offset = 0;
   std::uint64_t old_size = 0;
   std::uint64_t new_size = 0;
-  std::string entry;  // its log entry
+  std::uint64_t text_sum = 0;  // check_sum of the text as planned
+  std::string entry;           // its log entry
 };
 
 // What pelko-check was asked for, and what it counts beyond the totals.
@@ -135,6 +136,7 @@ struct RunState {
   std::uint64_t old_size = 0;  // bytes of the text, its NUL included
   std::uint64_t new_size = 0;  // bytes written for the kept lines
   std::string extent;          // the rewritten extent, composed before it is written
+  std::string text_now;        // a planned text as the file holds it just before its rewrite
   std::string old_extent;      // the extent as it was, until its log entry is written
   std::string log_entry;       // the message's two log lines, composed before the rewrite
   // From the rewrite of a message until it is logged (or put back), it may be

@@ -25,25 +25,6 @@ constexpr std::uint32_t kLiteral = 0xFFFFFFFFu;
 constexpr std::uint64_t kLargestBody = 64ull << 20;
 constexpr std::uint32_t kLargestExtent = 1u << 20;
 
-// A check sum that tells a whole record from a damaged one, and an old page
-// part from a new one: eight bytes at a time in four lanes (FNV-1a's
-// multiplier on words), so that it costs little beside the write itself.
-std::uint64_t check_sum(std::string_view bytes) {
-  constexpr std::uint64_t kPrime = 1099511628211ull;
-  std::uint64_t lane[4] = {14695981039346656037ull, 1, 2, 3};
-  std::size_t i = 0;
-  for (; i + 32 <= bytes.size(); i += 32) {
-    for (int k = 0; k < 4; ++k) {
-      std::uint64_t word;
-      std::memcpy(&word, bytes.data() + i + 8 * static_cast<std::size_t>(k), 8);
-      lane[k] = (lane[k] ^ word) * kPrime;
-    }
-  }
-  std::uint64_t h = lane[0] ^ (lane[1] * 3) ^ (lane[2] * 5) ^ (lane[3] * 7) ^ bytes.size();
-  for (; i < bytes.size(); ++i) h = (h ^ static_cast<unsigned char>(bytes[i])) * kPrime;
-  return h;
-}
-
 // The page parts of an extent of `size` bytes at `offset`: their ends,
 // relative to the extent.
 std::vector<std::uint32_t> part_ends(std::uint64_t offset, std::uint32_t size) {
@@ -97,6 +78,24 @@ void add_mapped(GroupJournal* j, std::uint64_t offset, std::string_view old_exte
 }
 
 }  // namespace
+
+// Eight bytes at a time in four lanes (FNV-1a's
+// multiplier on words), so that it costs little beside the write itself.
+std::uint64_t check_sum(std::string_view bytes) {
+  constexpr std::uint64_t kPrime = 1099511628211ull;
+  std::uint64_t lane[4] = {14695981039346656037ull, 1, 2, 3};
+  std::size_t i = 0;
+  for (; i + 32 <= bytes.size(); i += 32) {
+    for (int k = 0; k < 4; ++k) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + i + 8 * static_cast<std::size_t>(k), 8);
+      lane[k] = (lane[k] ^ word) * kPrime;
+    }
+  }
+  std::uint64_t h = lane[0] ^ (lane[1] * 3) ^ (lane[2] * 5) ^ (lane[3] * 7) ^ bytes.size();
+  for (; i < bytes.size(); ++i) h = (h ^ static_cast<unsigned char>(bytes[i])) * kPrime;
+  return h;
+}
 
 void begin_group(const GroupHead& head, GroupJournal* j) {
   std::string& out = j->bytes;

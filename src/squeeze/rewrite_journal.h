@@ -127,6 +127,11 @@ struct JournalGroup {
 // base changed since.
 bool rebuild_old_extent(const JournalMessage& message, std::string_view now, std::string* old_extent);
 
+// The check sum of the journal's records: it tells a whole record from a
+// damaged one, an old page part from a new one, and a text as it was planned
+// from one that changed since.
+std::uint64_t check_sum(std::string_view bytes);
+
 // What putting a group back came to.
 struct GroupRecovery {
   int put_back = 0;                    // messages that were not wholly old and now are (or would be)
