@@ -23,19 +23,19 @@ namespace {
 // squeezed again (the group keeps only what putting it back needs).
 void rewrite_planned(RunState& run, const PlannedRewrite& p) {
   run.current.text_offset = static_cast<std::uint32_t>(p.text_offset);
-  // Read from the file itself, not from what the pass read before: a board
-  // that wrote the text since (or cut the file short) must not have it
-  // overwritten with the squeeze of what it held before.
+  // Read again from the file itself, not from what the pass read: a text
+  // that a board wrote since it was planned, or a file cut short under it,
+  // is seen, and never overwritten with the squeeze of what it held before.
   run.text_now.resize(p.old_size);
   std::size_t got = 0;
   stop_on_file_error(read_at(run.text_file, p.text_offset, run.text_now.data(), p.old_size, &got),
                      place::kReadTextToSqueeze, "reading", run.text_file);
+  run.text = std::string_view(run.text_now).substr(0, got);
   const std::string where =
       file_failure("rewriting", run.text_file) + ": the text at offset " + std::to_string(p.text_offset);
-  if (got < p.old_size)
+  if (run.text.size() < p.old_size)
     error_stop(kDeviceIoError, place::kWriteText,
                where + " is no longer whole: the file was cut short while the run went on");
-  run.text = run.text_now;
   bool dropped = false;
   if (check_sum(run.text) != p.text_sum ||
       squeeze_text(run.text, run.strip_list, &run.line_table, &dropped) != SqueezeResult::kDone || !dropped ||
