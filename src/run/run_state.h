@@ -111,7 +111,8 @@ struct RunState {
   File journal_file;           // the run's own PELKO.JNL beside MSG.BBS, once it has one
   bool journal_owned = false;  // this run made it (and so removes it)
   std::string journal_bytes;   // a journal left behind, as read
-  bool journal_off = false;    // the benchmark's measure of the journal's cost: no journal at all
+  bool journal_unmarked = false;  // ...a whole group without its commit mark
+  bool journal_off = false;       // the benchmark's measure of the journal's cost: no journal at all
   HeaderFileReader header_reader;
 
   // The pass.

@@ -54,7 +54,19 @@ bool read_left_journal(RunState& run, File& journal, OwnFileMode mode, JournalGr
     run.refused_to_start = true;
     error_stop(kPathFileAccessError, place::kRecoverJournal);
   }
-  if (contents != JournalContents::kGroup) return false;
+  // What no run puts back is still told, never removed in silence.
+  const std::string removed = run.check_only ? "pelko will remove it" : "it was removed";
+  if (contents == JournalContents::kEmpty)
+    add_closing_line(
+        run, journal_label(run, journal) +
+                 " holds no group under way (a run stopped between two groups, every message whole): " + removed);
+  if (contents == JournalContents::kCut)
+    add_closing_line(run, journal_label(run, journal) +
+                              " holds a group whose journal write was cut before it was committed, so nothing of it"
+                              " reached the message base: " +
+                              removed);
+  if (contents != JournalContents::kGroup && contents != JournalContents::kUnmarked) return false;
+  run.journal_unmarked = contents == JournalContents::kUnmarked;
   if (!(group->head.base == run.base_identity)) {
     add_closing_line(run, journal_label(run, journal) + " belongs to the message base " +
                               std::string(group->head.base_path) + ", not to this one: it was left as it is");
@@ -82,8 +94,13 @@ std::string putting_right_failure(const RunState& run, const File& journal) {
          "): " + failed.refusal;
 }
 
-std::string recovery_line(const GroupRecovery& r, bool done) {
+std::string recovery_line(const GroupRecovery& r, bool done, bool unmarked) {
   std::string line;
+  if (unmarked && r.put_back == 0 && !r.log_cut && r.changed_since == 0)
+    return std::string(
+               "holds a whole group whose commit mark is not there: none of its messages had been rewritten;"
+               " ") +
+           (done ? "it was removed" : "pelko will remove it");
   if (r.put_back > 0 || r.log_cut)
     line = "a run that stopped in the middle (killed, or the power lost) left " + std::to_string(r.put_back) +
            " message(s) of its last group not wholly old: " +
@@ -114,7 +131,7 @@ void recover_from_journal(RunState& run) {
     if (int error = put_group_back(group, run.text_file, run.text_window, log, /*look_only=*/false, &recovery);
         error != 0)
       error_stop(error, place::kRecoverJournal, putting_right_failure(run, journal));
-    if (const std::string line = recovery_line(recovery, /*done=*/true); !line.empty())
+    if (const std::string line = recovery_line(recovery, /*done=*/true, run.journal_unmarked); !line.empty())
       add_closing_line(run, journal_label(run, journal) + ": " + line);
   }
   if (journal.is_open()) {
@@ -139,7 +156,7 @@ void look_at_journal(RunState& run) {
     if (int error = put_group_back(group, run.text_file, run.text_window, view, /*look_only=*/true, &recovery);
         error != 0)
       error_stop(error, place::kRecoverJournal, putting_right_failure(run, journal));
-    if (const std::string line = recovery_line(recovery, /*done=*/false); !line.empty())
+    if (const std::string line = recovery_line(recovery, /*done=*/false, run.journal_unmarked); !line.empty())
       add_closing_line(run, journal_label(run, journal) + ": " + line);
   }
   stop_on_file_error(close_file(journal), place::kCloseJournal, "closing", journal);

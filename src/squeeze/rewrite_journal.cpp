@@ -193,34 +193,44 @@ int read_journal(File& journal, std::string* bytes, JournalContents* contents, J
   if (int error = file_size(journal, &size); error != 0) return error;
   if (size == 0) return 0;
   *contents = JournalContents::kCut;
-  if (size < kHeadSize + kCommitSize) return 0;
+  if (size < kHeadSize) return 0;
   char head[kHeadSize];
   std::size_t got = 0;
   if (int error = read_at(journal, 0, head, kHeadSize, &got); error != 0) return error;
   // A head of zeros is a group's marks cleared once it was on the disk (the
-  // head lies in one page, which a power cut leaves old or new as a whole).
+  // head lies in one sector, which a power cut leaves old or new as a whole).
   if (std::all_of(head, head + kHeadSize, [](char c) { return c == '\0'; })) {
     *contents = JournalContents::kEmpty;
     return 0;
   }
-  const std::uint64_t body_size = decode_fixed64(head + kBodySizeAt);
-  // A group whose commit mark is not on the disk never reached MSG.BBS,
-  // whatever its other bytes hold.
-  if (body_size > kLargestBody || size < kHeadSize + body_size + kCommitSize) return 0;
-  char commit[kCommitSize];
-  if (int error = read_at(journal, kHeadSize + body_size, commit, kCommitSize, &got); error != 0) return error;
-  // The mark of another group (the bytes of an earlier one written over in
-  // place) is no mark of this one.
-  if (std::memcmp(commit + 8, kCommitMark.data(), kCommitMark.size()) != 0 ||
-      std::memcmp(commit, head + kNumberAt, 8) != 0)
-    return 0;
-  // The commit mark was flushed after the rest: from here on, what does not
-  // check out is damage.
+  // Any other head is a group's, whole: one that is not is damage.
   *contents = JournalContents::kDamaged;
-  if (std::memcmp(head, kMagic.data(), kMagic.size()) != 0) return 0;
-  bytes->resize(body_size);
-  if (int error = read_at(journal, kHeadSize, bytes->data(), body_size, &got); error != 0) return error;
-  if (got < body_size || check_sum(*bytes) != decode_fixed64(head + kCheckSumAt)) return 0;
+  const std::uint64_t body_size = decode_fixed64(head + kBodySizeAt);
+  if (std::memcmp(head, kMagic.data(), kMagic.size()) != 0 || body_size > kLargestBody) return 0;
+  std::string file(
+      static_cast<std::size_t>(std::min<std::uint64_t>(size, kHeadSize + body_size + kCommitSize)) - kHeadSize, '\0');
+  if (int error = read_at(journal, kHeadSize, file.data(), file.size(), &got); error != 0) return error;
+  file.resize(got);
+  // The commit mark is flushed after the rest: a group without it never
+  // reached MSG.BBS. The mark of another group (the bytes of an earlier one
+  // written over in place) is no mark of this one.
+  const std::string mark = std::string(head + kNumberAt, 8) + std::string(kCommitMark);
+  const bool marked = file.size() == body_size + kCommitSize && file.compare(body_size, kCommitSize, mark) == 0;
+  const bool body_whole = file.size() >= body_size &&
+                          check_sum(std::string_view(file).substr(0, body_size)) == decode_fixed64(head + kCheckSumAt);
+  if (!body_whole) {
+    // Cut while it was written, unless its mark is there, where it belongs or
+    // (its body size damaged) somewhere else in the file.
+    std::string rest(static_cast<std::size_t>(size - kHeadSize), '\0');
+    if (int error = read_at(journal, kHeadSize, rest.data(), rest.size(), &got); error != 0) return error;
+    rest.resize(got);
+    if (!marked && rest.find(mark) == std::string::npos) *contents = JournalContents::kCut;
+    return 0;
+  }
+  // A whole body serves to put its group back whatever became of its mark:
+  // where the rewrites never began, putting back finds every message old.
+  *bytes = file.substr(0, body_size);
+  const JournalContents whole = marked ? JournalContents::kGroup : JournalContents::kUnmarked;
 
   // The body checks out; its sizes must add up as well.
   const std::string_view body(*bytes);
@@ -260,7 +270,7 @@ int read_journal(File& journal, std::string* bytes, JournalContents* contents, J
     group->messages.push_back(m);
   }
   if (at != body.size()) return 0;
-  *contents = JournalContents::kGroup;
+  *contents = whole;
   return 0;
 }
 

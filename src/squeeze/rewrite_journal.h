@@ -97,10 +97,11 @@ JournalMarks journal_marks(const GroupJournal& group);
 [[nodiscard]] int reset_journal(File& journal);
 
 enum class JournalContents {
-  kEmpty,    // no bytes at all, or a group's marks cleared: no group is open
-  kCut,      // a group whose own journal write was cut: nothing of it reached MSG.BBS
-  kDamaged,  // a committed group that does not check out
-  kGroup,    // a whole, committed group
+  kEmpty,     // no bytes at all, or a group's marks cleared: no group is open
+  kCut,       // a group whose own journal write was cut: nothing of it reached MSG.BBS
+  kDamaged,   // a head that is no group's, or a committed group that does not check out
+  kUnmarked,  // a whole group whose commit mark is not there: usable, its rewrites perhaps never begun
+  kGroup,     // a whole, committed group
 };
 
 struct JournalMessage {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -191,18 +192,88 @@ TEST(RewriteJournal, TheLogLosesOnlyWhatIsProvablyTheGroupsOwn) {
 }
 
 // A journal whose own write was cut, at any length, was never followed by a
-// write to MSG.BBS: it is ignored (and removed).
+// write to MSG.BBS: it is not applied, and removed, with a line that says so
+// (never in silence).
 TEST(RewriteJournal, AJournalCutAtAnyLengthIsIgnored) {
-  const std::string whole = Stopped(0, "").journal;
-  for (std::size_t length = 0; length < whole.size(); ++length) {
+  const std::size_t whole_size = Stopped(0, "").journal.size();
+  for (std::size_t length = 0; length < whole_size; ++length) {
     SCOPED_TRACE(length);
     Stopped s(0, "");
-    testing::write_file(s.dir / "PELKO.JNL", whole.substr(0, length));
+    // Each base's own journal (the base's path is in it, so its size may
+    // differ by a byte or two).
+    if (length >= s.journal.size()) continue;
+    const std::size_t body_end = s.journal.size() - 16;  // the commit mark is the last 16 bytes
+    testing::write_file(s.dir / "PELKO.JNL", s.journal.substr(0, length));
     auto run = testing::run_whole("pelko.cfg", s.dir.path);
     ASSERT_EQ(run.exit_code, 0) << run.streams.err;
-    EXPECT_EQ(run.streams.err, "");
+    const std::string told = length == 0         ? "holds no group under way"
+                             : length < body_end ? "holds a group whose journal write was cut before it was committed"
+                                                 : "holds a whole group whose commit mark is not there";
+    EXPECT_EQ(run.streams.err.rfind("pelko: .\\PELKO.JNL (" + s.dir / "PELKO.JNL" + ")", 0), 0u) << run.streams.err;
+    EXPECT_NE(run.streams.err.find(told), std::string::npos) << run.streams.err;
+    EXPECT_EQ(std::count(run.streams.err.begin(), run.streams.err.end(), '\n'), 1) << run.streams.err;
     EXPECT_FALSE(testing::file_exists(s.dir / "PELKO.JNL"));
     EXPECT_EQ(read_file(s.dir / "MSG.BBS"), clean().after);
+  }
+}
+
+// A journal that does not read as a whole group is never removed in silence:
+// a cut one is named and removed; a whole body serves to put its group back
+// whatever became of its mark; anything else is damage, kept for the sysop,
+// and the run stops before it writes.
+TEST(RewriteJournal, ADamagedJournalIsNeverRemovedInSilence) {
+  struct Case {
+    const char* name;
+    unsigned new_parts;  // the stopped run's rewrites: none, or both messages
+    std::function<std::string(const std::string&)> spoil;
+    int exit_code;
+    std::string told;
+  } cases[] = {
+      {"garbage bytes", 0b1111, [](const std::string&) { return std::string(4000, 'g'); }, kPathFileAccessError,
+       "holds a damaged record"},
+      {"a changed byte in the body size", 0b1111,
+       [](const std::string& j) {
+         std::string d = j;
+         ++d[8];
+         return d;
+       },
+       kPathFileAccessError, "holds a damaged record"},
+      {"a changed byte in the commit mark", 0b1111,
+       [](const std::string& j) {
+         std::string d = j;
+         ++d[d.size() - 4];
+         return d;
+       },
+       0, "put back as they were"},
+      {"a changed group number", 0b1111,
+       [](const std::string& j) {
+         std::string d = j;
+         ++d[24];
+         return d;
+       },
+       0, "put back as they were"},
+      {"cut to half its length", 0, [](const std::string& j) { return j.substr(0, j.size() / 2); }, 0,
+       "holds a group whose journal write was cut"},
+      {"an empty file", 0, [](const std::string&) { return std::string(); }, 0, "holds no group under way"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Stopped s(c.new_parts, c.new_parts ? clean().entries[0] : "");
+    const std::string journal = c.spoil(s.journal);
+    testing::write_file(s.dir / "PELKO.JNL", journal);
+    const std::string text = read_file(s.dir / "MSG.BBS"), log = read_file(s.dir / "PELKO.LOG");
+    auto run = testing::run_whole("pelko.cfg", s.dir.path);
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.streams.err;
+    EXPECT_NE(run.streams.err.find(c.told), std::string::npos) << run.streams.err;
+    if (c.exit_code != 0) {
+      EXPECT_EQ(read_file(s.dir / "PELKO.JNL"), journal) << "kept as it is";
+      EXPECT_EQ(read_file(s.dir / "MSG.BBS"), text);
+      EXPECT_EQ(read_file(s.dir / "PELKO.LOG"), log);
+      continue;
+    }
+    EXPECT_FALSE(testing::file_exists(s.dir / "PELKO.JNL"));
+    EXPECT_EQ(read_file(s.dir / "MSG.BBS"), clean().after);
+    EXPECT_EQ(testing::logged_numbers(read_file(s.dir / "PELKO.LOG")), (std::multiset<int>{1, 2}));
   }
 }
 
@@ -214,21 +285,22 @@ TEST(RewriteJournal, AGroupWrittenOverAnEarlierOneInPlaceIsReadAsItself) {
     const char* name;
     std::function<std::string(const std::string&)> from_whole;  // the journal file, from the whole group's
     bool applied;
+    std::string told;  // when not applied
   } cases[] = {
       {"an earlier group's marks cleared",
        [](const std::string& whole) {
          return std::string(32, '\0') + whole.substr(32, whole.size() - 48) + std::string(16, '\0');
        },
-       false},
+       false, "holds no group under way"},
       {"the commit mark of an earlier group where this one's goes",
        [](const std::string& whole) {
          std::string j = whole;
          ++j[j.size() - 16];  // the number in the mark
          return j;
        },
-       false},
+       false, "holds a whole group whose commit mark is not there"},
       {"a whole group before an earlier group's bytes",
-       [](const std::string& whole) { return whole + std::string(5000, 'e') + whole.substr(0, 100); }, true},
+       [](const std::string& whole) { return whole + std::string(5000, 'e') + whole.substr(0, 100); }, true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -240,7 +312,7 @@ TEST(RewriteJournal, AGroupWrittenOverAnEarlierOneInPlaceIsReadAsItself) {
     }
     auto run = testing::run_whole("pelko.cfg", s.dir.path);
     ASSERT_EQ(run.exit_code, 0) << run.streams.err;
-    EXPECT_EQ(run.streams.err, "");
+    EXPECT_NE(run.streams.err.find(c.told), std::string::npos) << run.streams.err;
     EXPECT_FALSE(testing::file_exists(s.dir / "PELKO.JNL"));
     EXPECT_EQ(read_file(s.dir / "MSG.BBS"), clean().after);
   }
