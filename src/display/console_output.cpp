@@ -41,19 +41,9 @@ void add_closing_line(RunState& run, std::string_view text) {
   run.closing_lines.push_back((run.check_only ? "pelko-check: " : "pelko: ") + printable_subject(std::string(text)));
 }
 
-// Where the locale's character set is not UTF-8, each character beyond
-// ASCII (a glyph of a DOS name, a letter of a host path) is shown as "?".
-std::string in_locale(const std::string& line, bool utf8) {
-  if (utf8) return line;
-  std::string out;
-  for (char c : line)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) out += static_cast<unsigned char>(c) < 0x80 ? c : '?';
-  return out;
-}
-
 void write_closing_lines(RunState& run) {
   for (const std::string& line : run.closing_lines)
-    write_standard_error(*run.streams, in_locale(line, run.streams->terminal.utf8) + "\n");
+    write_standard_error(*run.streams, shown_line(line, run.streams->terminal.utf8) + "\n");
   run.closing_lines.clear();
 }
 

@@ -120,7 +120,9 @@ std::string warning_lines(const RunState& run, std::size_t from) {
   std::string text;
   for (std::size_t i = from; i < run.closing_lines.size(); ++i) {
     const std::string& line = run.closing_lines[i];
-    text += "  " + (line.rfind(kClosingPrefix, 0) == 0 ? line.substr(kClosingPrefix.size()) : line) + "\n";
+    text += "  " +
+            shown_line(line.rfind(kClosingPrefix, 0) == 0 ? line.substr(kClosingPrefix.size()) : line, utf8(run)) +
+            "\n";
   }
   return text;
 }
@@ -201,8 +203,8 @@ bool take_check_options(std::string_view command_line, CheckPlan* plan, std::str
 void show_configuration(RunState& run) {
   if (run.check.tsv || run.check.suggest) return;
   const Configuration& c = run.config;
-  std::string text =
-      "Configuration " + printable_subject(run.config_name_written) + " (" + printable_subject(c.host_path) + "):\n";
+  std::string text = "Configuration " + shown_text(run.config_name_written, utf8(run)) + " (" +
+                     shown_line(c.host_path, utf8(run)) + "):\n";
   struct Setting {
     const char* key;
     const std::string& dir;
@@ -221,8 +223,8 @@ void show_configuration(RunState& run) {
     const std::string state = resolved.error != 0 ? "cannot be opened: " + resolved.why
                               : resolved.exists   ? std::string("there")
                                                   : std::string(s.when_missing);
-    text += "  " + padded(s.key, 19) + printable_subject(name) + " -> " + printable_subject(resolved.host_path) + ": " +
-            state + "\n";
+    text += "  " + padded(s.key, 19) + shown_text(name, utf8(run)) + " -> " +
+            shown_line(resolved.host_path, utf8(run)) + ": " + shown_line(state, utf8(run)) + "\n";
   }
   text += "  " + padded("INTERNET_BOARD_NUM", 19) + std::to_string(c.internet_board) + "\n";
   out(run, text);
@@ -234,8 +236,8 @@ void show_keywords(RunState& run) {
     return;
   }
   const StripList& list = run.strip_list;
-  std::string text = "Keywords of " + printable_subject(list.name) + ": " + std::to_string(list.count) + " (at most " +
-                     std::to_string(kMaxKeywords) + ")\n";
+  std::string text = "Keywords of " + shown_text(list.name, utf8(run)) + ": " + std::to_string(list.count) +
+                     " (at most " + std::to_string(kMaxKeywords) + ")\n";
   for (int i = 0; i < list.count; ++i) {
     const std::string& keyword = list.keywords[static_cast<std::size_t>(i)];
     text += "  " + number(static_cast<std::uint64_t>(i + 1), 1) + "  \"" + shown_keyword(keyword) + "\"  " +
@@ -333,7 +335,7 @@ void finish_check(RunState& run) {
             " messages a run would work on (chosen, not squeezed before, not too long): " + figure(table.header_bytes) +
             " bytes in their header blocks\n";
     text += field_table_text(table, kFieldRowsShown, utf8(run), blocks(run));
-    text += "A run with " + printable_subject(run.config.strip_dir_written) + "PELKO.DAT as it is would remove " +
+    text += "A run with " + shown_text(run.config.strip_dir_written, utf8(run)) + "PELKO.DAT as it is would remove " +
             grouped_number(run.bytes_removed) + " bytes from " + figure(run.squeezed_count) + " messages.\n";
     if (run.strip_list.count == 0) {
       text += "No field name to suggest as a keyword.\n";

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "platform/error_numbers.h"
+#include "run/driver.h"
 #include "testing/base_fixture.h"
 #include "testing/log_entries.h"
 #include "testing/scratch.h"
@@ -154,6 +155,45 @@ TEST(RealConditions, ADirectoryWhereTheTextFileShouldBe) {
   auto run = testing::run_whole("pelko.cfg", dir.path);
   EXPECT_EQ(run.exit_code, kPathFileAccessError);
   EXPECT_EQ(run.streams.out.rfind("\r\nPath/File access error in module PELKO", 0), 0u);
+}
+
+// Whether `text`, read as UTF-8, holds a C0 control (but the line end), DEL,
+// a C1 control, or a byte that is not UTF-8.
+std::string first_unsafe(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 4;
+    if (lead >= 0x80 && ((lead & 0xC0) == 0x80 || i + length > text.size())) return "a byte that is not UTF-8";
+    std::uint32_t code = length == 1 ? lead : lead & (0xFF >> (length + 1));
+    for (std::size_t k = 1; k < length; ++k) code = code << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    if ((code < 0x20 && code != '\n' && code != '\r') || (code >= 0x7F && code <= 0x9F))
+      return "U+" + std::to_string(code) + " at " + std::to_string(i);
+    i += length;
+  }
+  return "";
+}
+
+// A base whose host path holds ESC and a raw 8-bit CSI (0x9B): every line
+// that names it reaches the terminal as safe text.
+TEST(RealConditions, EveryPathShownIsSafeText) {
+  testing::ScratchDir dir;
+  const std::string root = dir / "A\x1b[2J\x9b" "5nB";
+  testing::make_dir(root);
+  testing::write_base(root, squeezable(1));
+  std::remove((root + "/PELKO.DAT").c_str());
+  const testing::WholeRun run = testing::run_whole("PELKO.CFG", root);
+  EXPECT_EQ(run.exit_code, kFileNotFound);
+  EXPECT_NE(run.streams.err.find("PELKO.DAT"), std::string::npos) << run.streams.err;
+  EXPECT_EQ(first_unsafe(run.streams.err), "") << run.streams.err;
+
+  RunInput input;
+  input.command_line = "PELKO.CFG";
+  input.root_dir = input.work_dir = root;
+  input.check_only = true;
+  StandardStreams streams = captured_streams();
+  EXPECT_EQ(run_program(input, streams), kFileNotFound);
+  EXPECT_EQ(first_unsafe(streams.out), "") << streams.out;
+  EXPECT_EQ(first_unsafe(streams.err), "") << streams.err;
 }
 
 }  // namespace
