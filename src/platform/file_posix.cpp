@@ -257,6 +257,11 @@ int open_own_file(const FileSystemView& view, std::string_view dos_name, OwnFile
     if (err == ENOENT && mode != OwnFileMode::kCreate) return 0;  // there is none
     if (err == ELOOP) *problem = OwnFileProblem::kSymbolicLink;
     if (err == EEXIST) *problem = OwnFileProblem::kTaken;
+    // Something of that name that cannot be opened as a file (a socket, a
+    // device): not a file of this program's, whatever the open said.
+    struct stat there {};
+    if (*problem == OwnFileProblem::kNone && ::lstat(name.host_path.c_str(), &there) == 0 && !S_ISREG(there.st_mode))
+      *problem = S_ISLNK(there.st_mode) ? OwnFileProblem::kSymbolicLink : OwnFileProblem::kNotAPlainFile;
     if (*problem != OwnFileProblem::kNone) return refuse(*file, kPathFileAccessError, err);
     if (mode == OwnFileMode::kCreate)
       return refuse(*file,

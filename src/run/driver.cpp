@@ -66,6 +66,18 @@ void open_base_file(RunState& run, const std::string& name, File* file, const St
 // pelko-check, so that nothing reads a base while a run rewrites it.
 void hold_text_file(RunState& run) {
   if (!run.text_file.is_open()) return;  // pelko-check, and MSG.BBS is not there
+  // The log reached by a name that leads to MSG.BBS would be written into the
+  // message base (and its hold would bar the base's).
+  if (run.log_file.is_open()) {
+    FileIdentity identity;
+    if (file_identity(run.text_file, &identity) == 0 && identity == run.log_identity) {
+      run.refused_to_start = true;
+      add_closing_line(run, cp437_text(run.log_file.name) + " (" + run.log_file.host_path + ") and " +
+                                cp437_text(run.text_file.name) + " (" + run.text_file.host_path +
+                                ") are one file: the log would be written into the message base; nothing was done");
+      error_stop(kPathFileAccessError, place::kOpenTextFile);
+    }
+  }
   const int error = hold_file(run.text_file, run.check_only ? HoldMode::kShared : HoldMode::kExclusive);
   if (error == kPermissionDenied) {
     run.refused_to_start = true;

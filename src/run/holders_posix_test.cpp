@@ -2,6 +2,8 @@
 // named, and nothing is written or created.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -88,6 +90,50 @@ TEST(Holders, EveryHolderIsMetAndNamedAndNothingIsWritten) {
       EXPECT_EQ(testing::read_file(dir / "logs/PELKO.LOG"), "");
     }
     EXPECT_FALSE(testing::file_exists(dir / "PELKO.JNL"));
+  }
+}
+
+// Names that lead where no run may write: a log that is the message base
+// itself, a journal's name taken by a socket. Refused with 75, and nothing
+// is written or created.
+TEST(Holders, NamesThatLeadWhereNoRunMayWriteAreRefused) {
+  const struct {
+    const char* name;
+    std::function<void(const ScratchDir&)> make;
+    std::string words;
+  } cases[] = {
+      {"PELKO.LOG a symbolic link to MSG.BBS",
+       [](const ScratchDir& d) { ASSERT_EQ(symlink((d / "MSG.BBS").c_str(), (d / "PELKO.LOG").c_str()), 0); },
+       "are one file: the log would be written into the message base; nothing was done"},
+      {"PELKO.LOG a second name of MSG.BBS",
+       [](const ScratchDir& d) { ASSERT_EQ(link((d / "MSG.BBS").c_str(), (d / "PELKO.LOG").c_str()), 0); },
+       "are one file: the log would be written into the message base; nothing was done"},
+      {"PELKO.JNL a socket",
+       [](const ScratchDir& d) {
+         const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         const std::string path = d / "PELKO.JNL";
+         ASSERT_LT(path.size(), sizeof address.sun_path);
+         std::copy(path.begin(), path.end(), address.sun_path);
+         ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+         close(s);
+       },
+       "is not a plain file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    testing::write_base(dir.path, {{.number = 1, .text = "Path: a\rX-Mailer: m\r\rBody" + kNul}});
+    c.make(dir);
+    const std::string text = testing::read_file(dir / "MSG.BBS");
+    const bool log_there = std::filesystem::exists(std::filesystem::symlink_status(dir / "PELKO.LOG"));
+    const testing::WholeRun run = testing::run_whole("pelko.cfg", dir.path);
+    EXPECT_EQ(run.exit_code, kPathFileAccessError) << run.streams.err;
+    EXPECT_NE(run.streams.err.find(c.words), std::string::npos) << run.streams.err;
+    EXPECT_EQ(testing::read_file(dir / "MSG.BBS"), text);
+    EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(dir / "PELKO.LOG")), log_there)
+        << "a refused run creates no file";
   }
 }
 

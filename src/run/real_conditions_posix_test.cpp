@@ -177,7 +177,9 @@ std::string first_unsafe(const std::string& text) {
 // that names it reaches the terminal as safe text.
 TEST(RealConditions, EveryPathShownIsSafeText) {
   testing::ScratchDir dir;
-  const std::string root = dir / "A\x1b[2J\x9b" "5nB";
+  const std::string root = dir /
+                           "A\x1b[2J\x9b"
+                           "5nB";
   testing::make_dir(root);
   testing::write_base(root, squeezable(1));
   std::remove((root + "/PELKO.DAT").c_str());
