@@ -33,6 +33,7 @@ struct FaultInjection {
   int error = EIO;
   bool short_write = false;  // the failing write does half its bytes first
   ForeignWrite foreign;
+  bool no_locks = false;  // every lock call fails as on a file system without locks
 };
 
 inline void make_foreign_write(const ForeignWrite& w) {
@@ -46,6 +47,9 @@ inline void make_foreign_write(const ForeignWrite& w) {
 }
 
 inline FaultInjection* g_fault_injection = nullptr;
+
+// The errno a lock call is to fail with (ENOLCK with `no_locks`), or 0.
+inline int injected_lock_fault() { return g_fault_injection != nullptr && g_fault_injection->no_locks ? ENOLCK : 0; }
 
 // Counts an operation of `kind`; returns the errno it is to fail with, or 0.
 inline int injected_fault(IoKind kind) {

@@ -36,6 +36,7 @@ struct File {
   std::string refusal;            // why the last operation that failed was refused
   Holder holder = Holder::kNone;  // after a refused hold: who holds it
   int holder_pid = 0;             // and its process id, where the system gives one
+  bool unheld = false;            // after a hold: the file system has no locks, so it is not held
 
   File() = default;
   File(const File&) = delete;
@@ -98,10 +99,16 @@ std::string full_host_path(const File& file);
 // Holds the whole file against other runs until it is closed: shared holds
 // go together, an exclusive one goes with no other. Returns 0, or 70 when
 // another process holds it in a way that bars this hold, with `holder` and
-// `holder_pid` saying who. On a file system without locks the file is used
-// unheld (0).
+// `holder_pid` saying who. On a file system without locks it returns 0 with
+// `unheld` set: the caller must hold the file some other way.
 enum class HoldMode { kShared, kExclusive };
 [[nodiscard]] int hold_file(File& file, HoldMode mode);
+
+// This process's id, the host's name, and whether a process of that id runs
+// on this host.
+int this_process_id();
+std::string this_host_name();
+bool process_is_running(int pid);
 
 // Removes the file of that name; *refusal, when given, gets the reason of a
 // failure.

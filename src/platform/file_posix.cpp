@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -342,6 +343,7 @@ int hold_file(File& file, HoldMode mode) {
   // holds both; another program mostly one of them.
   file.holder = Holder::kNone;
   file.holder_pid = 0;
+  file.unheld = false;
   struct flock lock {};
   const bool exclusive = mode == HoldMode::kExclusive && file.can_write;
   lock.l_type = static_cast<short>(exclusive || !file.can_read ? F_WRLCK : F_RDLCK);
@@ -350,7 +352,12 @@ int hold_file(File& file, HoldMode mode) {
   lock.l_len = 0;  // to the end, however far the file grows
   int result;
   do {
-    result = ::fcntl(file.fd, F_OFD_SETLK, &lock);
+    if (const int injected = injected_lock_fault(); injected != 0) {
+      errno = injected;
+      result = -1;
+    } else {
+      result = ::fcntl(file.fd, F_OFD_SETLK, &lock);
+    }
   } while (result != 0 && errno == EINTR);
   const int flock_mode = (lock.l_type == F_WRLCK ? LOCK_EX : LOCK_SH) | LOCK_NB;
   if (result != 0 && (errno == EAGAIN || errno == EACCES)) {
@@ -364,14 +371,31 @@ int hold_file(File& file, HoldMode mode) {
     return refuse_hold(file, Holder::kOtherProgram, 0);
   }
   if (result != 0 && !no_locks_here(errno)) return refuse(file, map_host_error(errno, IoOp::kRead), errno);
+  const bool record_locks = result == 0;
   do {
-    result = ::flock(file.fd, flock_mode);
+    if (const int injected = injected_lock_fault(); injected != 0) {
+      errno = injected;
+      result = -1;
+    } else {
+      result = ::flock(file.fd, flock_mode);
+    }
   } while (result != 0 && errno == EINTR);
   if (result == 0) return 0;
   if (errno == EWOULDBLOCK) return refuse_hold(file, Holder::kOtherProgram, flock_holder(file.fd));
-  if (no_locks_here(errno)) return 0;  // the file system has no locks: the file is used unheld
-  return refuse(file, map_host_error(errno, IoOp::kRead), errno);
+  if (!no_locks_here(errno)) return refuse(file, map_host_error(errno, IoOp::kRead), errno);
+  file.unheld = !record_locks;  // neither kind of lock is to be had here
+  return 0;
 }
+
+int this_process_id() { return static_cast<int>(::getpid()); }
+
+std::string this_host_name() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return "localhost";
+  return name;
+}
+
+bool process_is_running(int pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
 
 int remove_file(const FileSystemView& view, std::string_view dos_name, std::string* refusal) {
   ResolvedName name = resolve_dos_name(view, dos_name);

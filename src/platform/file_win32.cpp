@@ -362,7 +362,12 @@ int hold_file(File& file, HoldMode mode) {
   // A lock over every byte the file can hold: it belongs to this handle,
   // goes with its close or the process's end, and bars the other programs'
   // reads and writes as well while it lasts.
+  file.unheld = false;
   const bool exclusive = mode == HoldMode::kExclusive && file.can_write;
+  if (injected_lock_fault() != 0) {
+    file.unheld = true;  // as on a share without locks
+    return 0;
+  }
   OVERLAPPED whole{};
   const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive || !file.can_read ? LOCKFILE_EXCLUSIVE_LOCK : 0);
   if (LockFileEx(handle_of(file), flags, 0, MAXDWORD, MAXDWORD, &whole)) return 0;
@@ -373,8 +378,30 @@ int hold_file(File& file, HoldMode mode) {
     file.holder = Holder::kUnknown;
     return refuse(file, kPermissionDenied, "another process holds it");
   }
-  if (code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION) return 0;  // no locks here
+  if (code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION) {
+    file.unheld = true;  // no locks here
+    return 0;
+  }
   return refuse(file, map_host_error(code, IoOp::kRead), code);
+}
+
+int this_process_id() { return static_cast<int>(GetCurrentProcessId()); }
+
+std::string this_host_name() {
+  char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD size = sizeof name;
+  if (!GetComputerNameA(name, &size)) return "localhost";
+  return name;
+}
+
+bool process_is_running(int pid) {
+  if (pid <= 0) return false;
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+  DWORD code = 0;
+  const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+  CloseHandle(process);
+  return running;
 }
 
 int remove_file(const FileSystemView& view, std::string_view dos_name, std::string* refusal) {

@@ -18,6 +18,7 @@
 #include "run/config.h"
 #include "run/error_stop.h"
 #include "run/group_commit.h"
+#include "run/lock_file.h"
 #include "run/run_log.h"
 #include "run/run_state.h"
 #include "run/stop_places.h"
@@ -135,6 +136,7 @@ void start_up(RunState& run) {
   const std::string text_name = run.config.text_dir_written + "MSG.BBS";
   open_base_file(run, text_name, &run.text_file, place::kOpenTextFile, "MSGTXT_PATH");
   hold_text_file(run);
+  take_lock_file(run);
   tell_if_created(run, run.header_file, "MSGHDR_PATH");
   tell_if_created(run, run.text_file, "MSGTXT_PATH");
   // A record that a killed run left is put right before the banner, so that
@@ -220,6 +222,7 @@ void close_files_checked(RunState& run) {
   stop_on_file_error(sync_file(run.text_file), place::kSyncText, "flushing", run.text_file);
   stop_on_file_error(sync_file(run.log_file), place::kSyncLog, "flushing", run.log_file);
   end_journal(run);
+  drop_lock_file(run);
   stop_on_file_error(close_file(run.text_file), place::kCloseText, "closing", run.text_file);
   stop_on_file_error(close_file(run.log_file), place::kCloseLog, "closing", run.log_file);
   stop_on_file_error(close_file(run.header_file), place::kCloseHeaderFile, "closing", run.header_file);
@@ -246,6 +249,7 @@ void close_all_files(RunState& run) {
     if (file->is_open()) (void)sync_file(*file);
   }
   end_journal_quietly(run);
+  drop_lock_file(run);
   for (File* file : {&run.log_file, &run.header_file, &run.text_file, &run.journal_file}) (void)close_file(*file);
   // A host that lets no open file be removed: now that it is closed (an
   // open by another run would bar the removal there as well).

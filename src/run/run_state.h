@@ -109,6 +109,7 @@ struct RunState {
   bool refused_to_start =
       false;                   // the base is in use by another run, or its journal is not its own: nothing is written
   File journal_file;           // the run's own PELKO.JNL beside MSG.BBS, once it has one
+  File lock_file;              // the run's own PELKO.LCK, where the file system has no locks
   bool journal_owned = false;  // this run made it (and so removes it)
   std::string journal_bytes;   // a journal left behind, as read
   bool journal_unmarked = false;  // ...a whole group without its commit mark

@@ -31,6 +31,8 @@ inline constexpr StopPlace kWriteText{Module::kPelko, 0x1D03, 0x0257};
 inline constexpr StopPlace kWriteLogEntry{Module::kPelko, 0x1D03, 0x02F0};
 inline constexpr StopPlace kWriteJournal{Module::kPelko, 0x1D03, 0x0233};
 inline constexpr StopPlace kOpenJournal{Module::kPelko, 0x1C4E, 0x03B2};
+inline constexpr StopPlace kTakeLockFile{Module::kPelko, 0x1C4E, 0x039B};
+inline constexpr StopPlace kDropLockFile{Module::kPelko, 0x1C4E, 0x06F4};
 inline constexpr StopPlace kRecoverJournal{Module::kPelko, 0x1C4E, 0x03C5};
 inline constexpr StopPlace kClearJournal{Module::kPelko, 0x1C4E, 0x06E8};
 inline constexpr StopPlace kCloseJournal{Module::kPelko, 0x1C4E, 0x03D7};
@@ -65,7 +67,8 @@ inline constexpr StopPlace kAll[] = {
     kWriteText,      kWriteLogEntry,     kWriteJournal,      kOpenJournal,        kRecoverJournal,    kClearJournal,
     kCloseJournal,   kReadLogTail,       kWriteBanner,       kWriteSummary,       kSyncLog,           kCloseLog,
     kSyncText,       kCloseText,         kCloseHeaderFile,   kCloseConfiguration, kCloseStripList,    kDisp1Position,
-    kDisp2Position,  kDisp2Picture,      kDisp5Position,     kDisp5Picture,       kMessagePosition,
+    kDisp2Position,  kDisp2Picture,      kDisp5Position,     kDisp5Picture,       kMessagePosition,   kTakeLockFile,
+    kDropLockFile,
 };
 
 }  // namespace pelko::place
