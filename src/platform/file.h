@@ -81,10 +81,21 @@ enum class OwnFileProblem { kNone, kSymbolicLink, kNotAPlainFile, kMoreThanOneNa
 [[nodiscard]] int open_own_file(const FileSystemView& view, std::string_view dos_name, OwnFileMode mode, File* file,
                                 OwnFileProblem* problem);
 
+// Opens the own work file `name` in the directory where `base` really lies
+// (behind any symbolic links), as open_own_file does: so that whatever name
+// a run reached `base` by, it finds the same file beside it. `name` is also
+// the name the file is told by.
+[[nodiscard]] int open_own_file_beside(const File& base, std::string_view name, OwnFileMode mode, File* file,
+                                       OwnFileProblem* problem);
+
+// Removes the file at `host_path`; one that is not there is no failure.
+[[nodiscard]] int remove_host_file(const std::string& host_path, std::string* refusal = nullptr);
+
 // What tells one file from every other on the host, whatever its name.
 struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  std::uint64_t names = 1;  // the names (hard links) it has; no part of what tells it
 };
 inline bool operator==(const FileIdentity& a, const FileIdentity& b) {
   return a.device == b.device && a.inode == b.inode;

@@ -240,19 +240,15 @@ int close_file(File& file) {
   return 0;
 }
 
-int open_own_file(const FileSystemView& view, std::string_view dos_name, OwnFileMode mode, File* file,
-                  OwnFileProblem* problem) {
-  *problem = OwnFileProblem::kNone;
-  ResolvedName name;
-  int error = 0;
-  if (!begin_open(view, dos_name, file, &name, &error)) {
-    if (error == kPathFileAccessError && !name.host_path.empty()) *problem = OwnFileProblem::kNotAPlainFile;
-    return error;
-  }
+namespace {
+
+// Opens the own file at host path `file->host_path`.
+int open_own_host_file(OwnFileMode mode, File* file, OwnFileProblem* problem) {
+  const std::string& host_path = file->host_path;
   const bool reading_only = mode == OwnFileMode::kExistingForReading;
   int flags = (reading_only ? O_RDONLY : O_RDWR) | O_NOFOLLOW | O_NONBLOCK;
   if (mode == OwnFileMode::kCreate) flags |= O_CREAT | O_EXCL;
-  const int fd = open_host(name.host_path, flags);
+  const int fd = open_host(host_path, flags);
   if (fd < 0) {
     const int err = errno;
     if (err == ENOENT && mode != OwnFileMode::kCreate) return 0;  // there is none
@@ -261,7 +257,7 @@ int open_own_file(const FileSystemView& view, std::string_view dos_name, OwnFile
     // Something of that name that cannot be opened as a file (a socket, a
     // device): not a file of this program's, whatever the open said.
     struct stat there {};
-    if (*problem == OwnFileProblem::kNone && ::lstat(name.host_path.c_str(), &there) == 0 && !S_ISREG(there.st_mode))
+    if (*problem == OwnFileProblem::kNone && ::lstat(host_path.c_str(), &there) == 0 && !S_ISREG(there.st_mode))
       *problem = S_ISLNK(there.st_mode) ? OwnFileProblem::kSymbolicLink : OwnFileProblem::kNotAPlainFile;
     if (*problem != OwnFileProblem::kNone) return refuse(*file, kPathFileAccessError, err);
     if (mode == OwnFileMode::kCreate)
@@ -285,11 +281,46 @@ int open_own_file(const FileSystemView& view, std::string_view dos_name, OwnFile
   return 0;
 }
 
+}  // namespace
+
+int open_own_file(const FileSystemView& view, std::string_view dos_name, OwnFileMode mode, File* file,
+                  OwnFileProblem* problem) {
+  *problem = OwnFileProblem::kNone;
+  ResolvedName name;
+  int error = 0;
+  if (!begin_open(view, dos_name, file, &name, &error)) {
+    if (error == kPathFileAccessError && !name.host_path.empty()) *problem = OwnFileProblem::kNotAPlainFile;
+    return error;
+  }
+  return open_own_host_file(mode, file, problem);
+}
+
+int open_own_file_beside(const File& base, std::string_view name, OwnFileMode mode, File* file,
+                         OwnFileProblem* problem) {
+  *problem = OwnFileProblem::kNone;
+  const std::string real = full_host_path(base);
+  const std::size_t slash = real.rfind('/');
+  file->name = std::string(name);
+  file->host_path = (slash == std::string::npos ? std::string(".") : real.substr(0, slash)) + "/" + std::string(name);
+  return open_own_host_file(mode, file, problem);
+}
+
+int remove_host_file(const std::string& host_path, std::string* refusal) {
+  if (::unlink(host_path.c_str()) == 0) {
+    record_io(IoEvent::Kind::kRemove, host_path);
+    return 0;
+  }
+  if (errno == ENOENT) return 0;
+  if (refusal) *refusal = std::strerror(errno);
+  return map_host_error(errno, IoOp::kWrite);
+}
+
 int file_identity(File& file, FileIdentity* identity) {
   struct stat st {};
   if (::fstat(file.fd, &st) != 0) return refuse(file, map_host_error(errno, IoOp::kRead), errno);
   identity->device = static_cast<std::uint64_t>(st.st_dev);
   identity->inode = static_cast<std::uint64_t>(st.st_ino);
+  identity->names = static_cast<std::uint64_t>(st.st_nlink);
   return 0;
 }
 

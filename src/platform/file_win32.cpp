@@ -294,19 +294,15 @@ int close_file(File& file) {
   return 0;
 }
 
-int open_own_file(const FileSystemView& view, std::string_view dos_name, OwnFileMode mode, File* file,
-                  OwnFileProblem* problem) {
-  *problem = OwnFileProblem::kNone;
-  ResolvedName name;
-  int error = 0;
-  if (!begin_open(view, dos_name, file, &name, &error)) {
-    if (error == kPathFileAccessError && !name.host_path.empty()) *problem = OwnFileProblem::kNotAPlainFile;
-    return error;
-  }
+namespace {
+
+// Opens the own file at host path `file->host_path`.
+int open_own_host_file(OwnFileMode mode, File* file, OwnFileProblem* problem) {
+  const std::string& host_path = file->host_path;
   const bool reading_only = mode == OwnFileMode::kExistingForReading;
   const DWORD access = reading_only ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   // A link is opened as itself, not followed.
-  HANDLE h = open_host(name.host_path, access, mode == OwnFileMode::kCreate ? CREATE_NEW : OPEN_EXISTING,
+  HANDLE h = open_host(host_path, access, mode == OwnFileMode::kCreate ? CREATE_NEW : OPEN_EXISTING,
                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
@@ -337,11 +333,47 @@ int open_own_file(const FileSystemView& view, std::string_view dos_name, OwnFile
   return 0;
 }
 
+}  // namespace
+
+int open_own_file(const FileSystemView& view, std::string_view dos_name, OwnFileMode mode, File* file,
+                  OwnFileProblem* problem) {
+  *problem = OwnFileProblem::kNone;
+  ResolvedName name;
+  int error = 0;
+  if (!begin_open(view, dos_name, file, &name, &error)) {
+    if (error == kPathFileAccessError && !name.host_path.empty()) *problem = OwnFileProblem::kNotAPlainFile;
+    return error;
+  }
+  return open_own_host_file(mode, file, problem);
+}
+
+int open_own_file_beside(const File& base, std::string_view name, OwnFileMode mode, File* file,
+                         OwnFileProblem* problem) {
+  *problem = OwnFileProblem::kNone;
+  const std::string real = full_host_path(base);
+  const std::size_t slash = real.find_last_of("\\/");
+  file->name = std::string(name);
+  file->host_path = (slash == std::string::npos ? std::string(".") : real.substr(0, slash)) + "\\" + std::string(name);
+  return open_own_host_file(mode, file, problem);
+}
+
+int remove_host_file(const std::string& host_path, std::string* refusal) {
+  if (DeleteFileW(wide_path(host_path).c_str())) {
+    record_io(IoEvent::Kind::kRemove, host_path);
+    return 0;
+  }
+  const DWORD code = GetLastError();
+  if (code == ERROR_FILE_NOT_FOUND) return 0;
+  if (refusal) *refusal = system_message(code);
+  return map_host_error(code, IoOp::kWrite);
+}
+
 int file_identity(File& file, FileIdentity* identity) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(handle_of(file), &info)) return refuse_last(file, IoOp::kRead);
   identity->device = info.dwVolumeSerialNumber;
   identity->inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  identity->names = info.nNumberOfLinks;
   return 0;
 }
 

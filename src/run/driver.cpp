@@ -88,6 +88,13 @@ void hold_text_file(RunState& run) {
     error_stop(error, place::kOpenTextFile, run.refused_to_start ? "" : file_failure("holding", run.text_file));
   stop_on_file_error(file_identity(run.text_file, &run.base_identity), place::kOpenTextFile, "opening", run.text_file);
   run.base_path = full_host_path(run.text_file);
+  // A run that reached the base by another name would look for the journal
+  // beside that name.
+  if (run.base_identity.names > 1)
+    add_closing_line(run, cp437_text(run.text_file.name) + " (" + run.text_file.host_path + ") has " +
+                              std::to_string(run.base_identity.names) +
+                              " names (hard links): a run through another of them would not find the journal that a"
+                              " stopped run leaves beside this one; keep one name, or symbolic links to it");
 }
 
 // Tells of a file of the base that was not there and has just been created.

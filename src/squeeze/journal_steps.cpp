@@ -33,7 +33,8 @@ std::string journal_label(const RunState& run, const File& journal) {
 // MSG.BBS.
 bool read_left_journal(RunState& run, File& journal, OwnFileMode mode, JournalGroup* group) {
   OwnFileProblem problem = OwnFileProblem::kNone;
-  const int error = open_own_file(run.file_system, journal_name(run), mode, &journal, &problem);
+  // Beside the file MSG.BBS really is, whatever name reached it.
+  const int error = open_own_file_beside(run.text_file, kJournalName, mode, &journal, &problem);
   if (problem != OwnFileProblem::kNone) {
     if (run.check_only) {
       add_closing_line(run, journal_label(run, journal) + " is not a plain file of its own: pelko will refuse it");
@@ -67,7 +68,14 @@ bool read_left_journal(RunState& run, File& journal, OwnFileMode mode, JournalGr
                               removed);
   if (contents != JournalContents::kGroup && contents != JournalContents::kUnmarked) return false;
   run.journal_unmarked = contents == JournalContents::kUnmarked;
-  if (!(group->head.base == run.base_identity)) {
+  // The same base: the same inode, and the same device or (the same file
+  // system mounted through another device, as USB disks, LVM and network
+  // shares are across reboots) the same full path. Putting a group back
+  // checks every page part besides.
+  const FileIdentity& was = group->head.base;
+  const bool same_base = was.inode == run.base_identity.inode &&
+                         (was.device == run.base_identity.device || group->head.base_path == run.base_path);
+  if (!same_base) {
     add_closing_line(run, journal_label(run, journal) + " belongs to the message base " +
                               std::string(group->head.base_path) + ", not to this one: it was left as it is");
     if (run.check_only) return false;
@@ -81,7 +89,7 @@ bool read_left_journal(RunState& run, File& journal, OwnFileMode mode, JournalGr
 // back after a power cut would put back messages squeezed since.
 void remove_journal(RunState& run, File& journal) {
   std::string refusal;
-  if (int error = remove_file(run.file_system, journal_name(run), &refusal); error != 0)
+  if (int error = remove_host_file(journal.host_path, &refusal); error != 0)
     error_stop(error, place::kClearJournal, "removing " + journal_label(run, journal) + ": " + refusal);
   stop_on_file_error(sync_directory_of(journal), place::kClearJournal, "removing", journal);
 }
@@ -181,7 +189,7 @@ void journal_group(RunState& run) {
   if (!run.journal_owned) {
     OwnFileProblem problem = OwnFileProblem::kNone;
     const int error =
-        open_own_file(run.file_system, journal_name(run), OwnFileMode::kCreate, &run.journal_file, &problem);
+        open_own_file_beside(run.text_file, kJournalName, OwnFileMode::kCreate, &run.journal_file, &problem);
     if (problem != OwnFileProblem::kNone) refuse_journal(run, run.journal_file, problem, place::kOpenJournal);
     stop_on_file_error(error, place::kOpenJournal, "creating", run.journal_file);
     run.journal_owned = true;
@@ -209,7 +217,7 @@ void end_journal_quietly(RunState& run) {
   // Only when every message is whole, and the group's rewrites on the disk.
   if (run.message_in_doubt || run.flush_failed) return;
   if (run.group_in_base && (sync_file(run.text_file) != 0 || sync_file(run.log_file) != 0)) return;
-  if (remove_file(run.file_system, journal_name(run)) == 0) (void)sync_directory_of(run.journal_file);
+  if (remove_host_file(run.journal_file.host_path) == 0) (void)sync_directory_of(run.journal_file);
 }
 
 }  // namespace pelko

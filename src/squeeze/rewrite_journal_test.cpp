@@ -318,6 +318,13 @@ TEST(RewriteJournal, AGroupWrittenOverAnEarlierOneInPlaceIsReadAsItself) {
   }
 }
 
+// The same file system mounted through another device (USB disks, LVM and
+// network shares across reboots): the same path and inode are the same base.
+TEST(RewriteJournal, ABaseWhoseDeviceNumberChangedKeepsItsJournal) {
+  const Stopped s(0b1111, clean().entries[0], [](GroupHead& h) { h.base.device += 1; });
+  expect_put_right(s, "put back as they were");
+}
+
 // A journal that is not this base's own, plain, whole group: the run ends
 // before it writes anything, and leaves every file as it was.
 TEST(RewriteJournal, AJournalThatIsNotTheBasesOwnIsNeverAppliedOrTouched) {
