@@ -308,6 +308,13 @@ int open_own_host_file(OwnFileMode mode, File* file, OwnFileProblem* problem) {
     const DWORD code = GetLastError();
     if (code == ERROR_FILE_NOT_FOUND && mode != OwnFileMode::kCreate) return 0;  // there is none
     if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) *problem = OwnFileProblem::kTaken;
+    // Something of that name that cannot be opened as a file (a directory):
+    // not a file of this program's, whatever the open said.
+    const DWORD attributes = GetFileAttributesW(wide_path(host_path).c_str());
+    if (*problem == OwnFileProblem::kNone && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)))
+      *problem =
+          (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? OwnFileProblem::kSymbolicLink : OwnFileProblem::kNotAPlainFile;
     if (*problem != OwnFileProblem::kNone) return refuse(*file, kPathFileAccessError, code);
     if (mode == OwnFileMode::kCreate)
       return refuse(*file,
