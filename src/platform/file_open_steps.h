@@ -28,4 +28,8 @@ inline bool begin_open(const FileSystemView& view, std::string_view dos_name, Fi
   return *error == 0;
 }
 
+// The host's part of opening an own work file (open_own_file): opens
+// `file->host_path`, refusing what is not a plain file with one name.
+int open_own_host_file(OwnFileMode mode, File* file, OwnFileProblem* problem);
+
 }  // namespace pelko

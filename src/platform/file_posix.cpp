@@ -240,9 +240,6 @@ int close_file(File& file) {
   return 0;
 }
 
-namespace {
-
-// Opens the own file at host path `file->host_path`.
 int open_own_host_file(OwnFileMode mode, File* file, OwnFileProblem* problem) {
   const std::string& host_path = file->host_path;
   const bool reading_only = mode == OwnFileMode::kExistingForReading;
@@ -279,30 +276,6 @@ int open_own_host_file(OwnFileMode mode, File* file, OwnFileProblem* problem) {
   file->created = mode == OwnFileMode::kCreate;
   if (file->created) record_io(IoEvent::Kind::kCreate, file->host_path);
   return 0;
-}
-
-}  // namespace
-
-int open_own_file(const FileSystemView& view, std::string_view dos_name, OwnFileMode mode, File* file,
-                  OwnFileProblem* problem) {
-  *problem = OwnFileProblem::kNone;
-  ResolvedName name;
-  int error = 0;
-  if (!begin_open(view, dos_name, file, &name, &error)) {
-    if (error == kPathFileAccessError && !name.host_path.empty()) *problem = OwnFileProblem::kNotAPlainFile;
-    return error;
-  }
-  return open_own_host_file(mode, file, problem);
-}
-
-int open_own_file_beside(const File& base, std::string_view name, OwnFileMode mode, File* file,
-                         OwnFileProblem* problem) {
-  *problem = OwnFileProblem::kNone;
-  const std::string real = full_host_path(base);
-  const std::size_t slash = real.rfind('/');
-  file->name = std::string(name);
-  file->host_path = (slash == std::string::npos ? std::string(".") : real.substr(0, slash)) + "/" + std::string(name);
-  return open_own_host_file(mode, file, problem);
 }
 
 int remove_host_file(const std::string& host_path, std::string* refusal) {

@@ -87,7 +87,7 @@ bool read_left_journal(RunState& run, File& journal, OwnFileMode mode, JournalGr
 
 // Removes the journal, and makes the removal stick: a journal that came
 // back after a power cut would put back messages squeezed since.
-void remove_journal(RunState& run, File& journal) {
+void remove_journal(const RunState& run, File& journal) {
   std::string refusal;
   if (int error = remove_host_file(journal.host_path, &refusal); error != 0)
     error_stop(error, place::kClearJournal, "removing " + journal_label(run, journal) + ": " + refusal);
