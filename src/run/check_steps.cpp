@@ -40,15 +40,33 @@ struct Judgement {
 // The current text measured: too long to squeeze until judged further.
 Judgement measured(RunState& run) {
   Judgement j;
-  measure_text(run);
+  if (auto put_back = run.check.put_back_texts.find(run.current.text_offset);
+      put_back != run.check.put_back_texts.end()) {
+    const std::string& text = put_back->second;
+    const std::size_t nul = text.find('\0');
+    run.old_size = nul == std::string::npos ? text.size() : nul + 1;
+  } else {
+    measure_text(run);
+  }
   j.new_size = run.old_size;
   run.dropped_lines = 0;
   return j;
 }
 
+// The current text as a run will find it: put back first when a journal
+// left behind holds it half done, else as the file holds it.
+void current_text(RunState& run) {
+  if (auto put_back = run.check.put_back_texts.find(run.current.text_offset);
+      put_back != run.check.put_back_texts.end())
+    run.text = std::string_view(put_back->second).substr(0, kLongestText + 1);
+  else
+    read_current_text(run);
+}
+
 // What a run does with the measured text: the squeeze of the whole text.
 void judge_whole_text(RunState& run, Judgement* j) {
-  strip_header(run);
+  current_text(run);
+  squeeze_current_text(run);
   j->worked_on = !run.already_squeezed;
   if (run.already_squeezed) {
     j->action = "already-squeezed";
@@ -94,7 +112,7 @@ Judgement judge_by_header_block(RunState& run) {
   if (no_text_file(run, &j)) return j;
   j = measured(run);
   if (run.old_size > kLongestText) return j;
-  read_current_text(run);
+  current_text(run);
   std::string_view text = run.text;
   if (!text.empty() && text.back() == '\0') text.remove_suffix(1);
   const std::size_t empty_line = text.substr(0, 1) == "\r" ? 0 : text.find("\r\r");
@@ -247,6 +265,9 @@ void show_keywords(RunState& run) {
   text += run.closing_lines.empty() ? "Warnings: none\n" : "Warnings:\n";
   text += warning_lines(run, 0);
   run.check.warnings_shown = run.closing_lines.size();
+  if (!run.check.journal_account.empty())
+    text += "What the next run does first with the group that a stopped run left in its journal:\n" +
+            run.check.journal_account;
   out(run, text);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/clock.h"
@@ -63,7 +64,12 @@ struct CheckPlan {
   bool tsv = false;      // --format=tsv: tab-separated values with a header row, for scripts
   bool suggest = false;  // --suggest: only the suggested PELKO.DAT, with CR LF line ends
   bool help = false, version = false;
-  int run_would_end = 0;           // the exit code a run would end with, when it can be told
+  int run_would_end = 0;  // the exit code a run would end with, when it can be told
+  // A journal left behind: the texts a run would put back first, by text
+  // offset (the pass judges them as they will be), and what a run does with
+  // each message of its group.
+  std::unordered_map<std::uint64_t, std::string> put_back_texts;
+  std::string journal_account;
   std::size_t warnings_shown = 0;  // the closing lines shown with the keywords, before the pass
   struct Board {
     std::uint64_t records = 0;  // header records (not passed over) that lie on it

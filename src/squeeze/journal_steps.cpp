@@ -126,6 +126,28 @@ std::string recovery_line(const GroupRecovery& r, bool done, bool unmarked) {
   return line;
 }
 
+// pelko-check: what the next run does with each message of the group, and
+// the texts it puts back, for the pass to judge as they will be.
+void tell_what_a_run_does(RunState& run, GroupRecovery& recovery) {
+  std::string& account = run.check.journal_account;
+  for (MessageFate& fate : recovery.messages) {
+    // The entry begins "Msg: 00123".
+    const std::string number = std::string(fate.entry.substr(0, 10));
+    account += "  " + (number.rfind("Msg: ", 0) == 0 ? number : std::string("Msg: ?")) + " at offset " +
+               std::to_string(fate.text_offset) + ": ";
+    switch (fate.kind) {
+      case MessageFate::Kind::kOld: account += "whole and old: nothing to put back\n"; break;
+      case MessageFate::Kind::kPutBack:
+        account += "half done or squeezed: put back as it was, then judged again below\n";
+        run.check.put_back_texts[fate.text_offset] = std::move(fate.old_text);
+        break;
+      case MessageFate::Kind::kChangedSince:
+        account += "changed since (neither its old nor its new text): left alone\n";
+        break;
+    }
+  }
+}
+
 }  // namespace
 
 std::string journal_name(const RunState& run) { return run.config.text_dir_written + std::string(kJournalName); }
@@ -166,6 +188,7 @@ void look_at_journal(RunState& run) {
       error_stop(error, place::kRecoverJournal, putting_right_failure(run, journal));
     if (const std::string line = recovery_line(recovery, /*done=*/false, run.journal_unmarked); !line.empty())
       add_closing_line(run, journal_label(run, journal) + ": " + line);
+    tell_what_a_run_does(run, recovery);
   }
   stop_on_file_error(close_file(journal), place::kCloseJournal, "closing", journal);
 }

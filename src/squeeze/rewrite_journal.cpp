@@ -337,6 +337,9 @@ int put_group_back(const JournalGroup& group, File& text, TextWindow& window, co
   std::vector<bool> left_alone;  // by message: its extent changed since, so it keeps its entry
   for (const JournalMessage& m : group.messages) {
     left_alone.push_back(false);
+    MessageFate& fate = recovery->messages.emplace_back();
+    fate.text_offset = m.text_offset;
+    fate.entry = m.entry;
     now.assign(m.size, '\0');
     std::size_t got = 0;
     if (int error = read_at(text, m.text_offset, now.data(), m.size, &got); error != 0) return error;
@@ -344,11 +347,16 @@ int put_group_back(const JournalGroup& group, File& text, TextWindow& window, co
     if (!rebuild_old_extent(m, now, &old_extent)) {
       ++recovery->changed_since;
       left_alone.back() = true;
+      fate.kind = MessageFate::Kind::kChangedSince;
       continue;
     }
     if (old_extent == now) continue;
     ++recovery->put_back;
-    if (look_only) continue;
+    fate.kind = MessageFate::Kind::kPutBack;
+    if (look_only) {
+      fate.old_text = old_extent;
+      continue;
+    }
     if (int error = write_through(text, window, m.text_offset, old_extent.data(), old_extent.size()); error != 0)
       return error;
   }

@@ -133,8 +133,18 @@ bool rebuild_old_extent(const JournalMessage& message, std::string_view now, std
 // from one that changed since.
 std::uint64_t check_sum(std::string_view bytes);
 
+// What putting a group back does with one of its messages.
+struct MessageFate {
+  enum class Kind { kOld, kPutBack, kChangedSince };
+  Kind kind = Kind::kOld;
+  std::uint64_t text_offset = 0;
+  std::string_view entry;  // its log entry, as the journal holds it
+  std::string old_text;    // with look_only, for kPutBack: the text as it would be put back
+};
+
 // What putting a group back came to.
 struct GroupRecovery {
+  std::vector<MessageFate> messages;   // in the group's order
   int put_back = 0;                    // messages that were not wholly old and now are (or would be)
   int changed_since = 0;               // messages whose extent is neither: left alone
   bool log_cut = false;                // some of the group's entries were (or would be) cut off the log

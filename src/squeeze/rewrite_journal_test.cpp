@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "platform/error_numbers.h"
+#include "run/driver.h"
 #include "testing/base_fixture.h"
 #include "testing/journal_fixture.h"
 #include "testing/log_entries.h"
@@ -188,6 +189,41 @@ TEST(RewriteJournal, TheLogLosesOnlyWhatIsProvablyTheGroupsOwn) {
     const std::multiset<int> expected_numbers = c.stays == e1 ? std::multiset<int>{2} : std::multiset<int>{1, 2};
     EXPECT_EQ(testing::logged_numbers(record), expected_numbers) << record;
     EXPECT_FALSE(testing::file_exists(s.dir / "PELKO.JNL"));
+  }
+}
+
+// pelko-check with a journal left behind says what the next run does with
+// each message of its group, and its totals are what that run then does
+// (the messages it puts back are judged as they will be).
+TEST(RewriteJournal, PelkoCheckTellsWhatTheNextRunDoesWithAPendingJournal) {
+  for (unsigned mix : {0b0000u, 0b0101u, 0b1111u}) {
+    SCOPED_TRACE("new parts " + std::to_string(mix));
+    Stopped s(mix, mix == 0 ? "" : clean().entries[0]);
+    RunInput input;
+    input.command_line = "pelko.cfg";
+    input.root_dir = input.work_dir = s.dir.path;
+    input.clock = testing::fixed_clock();
+    input.check_only = true;
+    StandardStreams check = captured_streams();
+    run_program(input, check);
+    const std::string& out = check.out;
+    const std::string account =
+        mix == 0 ? "whole and old: nothing to put back" : "half done or squeezed: put back as it was";
+    EXPECT_NE(out.find("  Msg: 00001 at offset 0: " + account), std::string::npos) << out;
+    EXPECT_NE(out.find("  Msg: 00002 at offset "), std::string::npos) << out;
+    const std::string total = out.substr(out.rfind("Total: "));
+
+    auto run = testing::run_whole("pelko.cfg", s.dir.path);
+    ASSERT_EQ(run.exit_code, 0) << run.streams.err;
+    const std::string log = read_file(s.dir / "PELKO.LOG");
+    std::int64_t removed = 0;
+    int squeezed = 0;
+    for (const testing::LogEntry& e : testing::log_entries(log.substr(log.rfind("PELKO v")))) {
+      removed += e.old_size - e.new_size;
+      ++squeezed;
+    }
+    EXPECT_EQ(total, "Total: 2 chosen, " + std::to_string(squeezed) + " to squeeze, " + std::to_string(removed) +
+                         " bytes to remove\n");
   }
 }
 

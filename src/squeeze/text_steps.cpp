@@ -28,6 +28,10 @@ void read_current_text(RunState& run) {
 
 void strip_header(RunState& run) {
   read_current_text(run);
+  squeeze_current_text(run);
+}
+
+void squeeze_current_text(RunState& run) {
   // What the keywords of PELKO.DAT did is tallied over the pass a run makes
   // (not over pelko-check's pass with the keywords it suggests).
   KeywordTally* tally = run.check.second_pass ? nullptr : &run.keyword_tally;

@@ -22,6 +22,9 @@ void read_current_text(RunState& run);
 // it is written.
 void strip_header(RunState& run);
 
+// The same for the text that run.text views already.
+void squeeze_current_text(RunState& run);
+
 // Composes the extent of the kept lines (NUL padding behind them) into
 // run.extent and sets run.new_size. Returns false, and the message is left
 // as it is, when the kept lines do not fit into the old extent with at least
