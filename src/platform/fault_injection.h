@@ -32,6 +32,7 @@ struct FaultInjection {
   long nth = 0;  // the operation to fail; 0 only counts
   int error = EIO;
   bool short_write = false;  // the failing write does half its bytes first
+  bool lasting = false;      // every operation of the kind from the nth on fails, as a failing disk
   ForeignWrite foreign;
   bool no_locks = false;  // every lock call fails as on a file system without locks
 };
@@ -58,7 +59,7 @@ inline int injected_fault(IoKind kind) {
   FaultInjection& f = *g_fault_injection;
   const long n = ++f.done[static_cast<int>(kind)];
   if (kind == IoKind::kWrite && f.foreign.before_write == n) make_foreign_write(f.foreign);
-  return (f.kind == kind && f.nth == n) ? f.error : 0;
+  return (f.kind == kind && f.nth > 0 && (f.lasting ? n >= f.nth : n == f.nth)) ? f.error : 0;
 }
 
 }  // namespace pelko

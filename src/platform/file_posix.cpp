@@ -57,7 +57,11 @@ int create_empty(File* file) {
   int fd = open_host(file->host_path, O_WRONLY | O_CREAT | O_EXCL);
   if (fd < 0) {
     if (errno == EEXIST) return 0;  // made by someone else meanwhile
-    const int error = map_host_error(errno, IoOp::kCreate) == kTooManyFiles ? kTooManyFiles : kPathFileAccessError;
+    // Refused as the open of an existing file would be: a write-protected
+    // disk (a read-only mount) is 70 whether the file is there or not.
+    const int error = is_access_refusal(errno)                                ? refusal_error(errno)
+                      : map_host_error(errno, IoOp::kCreate) == kTooManyFiles ? kTooManyFiles
+                                                                              : kPathFileAccessError;
     return refuse(*file, error, "it cannot be created: " + std::string(std::strerror(errno)));
   }
   ::close(fd);

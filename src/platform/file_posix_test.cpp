@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/error_numbers.h"
+#include "platform/fault_injection.h"
 #include "platform/file.h"
 #include "platform/io_error.h"
 #include "testing/scratch.h"
@@ -72,6 +73,26 @@ TEST(File, WritingToAFileOpenedForReadingOnly) {
   EXPECT_EQ(write_at(file, 0, "x", 1), kPathFileAccessError);
   file.write_refusal = EROFS;  // as when the disk is write-protected
   EXPECT_EQ(write_at(file, 0, "x", 1), kPermissionDenied);
+}
+
+// A read-only mount refuses the log with the same error whether it is there
+// (its open for writing) or not (its creation).
+TEST(File, AReadOnlyMountIsTheSameRefusalWhetherTheFileIsThereOrNot) {
+  for (bool there : {true, false}) {
+    SCOPED_TRACE(there ? "there" : "to be created");
+    ScratchDir dir;
+    if (there) testing::write_file(dir / "PELKO.LOG", "log");
+    FaultInjection read_only;
+    read_only.kind = IoKind::kOpen;
+    read_only.nth = 1;
+    read_only.error = EROFS;
+    read_only.lasting = true;
+    g_fault_injection = &read_only;
+    File log;
+    const int error = open_for_appending(make_file_system_view(dir.path, dir.path), "PELKO.LOG", &log);
+    g_fault_injection = nullptr;
+    EXPECT_EQ(error, kPermissionDenied) << log.refusal;
+  }
 }
 
 TEST(IoError, MapsErrnoByWhatWasBeingDone) {
