@@ -29,7 +29,24 @@ namespace {
 
 using testing::read_file;
 
-std::string base_name(const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); }
+// A file's path below the run's directory `root` ("MSG.BBS", "LOGS/PELKO.LOG"),
+// found behind the root's own (unique) name, however the host spells the
+// rest of the path; "" for the root itself.
+std::string below(const std::string& root, const std::string& path) {
+  const std::string leaf = root.substr(root.find_last_of("/\\") + 1);
+  const std::size_t at = path.rfind(leaf);
+  if (at == std::string::npos || at + leaf.size() >= path.size()) return "";
+  std::string rel = path.substr(at + leaf.size() + 1);
+  for (char& c : rel)
+    if (c == '\\') c = '/';
+  return rel;
+}
+
+// The directory of a path below the root ("" for the root itself).
+std::string directory_of(const std::string& rel) {
+  const std::size_t slash = rel.rfind('/');
+  return slash == std::string::npos ? "" : rel.substr(0, slash);
+}
 
 int setting(const char* name, int fallback) {
   const char* value = std::getenv(name);
@@ -55,7 +72,8 @@ void apply(std::string& content, const IoEvent& e) {
 }
 
 struct Disk {
-  std::map<std::string, DiskFile> files;  // by name
+  std::string root;                       // the run's directory, as the recorded paths begin
+  std::map<std::string, DiskFile> files;  // by path below the root
 
   void start_with(const std::string& dir) {
     for (const char* name : {"MSGHDR.BBS", "MSG.BBS", "PELKO.DAT", "PELKO.CFG"}) {
@@ -67,10 +85,13 @@ struct Disk {
 
   void take(const IoEvent& e) {
     if (e.kind == IoEvent::Kind::kSyncDirectory) {
-      for (auto& [name, f] : files) f.exists = f.exists_now;
+      // Only that directory's entries are on the disk for good.
+      const std::string dir = below(root, e.path);
+      for (auto& [name, f] : files)
+        if (directory_of(name) == dir) f.exists = f.exists_now;
       return;
     }
-    DiskFile& f = files[base_name(e.path)];
+    DiskFile& f = files[below(root, e.path)];
     switch (e.kind) {
       case IoEvent::Kind::kCreate:
         f.exists_now = true;
@@ -92,7 +113,7 @@ struct Disk {
   void write_state(const std::string& dir, std::mt19937& rng) const {
     for (const auto& [name, f] : files) {
       const bool there = f.exists == f.exists_now ? f.exists : rng() % 2 == 0;
-      const std::string path = dir + "/" + name, parked = dir + "/parked-" + name;
+      const std::string path = dir + "/" + name, parked = path + ".parked";
       if (testing::file_exists(parked)) {
         std::remove(path.c_str());
         std::rename(parked.c_str(), path.c_str());
@@ -127,15 +148,16 @@ struct Reference {
   std::vector<std::pair<std::size_t, std::size_t>> extents;
 };
 
-Reference reference_of(const std::string& dir) {
+Reference reference_of(const std::string& dir, const std::string& log) {
   Reference r;
   r.headers = read_file(dir + "/MSGHDR.BBS");
   r.before = read_file(dir + "/MSG.BBS");
   testing::ScratchDir scratch;
   testing::copy_files(dir, scratch.path);
+  testing::make_dir(scratch / "LOGS");
   EXPECT_EQ(testing::run_whole("PELKO.CFG", scratch.path).exit_code, 0);
   r.after = read_file(scratch / "MSG.BBS");
-  r.squeezed = testing::logged_numbers(read_file(scratch / "PELKO.LOG"));
+  r.squeezed = testing::logged_numbers(read_file(scratch / log));
   for (std::size_t at = 0; at + kHeaderRecordSize <= r.headers.size(); at += kHeaderRecordSize) {
     HeaderRecord record;
     std::copy(r.headers.begin() + static_cast<long>(at), r.headers.begin() + static_cast<long>(at + kHeaderRecordSize),
@@ -152,19 +174,24 @@ struct Figures {
   int points = 0, states = 0, put_back = 0, damaged = 0;
 };
 
-void hunt(std::uint64_t seed, int states_per_point, Figures* figures) {
+// `log_apart`: the log in a directory of its own (LOGS), whose entries are
+// flushed apart from the base's.
+void hunt(std::uint64_t seed, int states_per_point, bool log_apart, Figures* figures) {
   testing::ScratchDir base;
   mkbase::BaseShape shape;
   shape.seed = seed;
   shape.messages = 40;
   shape.max_body = 6000;
   mkbase::make_base(base.path, shape);
-  const Reference ref = reference_of(base.path);
+  if (log_apart) testing::write_file(base / "PELKO.CFG", read_file(base / "PELKO.CFG") + "LOGFILE_PATH LOGS\r\n");
+  const std::string log = log_apart ? "LOGS/PELKO.LOG" : "PELKO.LOG";
+  const Reference ref = reference_of(base.path, log);
   ASSERT_FALSE(ref.squeezed.empty());
 
   // The run to cut short, recorded; small groups, so that it has several.
   testing::ScratchDir recorded;
   testing::copy_files(base.path, recorded.path);
+  testing::make_dir(recorded / "LOGS");
   std::vector<IoEvent> events;
   g_io_record = &events;
   RunInput input;
@@ -180,9 +207,10 @@ void hunt(std::uint64_t seed, int states_per_point, Figures* figures) {
 
   std::mt19937 rng(static_cast<unsigned>(seed));
   Disk disk;
+  disk.root = recorded.path;
   disk.start_with(base.path);
   for (const IoEvent& e : events)  // the files the run made: not there at first
-    if (e.kind != IoEvent::Kind::kSyncDirectory) disk.files[base_name(e.path)];
+    if (e.kind != IoEvent::Kind::kSyncDirectory) disk.files[below(recorded.path, e.path)];
   for (std::size_t point = 0; point <= events.size(); ++point) {
     if (point > 0) disk.take(events[point - 1]);
     ++figures->points;
@@ -204,7 +232,7 @@ void hunt(std::uint64_t seed, int states_per_point, Figures* figures) {
         ASSERT_TRUE(old || done) << "the message at " << at << " is torn";
       }
       EXPECT_EQ(text, ref.after) << "the rerun squeezes what was left, and nothing else changed";
-      EXPECT_EQ(testing::logged_numbers(read_file(crashed / "PELKO.LOG")), ref.squeezed)
+      EXPECT_EQ(testing::logged_numbers(read_file(crashed / log)), ref.squeezed)
           << "exactly one entry for each squeezed message: " << run.streams.err;
       EXPECT_FALSE(testing::file_exists(crashed / "PELKO.JNL"));
       if (::testing::Test::HasFailure()) return;
@@ -216,9 +244,18 @@ TEST(CrashState, PowerLostAtAnyInstantLosesNoMessage) {
   const int bases = setting("PELKO_CRASH_BASES", 2);
   const int states = setting("PELKO_CRASH_STATES", 2);
   Figures figures;
-  for (int b = 0; b < bases && !HasFailure(); ++b) hunt(1000 + static_cast<std::uint64_t>(b), states, &figures);
+  for (int b = 0; b < bases && !HasFailure(); ++b)
+    hunt(1000 + static_cast<std::uint64_t>(b), states, /*log_apart=*/false, &figures);
   std::printf("[ %d bases, %d crash points, %d crash states, %d of them with a group put back ]\n", bases,
               figures.points, figures.states, figures.put_back);
+}
+
+TEST(CrashState, PowerLostAtAnyInstantLosesNoMessageWithTheLogInADirectoryOfItsOwn) {
+  const int states = setting("PELKO_CRASH_STATES", 2);
+  Figures figures;
+  hunt(2000, states, /*log_apart=*/true, &figures);
+  std::printf("[ %d crash points, %d crash states, %d of them with a group put back ]\n", figures.points,
+              figures.states, figures.put_back);
 }
 
 }  // namespace
