@@ -105,6 +105,7 @@ TEST(Win32Errors, TheSystemsCodesMapByWhatWasBeingDone) {
       {ERROR_INVALID_NAME, IoOp::kOpenForReading, kBadFileName},
       {ERROR_CRC, IoOp::kRead, kDiskMediaError},
       {ERROR_GEN_FAILURE, IoOp::kWrite, kDeviceIoError},
+      {ERROR_WRITE_FAULT, IoOp::kWrite, kDeviceFault},
   };
   for (const Case& c : cases) EXPECT_EQ(map_host_error(c.code, c.op), c.error) << c.code;
 }

@@ -25,8 +25,9 @@ namespace pelko {
 // NOT_READY, NO_MEDIA_IN_DRIVE   71            71           71     71    71     71
 // CRC, SECTOR_NOT_FOUND, SEEK,   72            72           72     72    72     72
 //   NOT_DOS_DISK
-// READ_FAULT, WRITE_FAULT,       57            57           57     57    57     57
-//   GEN_FAILURE, IO_DEVICE
+// WRITE_FAULT                    25            25           25     25    25     25
+// READ_FAULT, GEN_FAILURE,       57            57           57     57    57     57
+//   IO_DEVICE
 // anything else                  53            75           75     57    57     57
 int map_host_error(unsigned long code, IoOp op) {
   const bool opening = op == IoOp::kOpenForReading || op == IoOp::kOpenForWriting || op == IoOp::kCreate;
@@ -68,8 +69,8 @@ int map_host_error(unsigned long code, IoOp op) {
     case ERROR_SECTOR_NOT_FOUND:
     case ERROR_SEEK:
     case ERROR_NOT_DOS_DISK: return kDiskMediaError;
+    case ERROR_WRITE_FAULT: return kDeviceFault;  // the device could not write: a write fault
     case ERROR_READ_FAULT:
-    case ERROR_WRITE_FAULT:
     case ERROR_GEN_FAILURE:
     case ERROR_IO_DEVICE: return kDeviceIoError;
     default:

@@ -194,6 +194,19 @@ TEST(WholeRun, TheLogIsAppendedFromItsCtrlZ) {
   ASSERT_EQ(run_whole("pelko.cfg", dir.path).exit_code, kExitNormal);
   EXPECT_EQ(read_file(dir / "PELKO.LOG"), std::string(10, 'x') + empty_run);
 
+  // The last 128 bytes are looked at, and no byte further: a Ctrl-Z exactly
+  // 128 bytes from the end is found, one 129 bytes from it is not.
+  for (const std::size_t from_end : {128, 129}) {
+    SCOPED_TRACE(from_end);
+    const std::string before = std::string(300, 'x') + "\x1A" + std::string(from_end - 1, 'z');
+    testing::write_file(dir / "PELKO.LOG", before);
+    ASSERT_EQ(run_whole("pelko.cfg", dir.path).exit_code, kExitNormal);
+    EXPECT_EQ(read_file(dir / "PELKO.LOG"),
+              from_end == 128
+                  ? std::string(300, 'x') + empty_run + std::string(from_end - 1 - (empty_run.size() - 1), 'z')
+                  : before + empty_run);
+  }
+
   // ...and nothing is cut off behind them.
   testing::write_file(dir / "PELKO.LOG", std::string(10, 'x') + "\x1A" + std::string(100, 'z'));
   ASSERT_EQ(run_whole("pelko.cfg", dir.path).exit_code, kExitNormal);
