@@ -3,43 +3,41 @@
 #include <string>
 
 #include "display/picture.h"
-#include "run/stop_places.h"
 
 namespace pelko {
 namespace {
 
-void place_at(Console& console, int row, int column, const StopPlace& where) {
-  if (!place_cursor(console, row, column)) error_stop(kIllegalFunctionCall, where);
-}
-
-void write_picture(Console& console, std::string_view picture, int row, int column, std::int64_t value,
-                   const StopPlace& position, const StopPlace& no_field) {
-  place_at(console, row, column, position);
+FieldFault write_picture(Console& console, std::string_view picture, int row, int column, std::int64_t value,
+                         FieldFault position, FieldFault no_field) {
+  if (!place_cursor(console, row, column)) return position;
   std::string text;
-  if (!format_picture(picture, {value}, &text)) error_stop(kIllegalFunctionCall, no_field);
+  if (!format_picture(picture, {value}, &text)) return no_field;
   put_text(console, text, /*fit_test=*/false);
+  return FieldFault::kNone;
 }
 
 }  // namespace
 
-void DISP1(Console& console, int row, int column, std::string_view text) {
-  place_at(console, row, column, place::kDisp1Position);
+FieldFault DISP1(Console& console, int row, int column, std::string_view text) {
+  if (!place_cursor(console, row, column)) return FieldFault::kDisp1Position;
   put_text(console, text, /*fit_test=*/true);
+  return FieldFault::kNone;
 }
 
-void DISP2(Console& console, std::string_view picture, int row, int column, std::int64_t value) {
-  write_picture(console, picture, row, column, value, place::kDisp2Position, place::kDisp2Picture);
+FieldFault DISP2(Console& console, std::string_view picture, int row, int column, std::int64_t value) {
+  return write_picture(console, picture, row, column, value, FieldFault::kDisp2Position, FieldFault::kDisp2Picture);
 }
 
-void DISP5(Console& console, std::string_view picture, int row, int column, std::int64_t value) {
-  write_picture(console, picture, row, column, value, place::kDisp5Position, place::kDisp5Picture);
+FieldFault DISP5(Console& console, std::string_view picture, int row, int column, std::int64_t value) {
+  return write_picture(console, picture, row, column, value, FieldFault::kDisp5Position, FieldFault::kDisp5Picture);
 }
 
-void MESSAGE(Console& console, std::string_view text) {
-  place_at(console, kScreenRows, 1, place::kMessagePosition);
+FieldFault MESSAGE(Console& console, std::string_view text) {
+  if (!place_cursor(console, kScreenRows, 1)) return FieldFault::kMessagePosition;
   put_text(console, std::string(kScreenColumns, ' '), /*fit_test=*/true);
-  place_at(console, kScreenRows, 1, place::kMessagePosition);
+  if (!place_cursor(console, kScreenRows, 1)) return FieldFault::kMessagePosition;
   put_text(console, text, /*fit_test=*/true);
+  return FieldFault::kNone;
 }
 
 }  // namespace pelko

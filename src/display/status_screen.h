@@ -5,8 +5,9 @@
 
 #include <string>
 
+#include "display/field_writers.h"
 #include "platform/clock.h"
-#include "run/run_state.h"
+#include "platform/console.h"
 
 namespace pelko {
 
@@ -32,22 +33,12 @@ inline constexpr const char* kCreditLine = "Shrinks Internet message headers";
 // minutes and hours (not into the date: 23:59:59.5 becomes 0:00:00).
 ClockReading round_to_second(ClockReading reading);
 
-// Reads the clock (run.fixed_clock when set), makes run.date_text and
-// run.time_text, clears the screen and draws the fixed texts, and starts
-// showing the screen on the terminal. Leaves the colour yellow.
-void draw_status_screen(RunState& run);
+// The display form of `text` into *form, in the capacity the last one left
+// (no allocation a message).
+void display_form_into(const std::string& text, std::size_t width, std::string* form);
 
-// Makes run.from_form, run.to_form and run.subject_form of run.current.
-void make_display_forms(RunState& run);
-
-// The current message's number, To, From and Subject.
-void show_message(RunState& run);
-
-// run.old_size and run.new_size of the current message.
-void show_old_size(RunState& run);
-void show_new_size(RunState& run);
-
-// The summary text on the bottom row.
-void show_summary(RunState& run, const std::string& summary);
+// Clears the screen and draws its fixed texts, the date and time with them.
+// Leaves the colour yellow.
+[[nodiscard]] FieldFault draw_fixed_texts(Console& console, const std::string& date_text, const std::string& time_text);
 
 }  // namespace pelko

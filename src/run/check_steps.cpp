@@ -5,17 +5,17 @@
 #include <cstdio>
 #include <vector>
 
-#include "display/console_output.h"
 #include "display/picture.h"
 #include "platform/dos_name.h"
 #include "platform/streams.h"
 #include "platform/text_rules.h"
 #include "run/check_report.h"
+#include "run/console_output.h"
 #include "run/driver.h"
+#include "run/text_steps.h"
 #include "run/warnings.h"
 #include "squeeze/header_squeeze.h"
 #include "squeeze/text_rewrite.h"
-#include "squeeze/text_steps.h"
 
 namespace pelko {
 namespace {

@@ -2,11 +2,11 @@
 
 #include <string_view>
 
-#include "display/console_output.h"
 #include "platform/host_commands.h"
 #include "platform/terminal.h"
 #include "platform/text_lines.h"
 #include "platform/text_rules.h"
+#include "run/console_output.h"
 #include "run/number_reading.h"
 #include "run/stop_places.h"
 

@@ -4,8 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "display/console_output.h"
-#include "display/field_writers.h"
 #include "display/picture.h"
 #include "display/program_name.h"
 #include "display/status_screen.h"
@@ -16,17 +14,20 @@
 #include "platform/text_rules.h"
 #include "run/check_steps.h"
 #include "run/config.h"
+#include "run/console_output.h"
 #include "run/error_stop.h"
 #include "run/group_commit.h"
+#include "run/journal_steps.h"
 #include "run/lock_file.h"
 #include "run/run_log.h"
 #include "run/run_state.h"
+#include "run/screen_steps.h"
 #include "run/stop_places.h"
+#include "run/strip_list_file.h"
+#include "run/text_steps.h"
 #include "run/warnings.h"
-#include "squeeze/journal_steps.h"
 #include "squeeze/strip_list.h"
 #include "squeeze/text_rewrite.h"
-#include "squeeze/text_steps.h"
 
 namespace pelko {
 namespace {

@@ -4,17 +4,18 @@
 
 #include "platform/disk_helper.h"
 
-#include "display/console_output.h"
 #include "display/status_screen.h"
+#include "run/console_output.h"
 #include "run/error_stop.h"
+#include "run/journal_steps.h"
 #include "run/run_log.h"
+#include "run/screen_steps.h"
 #include "run/stop_places.h"
+#include "run/text_steps.h"
 #include "run/warnings.h"
 #include "squeeze/header_squeeze.h"
-#include "squeeze/journal_steps.h"
 #include "squeeze/rewrite_journal.h"
 #include "squeeze/text_rewrite.h"
-#include "squeeze/text_steps.h"
 
 namespace pelko {
 namespace {

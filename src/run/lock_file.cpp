@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "display/console_output.h"
 #include "platform/terminal.h"
+#include "run/console_output.h"
 #include "run/stop_places.h"
 
 namespace pelko {

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "display/console_output.h"
 #include "display/picture.h"
 #include "display/program_name.h"
 #include "platform/text_rules.h"
+#include "run/console_output.h"
 #include "run/stop_places.h"
 
 namespace pelko {

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "display/console_output.h"
 #include "display/picture.h"
 #include "platform/terminal.h"
 #include "run/check_report.h"
+#include "run/console_output.h"
 #include "squeeze/reader_fields.h"
 
 namespace pelko {

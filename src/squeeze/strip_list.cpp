@@ -1,9 +1,6 @@
 #include "squeeze/strip_list.h"
 
-#include "platform/file.h"
-#include "platform/text_lines.h"
 #include "platform/text_rules.h"
-#include "run/stop_places.h"
 
 namespace pelko {
 
@@ -23,31 +20,6 @@ bool has_lf_keyword(const StripList& list) {
   for (int i = 0; i < list.count; ++i)
     if (list.keywords[static_cast<std::size_t>(i)].find('\n') != std::string::npos) return true;
   return false;
-}
-
-void load_strip_list(const FileSystemView& files, const std::string& strip_dir, StripList* list) {
-  File file;
-  stop_on_file_error(open_for_reading(files, strip_dir + "PELKO.DAT", &file), place::kOpenStripList, "opening", file);
-  list->name = file.name;
-  list->host_path = file.host_path;
-  TextLineReader reader = make_text_line_reader(file);
-  std::string line;
-  bool has_line = false;
-  for (bool first = true;; first = false) {
-    stop_on_file_error(read_text_line(reader, &line, &has_line), place::kReadStripList, "reading", file);
-    if (!has_line) break;
-    if (first) list->byte_order_mark = line.compare(0, 3, "\xEF\xBB\xBF") == 0;
-    if (!add_strip_line(line, list)) {
-      // The list is full; the rest is only counted, and a failure to read
-      // it changes nothing.
-      do {
-        trim_blanks(line);
-        if (!line.empty()) ++list->keywords_past_the_last;
-      } while (read_text_line(reader, &line, &has_line) == 0 && has_line);
-      break;
-    }
-  }
-  stop_on_file_error(close_file(file), place::kCloseStripList, "closing", file);
 }
 
 }  // namespace pelko

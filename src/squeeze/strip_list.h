@@ -7,8 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos_name.h"
-
 namespace pelko {
 
 inline constexpr int kStripSlots = 10;  // the table has 10 slots...
@@ -32,10 +30,5 @@ bool has_lf_keyword(const StripList& list);
 // keyword stored as written. Returns false once the list is full and the
 // line was dropped: reading stops there.
 bool add_strip_line(std::string line, StripList* list);
-
-// Loads strip_dir + "PELKO.DAT" into *list, and counts the keyword lines
-// past the seventh. On failure (the file cannot be opened or read) the run
-// ends through an error stop.
-void load_strip_list(const FileSystemView& files, const std::string& strip_dir, StripList* list);
 
 }  // namespace pelko

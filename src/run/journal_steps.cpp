@@ -1,7 +1,7 @@
-#include "squeeze/journal_steps.h"
+#include "run/journal_steps.h"
 
-#include "display/console_output.h"
 #include "platform/terminal.h"
+#include "run/console_output.h"
 #include "run/stop_places.h"
 #include "squeeze/rewrite_journal.h"
 

@@ -1,4 +1,4 @@
-#include "display/console_output.h"
+#include "run/console_output.h"
 
 #include <string>
 

@@ -1,6 +1,7 @@
-#include "squeeze/text_steps.h"
+#include "run/text_steps.h"
 
 #include "display/status_screen.h"
+#include "run/screen_steps.h"
 #include "run/stop_places.h"
 #include "squeeze/header_squeeze.h"
 #include "squeeze/text_reader.h"

@@ -1,0 +1,54 @@
+#include "run/screen_steps.h"
+
+#include "display/date_time.h"
+#include "display/status_screen.h"
+#include "platform/error_numbers.h"
+#include "run/stop_places.h"
+
+namespace pelko {
+
+void stop_on_field_fault(FieldFault fault) {
+  switch (fault) {
+    case FieldFault::kNone: return;
+    case FieldFault::kDisp1Position: error_stop(kIllegalFunctionCall, place::kDisp1Position);
+    case FieldFault::kDisp2Position: error_stop(kIllegalFunctionCall, place::kDisp2Position);
+    case FieldFault::kDisp2Picture: error_stop(kIllegalFunctionCall, place::kDisp2Picture);
+    case FieldFault::kDisp5Position: error_stop(kIllegalFunctionCall, place::kDisp5Position);
+    case FieldFault::kDisp5Picture: error_stop(kIllegalFunctionCall, place::kDisp5Picture);
+    case FieldFault::kMessagePosition: error_stop(kIllegalFunctionCall, place::kMessagePosition);
+  }
+}
+
+void draw_status_screen(RunState& run) {
+  const ClockReading now = round_to_second(run.fixed_clock ? *run.fixed_clock : read_system_clock());
+  run.date_text = DTEFMT(6, now.year, now.month, now.day);
+  run.time_text = TIMFMT(2, now.hour, now.minute);
+  stop_on_field_fault(draw_fixed_texts(run.console, run.date_text, run.time_text));
+  start_showing(run.terminal, *run.streams);
+  show_model(run.terminal, run.console, *run.streams, /*force=*/true);
+}
+
+void make_display_forms(RunState& run) {
+  display_form_into(run.current.from, kNameWidth, &run.from_form);
+  display_form_into(run.current.to, kNameWidth, &run.to_form);
+  display_form_into(run.current.subject, kSubjectWidth, &run.subject_form);
+}
+
+void show_message(RunState& run) {
+  stop_on_field_fault(DISP5(run.console, "#####", kNumberRow, kFieldColumn, run.current.number));
+  stop_on_field_fault(DISP1(run.console, kToRow, kFieldColumn, run.to_form));
+  stop_on_field_fault(DISP1(run.console, kFromRow, kFieldColumn, run.from_form));
+  stop_on_field_fault(DISP1(run.console, kSubjectRow, kFieldColumn, run.subject_form));
+}
+
+void show_old_size(RunState& run) {
+  stop_on_field_fault(DISP2(run.console, "#####", kSizeRow, kOldSizeColumn, static_cast<std::int64_t>(run.old_size)));
+}
+
+void show_new_size(RunState& run) {
+  stop_on_field_fault(DISP2(run.console, "#####", kSizeRow, kNewSizeColumn, static_cast<std::int64_t>(run.new_size)));
+}
+
+void show_summary(RunState& run, const std::string& summary) { stop_on_field_fault(MESSAGE(run.console, summary)); }
+
+}  // namespace pelko
