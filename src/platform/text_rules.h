@@ -33,6 +33,29 @@ inline std::string printable_subject(std::string text) {
   return text;
 }
 
+// Reads the code point of UTF-8 `text` at *at and moves *at behind it.
+// Returns false, with *at one byte on, for a byte that begins no whole
+// code point in its shortest form.
+inline bool next_code_point(std::string_view text, std::size_t* at, std::uint32_t* code) {
+  const auto lead = static_cast<unsigned char>(text[*at]);
+  const std::size_t length = lead < 0x80             ? 1
+                             : (lead & 0xE0) == 0xC0 ? 2
+                             : (lead & 0xF0) == 0xE0 ? 3
+                             : (lead & 0xF8) == 0xF0 ? 4
+                                                     : 0;
+  std::uint32_t c = length == 1 ? lead : length == 2 ? (lead & 0x1Fu) : length == 3 ? (lead & 0x0Fu) : (lead & 0x07u);
+  bool whole = length > 0 && *at + length <= text.size();
+  for (std::size_t k = 1; whole && k < length; ++k) {
+    const auto next = static_cast<unsigned char>(text[*at + k]);
+    whole = (next & 0xC0) == 0x80;
+    c = (c << 6) | (next & 0x3Fu);
+  }
+  whole = whole && c >= (length == 1 ? 0u : length == 2 ? 0x80u : length == 3 ? 0x800u : 0x10000u) && c <= 0x10FFFF;
+  *at += whole ? length : 1;
+  *code = c;
+  return whole;
+}
+
 // A line for a terminal, from text in UTF-8 (a host path, a line composed of
 // glyphs): control bytes, DEL, C1 code points and bytes that are not UTF-8
 // are shown as "?", and so is every character beyond ASCII when the locale's
@@ -42,27 +65,14 @@ inline std::string shown_line(std::string_view text, bool utf8) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) {
-      out += lead < 0x20 || lead == 0x7F ? '?' : static_cast<char>(lead);
-      ++i;
-      continue;
-    }
-    const std::size_t length = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
-    std::uint32_t code = length == 2 ? (lead & 0x1Fu) : length == 3 ? (lead & 0x0Fu) : (lead & 0x07u);
-    bool whole = length > 0 && i + length <= text.size();
-    for (std::size_t k = 1; whole && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      whole = (next & 0xC0) == 0x80;
-      code = (code << 6) | (next & 0x3Fu);
-    }
-    // Overlong forms and the C1 controls are no characters to show.
-    whole = whole && code >= (length == 2 ? 0xA0u : length == 3 ? 0x800u : 0x10000u) && code <= 0x10FFFF;
-    if (whole && utf8)
-      out.append(text.substr(i, length));
+    const std::size_t from = i;
+    std::uint32_t code = 0;
+    const bool whole = next_code_point(text, &i, &code);
+    const bool shown = whole && code >= 0x20 && code != 0x7F && !(code >= 0x80 && code < 0xA0) && (code < 0x80 || utf8);
+    if (shown)
+      out.append(text.substr(from, i - from));
     else
       out += '?';
-    i += whole ? length : 1;
   }
   return out;
 }

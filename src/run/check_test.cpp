@@ -44,13 +44,6 @@ std::uint64_t figure_value(std::string text) {
 // A check whose run would go through: with nothing to warn of, or with warnings.
 bool goes_through(int exit_code) { return exit_code == kExitNormal || exit_code == kExitWarnings; }
 
-std::map<std::string, std::string> files_in(const std::string& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    files[entry.path().filename().string()] = read_file(entry.path().string());
-  return files;
-}
-
 TEST(Check, LinesHaveFixedColumns) {
   // A message's bytes reach the terminal only as glyphs: ESC, an 8-bit CSI
   // (0x9B) and BEL as the code page 437 glyphs, or as ASCII stand-ins.
@@ -72,11 +65,11 @@ TEST(Check, TellsWhatPelkoThenDoesAndChangesNothing) {
   shape.seed = 3;
   shape.long_share = 0.05;
   mkbase::make_base(dir.path, shape);
-  const auto before = files_in(dir.path);
+  const auto before = testing::files_in(dir.path);
 
   auto check = run_check(dir.path);
   ASSERT_EQ(check.exit_code, kExitNormal) << check.streams.out;
-  EXPECT_EQ(files_in(dir.path), before) << "no byte of any file changed, and no file was made";
+  EXPECT_EQ(testing::files_in(dir.path), before) << "no byte of any file changed, and no file was made";
 
   // The would-squeeze lines, as "number old new".
   std::istringstream lines(check.streams.out);
@@ -126,7 +119,7 @@ TEST(Check, TellsOfAGroupAStoppedRunLeftUnfinished) {
   const std::string journal =
       testing::group_journal(dir.path, {{.number = 1, .text = text}}, {"Path:", "X-Mailer:"}, {"Msg: 00001"}, 0);
   testing::write_file(dir / "PELKO.JNL", journal);
-  const auto before = files_in(dir.path);
+  const auto before = testing::files_in(dir.path);
 
   auto run = run_check(dir.path);
   EXPECT_EQ(run.exit_code, kExitWarnings);
@@ -135,7 +128,7 @@ TEST(Check, TellsOfAGroupAStoppedRunLeftUnfinished) {
                 "): a run that stopped in the middle (killed, or the power lost) left 1 "
                 "message(s) of its last group not wholly old: pelko will put them back and squeeze "
                 "them again\n");
-  EXPECT_EQ(files_in(dir.path), before);
+  EXPECT_EQ(testing::files_in(dir.path), before);
 }
 
 TEST(Check, StopsAndReportsAsPelkoDoesButCreatesNothing) {

@@ -68,17 +68,15 @@ void open_base_file(RunState& run, const std::string& name, File* file, const St
 // pelko-check, so that nothing reads a base while a run rewrites it.
 void hold_text_file(RunState& run) {
   if (!run.text_file.is_open()) return;  // pelko-check, and MSG.BBS is not there
+  stop_on_file_error(file_identity(run.text_file, &run.base_identity), place::kOpenTextFile, "opening", run.text_file);
   // The log reached by a name that leads to MSG.BBS would be written into the
   // message base (and its hold would bar the base's).
-  if (run.log_file.is_open()) {
-    FileIdentity identity;
-    if (file_identity(run.text_file, &identity) == 0 && identity == run.log_identity) {
-      run.refused_to_start = true;
-      add_closing_line(run, cp437_text(run.log_file.name) + " (" + run.log_file.host_path + ") and " +
-                                cp437_text(run.text_file.name) + " (" + run.text_file.host_path +
-                                ") are one file: the log would be written into the message base; nothing was done");
-      error_stop(kPathFileAccessError, place::kOpenTextFile);
-    }
+  if (run.log_file.is_open() && run.base_identity == run.log_identity) {
+    run.refused_to_start = true;
+    add_closing_line(run, cp437_text(run.log_file.name) + " (" + run.log_file.host_path + ") and " +
+                              cp437_text(run.text_file.name) + " (" + run.text_file.host_path +
+                              ") are one file: the log would be written into the message base; nothing was done");
+    error_stop(kPathFileAccessError, place::kOpenTextFile);
   }
   const int error = hold_file(run.text_file, run.check_only ? HoldMode::kShared : HoldMode::kExclusive);
   if (error == kPermissionDenied) {
@@ -87,7 +85,6 @@ void hold_text_file(RunState& run) {
   }
   if (error != 0)
     error_stop(error, place::kOpenTextFile, run.refused_to_start ? "" : file_failure("holding", run.text_file));
-  stop_on_file_error(file_identity(run.text_file, &run.base_identity), place::kOpenTextFile, "opening", run.text_file);
   run.base_path = full_host_path(run.text_file);
   // A run that reached the base by another name would look for the journal
   // beside that name.
@@ -282,11 +279,8 @@ void write_summary_line(RunState& run) {
   const TerminalSettings& t = run.streams->terminal;
   const bool seen_whole = run.terminal.drawn_once && t.rows >= kScreenRows && t.columns >= kScreenColumns;
   if (run.check_only || seen_whole) return;
-  std::string removed;
-  (void)format_picture("###,###,###,###", {run.bytes_removed}, &removed);
-  trim_leading_blanks(removed);
-  write_standard_output(
-      *run.streams, "Processed " + std::to_string(run.squeezed_count) + " Messages, " + removed + " bytes removed\n");
+  write_standard_output(*run.streams, "Processed " + std::to_string(run.squeezed_count) + " Messages, " +
+                                          grouped_number(run.bytes_removed) + " bytes removed\n");
 }
 
 // A directory of the configuration that names none: where its bytes beyond

@@ -30,8 +30,8 @@ std::string journal_label(const RunState& run, const File& journal) {
 
 // Opens a journal left behind and reads its group. Returns false when
 // there is none, or its group's own write was cut before any of it reached
-// MSG.BBS.
-bool read_left_journal(RunState& run, File& journal, OwnFileMode mode, JournalGroup* group) {
+// MSG.BBS; *unmarked tells a whole group whose commit mark is not there.
+bool read_left_journal(RunState& run, File& journal, OwnFileMode mode, JournalGroup* group, bool* unmarked) {
   OwnFileProblem problem = OwnFileProblem::kNone;
   // Beside the file MSG.BBS really is, whatever name reached it.
   const int error = open_own_file_beside(run.text_file, kJournalName, mode, &journal, &problem);
@@ -67,7 +67,7 @@ bool read_left_journal(RunState& run, File& journal, OwnFileMode mode, JournalGr
                               " reached the message base: " +
                               removed);
   if (contents != JournalContents::kGroup && contents != JournalContents::kUnmarked) return false;
-  run.journal_unmarked = contents == JournalContents::kUnmarked;
+  *unmarked = contents == JournalContents::kUnmarked;
   // The same base: the same inode, and the same device or (the same file
   // system mounted through another device, as USB disks, LVM and network
   // shares are across reboots) the same full path. Putting a group back
@@ -104,12 +104,12 @@ std::string putting_right_failure(const RunState& run, const File& journal) {
 
 std::string recovery_line(const GroupRecovery& r, bool done, bool unmarked) {
   std::string line;
-  if (unmarked && r.put_back == 0 && !r.log_cut && r.changed_since == 0)
+  if (unmarked && r.put_back == 0 && r.entries_cut == 0 && r.changed_since == 0)
     return std::string(
                "holds a whole group whose commit mark is not there: none of its messages had been rewritten;"
                " ") +
            (done ? "it was removed" : "pelko will remove it");
-  if (r.put_back > 0 || r.log_cut)
+  if (r.put_back > 0 || r.entries_cut > 0)
     line = "a run that stopped in the middle (killed, or the power lost) left " + std::to_string(r.put_back) +
            " message(s) of its last group not wholly old: " +
            (done ? "they were put back as they were, their log entries cut off, to be squeezed again"
@@ -120,7 +120,7 @@ std::string recovery_line(const GroupRecovery& r, bool done, bool unmarked) {
   if (r.entries_kept > 0)
     line += "; the log " + std::string(done ? "keeps" : "will keep") + " the entries of the " +
             std::to_string(r.entries_kept) + " left alone";
-  if (r.log_cut && r.other_bytes_kept > 0)
+  if (r.entries_cut > 0 && r.other_bytes_kept > 0)
     line += "; the " + std::to_string(r.other_bytes_kept) + " bytes that another run or program wrote to the log" +
             " behind the group's entries " + (done ? "stay" : "will stay");
   return line;
@@ -155,13 +155,14 @@ std::string journal_name(const RunState& run) { return run.config.text_dir_writt
 void recover_from_journal(RunState& run) {
   File journal;
   JournalGroup group;
-  if (read_left_journal(run, journal, OwnFileMode::kExistingForUpdate, &group)) {
+  bool unmarked = false;
+  if (read_left_journal(run, journal, OwnFileMode::kExistingForUpdate, &group, &unmarked)) {
     GroupRecovery recovery;
     const LogView log{&run.log_file, run.log_identity, &run.log_position};
     if (int error = put_group_back(group, run.text_file, run.text_window, log, /*look_only=*/false, &recovery);
         error != 0)
       error_stop(error, place::kRecoverJournal, putting_right_failure(run, journal));
-    if (const std::string line = recovery_line(recovery, /*done=*/true, run.journal_unmarked); !line.empty())
+    if (const std::string line = recovery_line(recovery, /*done=*/true, unmarked); !line.empty())
       add_closing_line(run, journal_label(run, journal) + ": " + line);
   }
   if (journal.is_open()) {
@@ -176,7 +177,8 @@ void recover_from_journal(RunState& run) {
 void look_at_journal(RunState& run) {
   File journal;
   JournalGroup group;
-  if (read_left_journal(run, journal, OwnFileMode::kExistingForReading, &group)) {
+  bool unmarked = false;
+  if (read_left_journal(run, journal, OwnFileMode::kExistingForReading, &group, &unmarked)) {
     File log;
     LogView view;
     if (open_for_reading(run.file_system, run.config.log_dir_written + "PELKO.LOG", &log) == 0 &&
@@ -186,7 +188,7 @@ void look_at_journal(RunState& run) {
     if (int error = put_group_back(group, run.text_file, run.text_window, view, /*look_only=*/true, &recovery);
         error != 0)
       error_stop(error, place::kRecoverJournal, putting_right_failure(run, journal));
-    if (const std::string line = recovery_line(recovery, /*done=*/false, run.journal_unmarked); !line.empty())
+    if (const std::string line = recovery_line(recovery, /*done=*/false, unmarked); !line.empty())
       add_closing_line(run, journal_label(run, journal) + ": " + line);
     tell_what_a_run_does(run, recovery);
   }

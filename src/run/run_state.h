@@ -118,8 +118,7 @@ struct RunState {
   File lock_file;              // the run's own PELKO.LCK, where the file system has no locks
   bool journal_owned = false;  // this run made it (and so removes it)
   std::string journal_bytes;   // a journal left behind, as read
-  bool journal_unmarked = false;  // ...a whole group without its commit mark
-  bool journal_off = false;       // the benchmark's measure of the journal's cost: no journal at all
+  bool journal_off = false;    // the benchmark's measure of the journal's cost: no journal at all
   HeaderFileReader header_reader;
 
   // The pass.

@@ -30,13 +30,6 @@ const std::vector<testing::FixtureMessage> kBase = {
 const std::string kKeywords = "Path:\r\nReceived:\r\n";
 const std::string kConfig = "MSGHDR_PATH .\r\nMSGTXT_PATH .\r\nKEYWORD_PATH .\r\nLOGFILE_PATH .\r\n";
 
-std::map<std::string, std::string> files_in(const std::string& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    files[entry.path().filename().string()] = testing::read_file(entry.path().string());
-  return files;
-}
-
 std::set<std::string> changed(const std::map<std::string, std::string>& before,
                               const std::map<std::string, std::string>& after) {
   std::set<std::string> names;
@@ -171,14 +164,14 @@ TEST(SysopMistakes, EachIsToldBeforeTheRunAndAfterItInTheSameWords) {
     ScratchDir dir;
     testing::write_base(dir.path, kBase, kKeywords);
     c.make(dir);
-    const auto before = files_in(dir.path);
+    const auto before = testing::files_in(dir.path);
 
     const testing::WholeRun check = run_check(dir.path);
     EXPECT_EQ(check.exit_code, c.check_exit) << check.streams.err << check.streams.out;
-    EXPECT_EQ(files_in(dir.path), before) << "pelko-check changes nothing";
+    EXPECT_EQ(testing::files_in(dir.path), before) << "pelko-check changes nothing";
     const testing::WholeRun run = testing::run_whole("PELKO.CFG", dir.path);
     EXPECT_EQ(run.exit_code, c.run_exit) << run.streams.err << run.streams.out;
-    EXPECT_EQ(changed(before, files_in(dir.path)), c.run_changes);
+    EXPECT_EQ(changed(before, testing::files_in(dir.path)), c.run_changes);
 
     const auto told = [](const std::vector<std::string>& lines, const std::string& line) {
       return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(line) == 0; });

@@ -4,6 +4,7 @@
 
 #include "display/picture.h"
 #include "platform/terminal.h"
+#include "platform/text_rules.h"
 #include "run/check_report.h"
 #include "run/console_output.h"
 #include "squeeze/reader_fields.h"
@@ -33,18 +34,9 @@ int cp437_byte_of(char32_t code) {
 // The code points of `text` read as UTF-8; false when it is not UTF-8.
 bool decode_utf8(std::string_view text, std::u32string* codes) {
   for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const std::size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    char32_t code = length == 1 ? c : length == 2 ? (c & 0x1F) : (c & 0x0F);
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    if ((length == 2 && code < 0x80) || (length == 3 && code < 0x800)) return false;
+    std::uint32_t code = 0;
+    if (!next_code_point(text, &i, &code)) return false;
     codes->push_back(code);
-    i += length;
   }
   return true;
 }

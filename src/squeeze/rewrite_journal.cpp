@@ -334,9 +334,7 @@ int put_group_back(const JournalGroup& group, File& text, TextWindow& window, co
                    GroupRecovery* recovery) {
   *recovery = {};
   std::string now, old_extent;
-  std::vector<bool> left_alone;  // by message: its extent changed since, so it keeps its entry
   for (const JournalMessage& m : group.messages) {
-    left_alone.push_back(false);
     MessageFate& fate = recovery->messages.emplace_back();
     fate.text_offset = m.text_offset;
     fate.entry = m.entry;
@@ -346,7 +344,6 @@ int put_group_back(const JournalGroup& group, File& text, TextWindow& window, co
     now.resize(got);
     if (!rebuild_old_extent(m, now, &old_extent)) {
       ++recovery->changed_since;
-      left_alone.back() = true;
       fate.kind = MessageFate::Kind::kChangedSince;
       continue;
     }
@@ -392,7 +389,7 @@ int put_group_back(const JournalGroup& group, File& text, TextWindow& window, co
   const std::size_t taken = whole + (cut_short > 0 ? 1 : 0);
   std::string kept;  // what of the group's part stays: the whole entries of messages left alone
   for (std::size_t i = 0; i < taken; ++i) {
-    if (left_alone[i]) {
+    if (recovery->messages[i].kind == MessageFate::Kind::kChangedSince) {  // left alone: it keeps its entry
       kept += group.messages[i].entry;
       ++recovery->entries_kept;
     } else {
@@ -405,7 +402,6 @@ int put_group_back(const JournalGroup& group, File& text, TextWindow& window, co
     recovery->entries_cut = recovery->entries_kept = 0;
     return 0;
   }
-  recovery->log_cut = recovery->entries_cut > 0;
   if (look_only) return 0;
   if (!rest.empty()) {
     if (int error = write_at(*log.file, start, rest.data(), rest.size()); error != 0) return error;

@@ -147,8 +147,7 @@ struct GroupRecovery {
   std::vector<MessageFate> messages;   // in the group's order
   int put_back = 0;                    // messages that were not wholly old and now are (or would be)
   int changed_since = 0;               // messages whose extent is neither: left alone
-  bool log_cut = false;                // some of the group's entries were (or would be) cut off the log
-  int entries_cut = 0;                 // entries (whole, or the one whose write was cut) that went
+  int entries_cut = 0;                 // entries (whole, or the one whose write was cut) that go off the log
   int entries_kept = 0;                // entries of messages left alone, which stay
   std::uint64_t other_bytes_kept = 0;  // bytes behind the group's part that are not its own: they stay
 };

@@ -48,6 +48,13 @@ bool file_exists(const std::string& path) {
 
 void make_dir(const std::string& path) { std::filesystem::create_directories(path); }
 
+std::map<std::string, std::string> files_in(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    files[entry.path().filename().string()] = read_file(entry.path().string());
+  return files;
+}
+
 void copy_files(const std::string& from, const std::string& to) {
   for (const auto& entry : std::filesystem::directory_iterator(from))
     if (entry.is_regular_file())

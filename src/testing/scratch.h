@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace pelko::testing {
@@ -29,6 +30,9 @@ void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
 void make_dir(const std::string& path);
+// Every file of directory `dir`, by name, with its bytes.
+std::map<std::string, std::string> files_in(const std::string& dir);
+
 // Copies every file of directory `from` into directory `to`.
 void copy_files(const std::string& from, const std::string& to);
 
