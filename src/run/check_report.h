@@ -9,7 +9,8 @@
 //   columns  1-5   message number, five digits
 //            7-9   board, right-aligned
 //           11-26  what a run would do: squeeze, already-squeezed,
-//                  nothing-to-drop, too-long or does-not-fit
+//                  nothing-to-drop, too-long, does-not-fit or
+//                  left-alone
 //           28-37  old size in bytes, right-aligned, thousands grouped
 //           39-48  new size in bytes, the same (the old size when the
 //                  message would be left as it is)

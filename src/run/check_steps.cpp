@@ -90,10 +90,19 @@ bool no_text_file(RunState& run, Judgement* j) {
   return true;
 }
 
+// A message that a journal left behind names as neither old nor rewritten:
+// a run leaves it as it is.
+bool left_alone(const RunState& run, Judgement* j) {
+  if (!run.left_alone.contains(run.current.text_offset)) return false;
+  j->action = "left-alone";
+  return true;
+}
+
 Judgement judge(RunState& run) {
   Judgement j;
   if (no_text_file(run, &j)) return j;
   j = measured(run);
+  if (left_alone(run, &j)) return j;
   if (run.old_size <= kLongestText) judge_whole_text(run, &j);
   return j;
 }
@@ -111,7 +120,7 @@ Judgement judge_by_header_block(RunState& run) {
   Judgement j;
   if (no_text_file(run, &j)) return j;
   j = measured(run);
-  if (run.old_size > kLongestText) return j;
+  if (left_alone(run, &j) || run.old_size > kLongestText) return j;
   current_text(run);
   std::string_view text = run.text;
   if (!text.empty() && text.back() == '\0') text.remove_suffix(1);

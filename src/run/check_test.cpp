@@ -125,7 +125,7 @@ TEST(Check, TellsOfAGroupAStoppedRunLeftUnfinished) {
   EXPECT_EQ(run.exit_code, kExitWarnings);
   EXPECT_EQ(run.streams.err.substr(0, run.streams.err.find('\n') + 1),
             "pelko-check: .\\PELKO.JNL (" + dir / "PELKO.JNL" +
-                "): a run that stopped in the middle (killed, or the power lost) left 1 "
+                "): a run that stopped in the middle (killed, the power lost, or a write that failed) left 1 "
                 "message(s) of its last group not wholly old: pelko will put them back and squeeze "
                 "them again\n");
   EXPECT_EQ(testing::files_in(dir.path), before);

@@ -169,6 +169,10 @@ void work_on_message(RunState& run) {
     return;
   }
   show_message(run);
+  if (run.left_alone.contains(run.current.text_offset)) {
+    refresh_screen(run, /*force=*/false);
+    return;
+  }
 
   measure_text(run);
   // A text that overlaps one of the gathered group must see it rewritten.
@@ -401,7 +405,7 @@ int run_program(const RunInput& input, StandardStreams& streams, Console* final_
     close_files_checked(run);
     finish_screen(run);
     write_summary_line(run);
-    const int exit_code = run.check_only ? check_exit_code(run) : kExitNormal;
+    const int exit_code = run.check_only ? check_exit_code(run) : run.left_alone.empty() ? kExitNormal : kExitLeftAlone;
     write_closing_lines(run);
     if (final_screen) *final_screen = run.console;
     return exit_code;

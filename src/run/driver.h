@@ -28,6 +28,9 @@ inline constexpr int kExitNormal = 0;
 inline constexpr int kExitStop = 1;
 // pelko-check's: a run would go through, and there is something to warn of.
 inline constexpr int kExitWarnings = 2;
+// pelko: the run went through, but left alone messages that a stopped run's
+// group left neither old nor rewritten (each named in a closing line).
+inline constexpr int kExitLeftAlone = 2;
 
 // Makes one run and returns its exit code. Everything the run writes to the
 // standard streams goes through `streams`; the final status screen is left in

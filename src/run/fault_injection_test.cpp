@@ -71,17 +71,23 @@ std::array<long, kIoKinds> count_operations() {
   return counting.done;
 }
 
+// Every file operation in turn fails once; a write also fails half done,
+// and as a failing disk does, every write from the nth on (whole or half
+// done). The run ends with the report of the first failure; every message
+// is then wholly old or wholly squeezed and logged once, or the journal
+// stays (the run says so) and the next run puts everything right.
 TEST(FaultInjection, EveryFailingFileOperationEndsTheRunCleanly) {
   const Reference ref = reference();
   ASSERT_NE(ref.text_before, ref.text_after);
   const std::array<long, kIoKinds> counts = count_operations();
   const char* kind_names[] = {"open", "read", "write", "sync", "close"};
-  int points = 0;
+  const char* write_variants[] = {"", " (short)", " (and every write after it)", " (short, and every write after it)"};
+  int points = 0, journal_left = 0;
   for (int k = 0; k < kIoKinds; ++k) {
     ASSERT_GT(counts[static_cast<std::size_t>(k)], 0) << kind_names[k];
-    for (int variant = 0; variant < (k == static_cast<int>(IoKind::kWrite) ? 2 : 1); ++variant) {
+    for (int variant = 0; variant < (k == static_cast<int>(IoKind::kWrite) ? 4 : 1); ++variant) {
       for (long n = 1; n <= counts[static_cast<std::size_t>(k)]; ++n) {
-        SCOPED_TRACE(std::string(kind_names[k]) + " " + std::to_string(n) + (variant ? " (short)" : ""));
+        SCOPED_TRACE(std::string(kind_names[k]) + " " + std::to_string(n) + write_variants[variant]);
         ++points;
         testing::ScratchDir dir;
         testing::write_base(dir.path, kBase);
@@ -90,7 +96,8 @@ TEST(FaultInjection, EveryFailingFileOperationEndsTheRunCleanly) {
         plan.nth = n;
         // A write done in part is "Disk full" whatever the system says of the
         // rest, so the short writes fail with EIO.
-        plan.short_write = variant == 1;
+        plan.short_write = variant % 2 == 1;
+        plan.lasting = variant >= 2;
         plan.error = plan.kind == IoKind::kWrite && !plan.short_write ? ENOSPC : EIO;
         g_fault_injection = &plan;
         auto run = testing::run_whole("pelko.cfg", dir.path);
@@ -108,29 +115,46 @@ TEST(FaultInjection, EveryFailingFileOperationEndsTheRunCleanly) {
         EXPECT_EQ(run.streams.err.rfind("pelko: ", 0), 0u) << run.streams.err;
         EXPECT_NE(run.streams.err.find(std::strerror(plan.error)), std::string::npos) << run.streams.err;
         EXPECT_NE(run.streams.err.find(dir.path), std::string::npos) << "the host path: " << run.streams.err;
-
-        // Every message is wholly old or wholly squeezed; nothing else changed.
         EXPECT_EQ(read_file(dir / "MSGHDR.BBS"), ref.headers);
-        const std::string text = read_file(dir / "MSG.BBS");
-        ASSERT_EQ(text.size(), ref.text_before.size());
-        std::multiset<int> squeezed;
-        for (const Extent& e : extents()) {
-          const std::string now = text.substr(e.at, e.size);
-          const bool old = now == ref.text_before.substr(e.at, e.size);
-          const bool done = now == ref.text_after.substr(e.at, e.size);
-          EXPECT_TRUE(old || done) << "message " << e.number;
-          if (done && !old) squeezed.insert(e.number);
-        }
-        // The log holds exactly one entry for each squeezed message.
-        if (testing::file_exists(dir / "PELKO.LOG")) {
-          EXPECT_EQ(testing::logged_numbers(read_file(dir / "PELKO.LOG")), squeezed);
+
+        if (testing::file_exists(dir / "PELKO.JNL")) {
+          // A group in doubt is never undone in place by a write that could
+          // fail half done as well: the journal stays for the next run.
+          ++journal_left;
+          EXPECT_NE(run.streams.err.find("PELKO.JNL (" + dir / "PELKO.JNL" + ") stays"), std::string::npos)
+              << run.streams.err;
         } else {
-          EXPECT_TRUE(squeezed.empty());
+          // Every message is wholly old or wholly squeezed, and the log holds
+          // exactly one entry for each squeezed one.
+          const std::string text = read_file(dir / "MSG.BBS");
+          ASSERT_EQ(text.size(), ref.text_before.size());
+          std::multiset<int> squeezed;
+          for (const Extent& e : extents()) {
+            const std::string now = text.substr(e.at, e.size);
+            const bool old = now == ref.text_before.substr(e.at, e.size);
+            const bool done = now == ref.text_after.substr(e.at, e.size);
+            EXPECT_TRUE(old || done) << "message " << e.number;
+            if (done && !old) squeezed.insert(e.number);
+          }
+          if (testing::file_exists(dir / "PELKO.LOG")) {
+            EXPECT_EQ(testing::logged_numbers(read_file(dir / "PELKO.LOG")), squeezed);
+          } else {
+            EXPECT_TRUE(squeezed.empty());
+          }
         }
+        // Once the disk is sound again, one more run leaves the base as a
+        // run with no failure does.
+        auto again = testing::run_whole("pelko.cfg", dir.path);
+        ASSERT_EQ(again.exit_code, 0) << again.streams.out << again.streams.err;
+        EXPECT_EQ(read_file(dir / "MSG.BBS"), ref.text_after);
+        EXPECT_EQ(testing::logged_numbers(read_file(dir / "PELKO.LOG")), (std::multiset<int>{1, 3, 5}));
+        EXPECT_FALSE(testing::file_exists(dir / "PELKO.JNL"));
+        if (HasFailure()) return;
       }
     }
   }
-  std::printf("[ fault points exercised: %d ]\n", points);
+  EXPECT_GT(journal_left, 0);
+  std::printf("[ fault points exercised: %d, %d of them leaving the journal ]\n", points, journal_left);
 }
 
 // Runs on `dir` in small groups, so that the disk helper still holds one

@@ -48,9 +48,9 @@ void rewrite_planned(RunState& run, const PlannedRewrite& p) {
   rewrite_text(run);
   bool log_whole = true;
   if (int error = write_message_entry(run, &log_whole); error != 0) {
-    // A message is squeezed and logged, or neither; when it cannot be made
-    // so here, the journal stays for the next run.
-    if (undo_rewrite(run) == 0 && log_whole) run.message_in_doubt = false;
+    // A message is squeezed and logged, or neither: the journal stays, and
+    // the next run puts the message back and cuts off what reached the log.
+    if (!journal_holds_group(run) && undo_rewrite(run) == 0 && log_whole) run.message_in_doubt = false;
     error_stop(error, place::kWriteLogEntry, file_failure("writing to", run.log_file));
   }
   run.message_in_doubt = false;

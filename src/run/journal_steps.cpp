@@ -104,19 +104,19 @@ std::string putting_right_failure(const RunState& run, const File& journal) {
 
 std::string recovery_line(const GroupRecovery& r, bool done, bool unmarked) {
   std::string line;
-  if (unmarked && r.put_back == 0 && r.entries_cut == 0 && r.changed_since == 0)
+  if (unmarked && r.put_back == 0 && r.entries_cut == 0 && r.neither == 0)
     return std::string(
                "holds a whole group whose commit mark is not there: none of its messages had been rewritten;"
                " ") +
            (done ? "it was removed" : "pelko will remove it");
   if (r.put_back > 0 || r.entries_cut > 0)
-    line = "a run that stopped in the middle (killed, or the power lost) left " + std::to_string(r.put_back) +
-           " message(s) of its last group not wholly old: " +
+    line = "a run that stopped in the middle (killed, the power lost, or a write that failed) left " +
+           std::to_string(r.put_back) + " message(s) of its last group not wholly old: " +
            (done ? "they were put back as they were, their log entries cut off, to be squeezed again"
                  : "pelko will put them back and squeeze them again");
-  if (r.changed_since > 0)
-    line += std::string(line.empty() ? "" : "; ") + "it names " + std::to_string(r.changed_since) +
-            " message(s) that have changed since: left alone";
+  if (r.neither > 0)
+    line += std::string(line.empty() ? "" : "; ") + "it names " + std::to_string(r.neither) +
+            " message(s) that are neither as they were nor as that run rewrote them: left alone";
   if (r.entries_kept > 0)
     line += "; the log " + std::string(done ? "keeps" : "will keep") + " the entries of the " +
             std::to_string(r.entries_kept) + " left alone";
@@ -126,23 +126,42 @@ std::string recovery_line(const GroupRecovery& r, bool done, bool unmarked) {
   return line;
 }
 
+// "Msg: 00123" from the entry that begins with it.
+std::string message_label(std::string_view entry) {
+  const std::string number(entry.substr(0, 10));
+  return number.rfind("Msg: ", 0) == 0 ? number : std::string("Msg: ?");
+}
+
+// A message that a stopped run's group left neither old nor rewritten was
+// changed since by another program (or the disk gave back what it was not
+// given): nothing can tell which bytes are right, so the pass leaves it and
+// a line names it for the sysop.
+void leave_alone(RunState& run, const File& journal, const GroupRecovery& recovery, bool done) {
+  for (const MessageFate& fate : recovery.messages) {
+    if (fate.kind != MessageFate::Kind::kNeither) continue;
+    run.left_alone.insert(fate.text_offset);
+    add_closing_line(run, message_label(fate.entry) + " (the text at offset " + std::to_string(fate.text_offset) +
+                              " of " + cp437_text(run.text_file.name) + ") is neither as it was nor as the run that " +
+                              "left " + journal_label(run, journal) + " rewrote it: " +
+                              (done ? "it was left as it is and not squeezed" : "pelko will leave it as it is") +
+                              "; look at it and put it right by hand");
+  }
+}
+
 // pelko-check: what the next run does with each message of the group, and
 // the texts it puts back, for the pass to judge as they will be.
 void tell_what_a_run_does(RunState& run, GroupRecovery& recovery) {
   std::string& account = run.check.journal_account;
   for (MessageFate& fate : recovery.messages) {
-    // The entry begins "Msg: 00123".
-    const std::string number = std::string(fate.entry.substr(0, 10));
-    account += "  " + (number.rfind("Msg: ", 0) == 0 ? number : std::string("Msg: ?")) + " at offset " +
-               std::to_string(fate.text_offset) + ": ";
+    account += "  " + message_label(fate.entry) + " at offset " + std::to_string(fate.text_offset) + ": ";
     switch (fate.kind) {
       case MessageFate::Kind::kOld: account += "whole and old: nothing to put back\n"; break;
       case MessageFate::Kind::kPutBack:
         account += "half done or squeezed: put back as it was, then judged again below\n";
         run.check.put_back_texts[fate.text_offset] = std::move(fate.old_text);
         break;
-      case MessageFate::Kind::kChangedSince:
-        account += "changed since (neither its old nor its new text): left alone\n";
+      case MessageFate::Kind::kNeither:
+        account += "neither its old nor its new text: left alone, not squeezed\n";
         break;
     }
   }
@@ -164,6 +183,7 @@ void recover_from_journal(RunState& run) {
       error_stop(error, place::kRecoverJournal, putting_right_failure(run, journal));
     if (const std::string line = recovery_line(recovery, /*done=*/true, unmarked); !line.empty())
       add_closing_line(run, journal_label(run, journal) + ": " + line);
+    leave_alone(run, journal, recovery, /*done=*/true);
   }
   if (journal.is_open()) {
     // Emptied first: should the removal not reach the disk, an empty journal
@@ -190,6 +210,7 @@ void look_at_journal(RunState& run) {
       error_stop(error, place::kRecoverJournal, putting_right_failure(run, journal));
     if (const std::string line = recovery_line(recovery, /*done=*/false, unmarked); !line.empty())
       add_closing_line(run, journal_label(run, journal) + ": " + line);
+    leave_alone(run, journal, recovery, /*done=*/false);
     tell_what_a_run_does(run, recovery);
   }
   stop_on_file_error(close_file(journal), place::kCloseJournal, "closing", journal);
@@ -240,8 +261,13 @@ void end_journal_quietly(RunState& run) {
   (void)close_file(run.journal_file);
   run.journal_owned = false;
   // Only when every message is whole, and the group's rewrites on the disk.
-  if (run.message_in_doubt || run.flush_failed) return;
-  if (run.group_in_base && (sync_file(run.text_file) != 0 || sync_file(run.log_file) != 0)) return;
+  if (run.message_in_doubt || run.flush_failed ||
+      (run.group_in_base && (sync_file(run.text_file) != 0 || sync_file(run.log_file) != 0))) {
+    add_closing_line(run, journal_label(run, run.journal_file) +
+                              " stays: the run stopped in the middle of a group; the next run puts that group's"
+                              " messages back as they were and squeezes them again");
+    return;
+  }
   if (remove_host_file(run.journal_file.host_path) == 0) (void)sync_directory_of(run.journal_file);
 }
 

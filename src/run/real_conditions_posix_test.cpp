@@ -135,16 +135,26 @@ TEST(RealConditions, ALogOnAFullFileSystemStopsTheRunAtTheEntryThatDoesNotFit) {
   EXPECT_LT(logged.size(), 100u);
   EXPECT_EQ(log.size() % 2, 0u);
   EXPECT_EQ(log.substr(log.size() - 2), "\r\n") << "no part of an entry is left behind";
+  // The message whose entry did not fit stays rewritten, its group in the
+  // journal: it is not undone in place.
+  EXPECT_TRUE(testing::file_exists(dir / "PELKO.JNL"));
+  EXPECT_NE(run.streams.err.find("stays: the run stopped in the middle of a group"), std::string::npos)
+      << run.streams.err;
+
+  // With room again, the next run puts the group back and squeezes every
+  // message, each logged once.
+  std::remove((dir / "logs/filler").c_str());
+  auto again = testing::run_whole("pelko.cfg", dir.path);
+  EXPECT_EQ(again.exit_code, 0) << again.streams.out << again.streams.err;
   const std::string after = read_file(dir / "MSG.BBS");
   const std::vector<std::uint32_t> offsets = testing::text_offsets(base);
+  const std::multiset<int> logged_at_last = testing::logged_numbers(read_file(dir / "logs/PELKO.LOG"));
   for (std::size_t i = 0; i < base.size(); ++i) {
-    const bool squeezed = after.compare(offsets[i], 7, "\x01PELKO\r") == 0;
-    EXPECT_EQ(squeezed, logged.count(base[i].number) == 1) << "message " << base[i].number;
-    if (!squeezed) {
-      EXPECT_EQ(after.substr(offsets[i], base[i].text.size()), base[i].text);
-    }
+    EXPECT_EQ(after.compare(offsets[i], 7, "\x01PELKO\r"), 0) << "message " << base[i].number;
+    EXPECT_EQ(logged_at_last.count(base[i].number), 1u) << "message " << base[i].number;
   }
   EXPECT_EQ(after.size(), before.size());
+  EXPECT_FALSE(testing::file_exists(dir / "PELKO.JNL"));
 }
 
 TEST(RealConditions, ADirectoryWhereTheTextFileShouldBe) {

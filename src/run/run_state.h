@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/clock.h"
@@ -85,7 +86,7 @@ struct CheckPlan {
 
 // A group's journal stays below this (some 1,500 messages), so that the
 // run's memory stays small.
-inline constexpr std::size_t kGroupJournalBytes = 2u << 20;
+inline constexpr std::size_t kGroupJournalBytes = 4u << 20;
 
 struct RunState {
   // What the run was started with.
@@ -118,7 +119,11 @@ struct RunState {
   File lock_file;              // the run's own PELKO.LCK, where the file system has no locks
   bool journal_owned = false;  // this run made it (and so removes it)
   std::string journal_bytes;   // a journal left behind, as read
-  bool journal_off = false;    // the benchmark's measure of the journal's cost: no journal at all
+  // Text offsets of the messages that a stopped run's group left neither old
+  // nor rewritten: the pass does not touch them, and the run ends with
+  // kExitLeftAlone.
+  std::unordered_set<std::uint64_t> left_alone;
+  bool journal_off = false;  // the benchmark's measure of the journal's cost: no journal at all
   HeaderFileReader header_reader;
 
   // The pass.

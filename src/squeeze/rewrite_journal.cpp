@@ -4,78 +4,51 @@
 #include <cstring>
 
 #include "platform/coding.h"
+#include "platform/error_numbers.h"
 
 namespace pelko {
 namespace {
 
-constexpr std::string_view kMagic = "PELKOJN3";
+constexpr std::string_view kMagic = "PELKOJN4";
 constexpr std::string_view kCommitMark = "COMMITTD";
 constexpr std::size_t kHeadSize = 32;
 constexpr std::size_t kBodySizeAt = 8;
 constexpr std::size_t kCheckSumAt = 16;
 constexpr std::size_t kNumberAt = 24;
 constexpr std::size_t kCommitSize = 16;
-constexpr std::size_t kGroupFixedSize = 5 * 8 + 2 * 4;
-constexpr std::size_t kMessageFixedSize = 8 + 4 * 4;
-constexpr std::size_t kPieceSize = 12;
-constexpr std::uint32_t kLiteral = 0xFFFFFFFFu;
+constexpr std::size_t kMessageCountAt = 5 * 8;  // in the body
+constexpr std::size_t kRunSize = 8;
 
 // No group the system writes is larger; a larger size is damage, and is
 // never read.
 constexpr std::uint64_t kLargestBody = 64ull << 20;
 constexpr std::uint32_t kLargestExtent = 1u << 20;
 
-// The page parts of an extent of `size` bytes at `offset`: their ends,
-// relative to the extent.
-std::vector<std::uint32_t> part_ends(std::uint64_t offset, std::uint32_t size) {
-  std::vector<std::uint32_t> ends;
-  std::uint64_t at = offset;
-  while (at < offset + size) {
-    const std::uint64_t next = std::min((at / kPageSize + 1) * kPageSize, offset + size);
-    ends.push_back(static_cast<std::uint32_t>(next - offset));
-    at = next;
-  }
-  return ends;
-}
+// Reads the body's fields in their order; any field that would pass the
+// body's end leaves it failed, and every later read empty.
+struct BodyCursor {
+  std::string_view body;
+  std::size_t at = 0;
+  bool failed = false;
 
-std::uint64_t page_of(std::uint64_t offset, std::uint64_t x) { return (offset + x) / kPageSize; }
-
-void add_piece(GroupJournal* j, std::uint32_t old_start, std::uint32_t length, std::uint32_t source) {
-  if (length == 0) return;
-  std::vector<std::uint32_t>& p = j->pieces;
-  // A literal right behind a literal, or a mapping that goes on, is one piece.
-  if (!p.empty()) {
-    const std::size_t last = p.size() - 3;
-    const bool adjoins = p[last] + p[last + 1] == old_start;
-    if (adjoins && ((source == kLiteral && p[last + 2] == kLiteral) ||
-                    (source != kLiteral && p[last + 2] != kLiteral && p[last + 2] + p[last + 1] == source))) {
-      p[last + 1] += length;
-      return;
+  std::string_view take(std::uint64_t size) {
+    if (failed || size > body.size() - at) {
+      failed = true;
+      return {};
     }
+    const std::string_view bytes = body.substr(at, static_cast<std::size_t>(size));
+    at += static_cast<std::size_t>(size);
+    return bytes;
   }
-  p.insert(p.end(), {old_start, length, source});
-}
-
-// Maps old bytes [a, a + length) onto new bytes from `b` on where both lie in
-// the same page of the file; the rest is kept as literal bytes.
-void add_mapped(GroupJournal* j, std::uint64_t offset, std::string_view old_extent, std::uint32_t a,
-                std::uint32_t length, std::uint32_t b) {
-  std::uint32_t x = a;
-  while (x < a + length) {
-    const std::uint32_t y = x - a + b;
-    const std::uint64_t next_x = (page_of(offset, x) + 1) * kPageSize - offset;
-    const std::uint64_t next_y = (page_of(offset, y) + 1) * kPageSize - offset;
-    const std::uint32_t run = static_cast<std::uint32_t>(
-        std::min<std::uint64_t>({next_x - x, next_y - y, static_cast<std::uint64_t>(a + length - x)}));
-    if (page_of(offset, x) == page_of(offset, y)) {
-      add_piece(j, x, run, y);
-    } else {
-      add_piece(j, x, run, kLiteral);
-      j->literals.append(old_extent.substr(x, run));
-    }
-    x += run;
+  std::uint64_t fixed64() {
+    const std::string_view b = take(8);
+    return failed ? 0 : decode_fixed64(b.data());
   }
-}
+  std::uint32_t fixed32() {
+    const std::string_view b = take(4);
+    return failed ? 0 : decode_fixed32(b.data());
+  }
+};
 
 }  // namespace
 
@@ -115,54 +88,37 @@ void begin_group(const GroupHead& head, GroupJournal* j) {
 
 void add_to_group(std::uint64_t text_offset, std::string_view old_extent, const LineTable& table,
                   std::string_view entry, GroupJournal* j) {
-  const auto size = static_cast<std::uint32_t>(old_extent.size());
-  j->pieces.clear();
-  j->literals.clear();
-  // The kept lines, behind the marker line: each with the CR that ended it
-  // (the last one may have ended at the NUL, which the new text does not
-  // hold where the old one had it).
-  std::uint32_t covered = 0;
-  std::uint32_t new_at = static_cast<std::uint32_t>(kMarkerLine.size() + 1);
-  for (int i = 1; i < table.used; ++i) {
-    const std::string_view line = table.slots[static_cast<std::size_t>(i)];
-    const auto start = static_cast<std::uint32_t>(line.data() - old_extent.data());
-    const auto length = static_cast<std::uint32_t>(line.size());
-    const bool with_cr = start + length < size && old_extent[start + length] == '\r';
-    if (start > covered) {  // dropped lines
-      add_piece(j, covered, start - covered, kLiteral);
-      j->literals.append(old_extent.substr(covered, start - covered));
-    }
-    add_mapped(j, text_offset, old_extent, start, length + (with_cr ? 1 : 0), new_at);
-    covered = start + length + (with_cr ? 1 : 0);
-    new_at += length + 1;
-  }
-  if (covered < size) {
-    add_piece(j, covered, size - covered, kLiteral);
-    j->literals.append(old_extent.substr(covered));
-  }
-
   std::string& out = j->bytes;
   put_fixed64(&out, text_offset);
-  put_fixed32(&out, size);
+  put_fixed32(&out, static_cast<std::uint32_t>(old_extent.size()));
   put_fixed32(&out, static_cast<std::uint32_t>(entry.size()));
-  put_fixed32(&out, static_cast<std::uint32_t>(j->pieces.size() / 3));
-  put_fixed32(&out, static_cast<std::uint32_t>(j->literals.size()));
+  const std::size_t count_at = out.size();
+  put_fixed32(&out, 0);  // the number of kept runs, once they are counted
   out.append(entry);
-  // A check sum for each page part, from one page boundary of the file to
-  // the next (the walk of part_ends(), without its vector).
-  for (std::uint64_t at = text_offset; at < text_offset + size;) {
-    const std::uint64_t next = std::min((at / kPageSize + 1) * kPageSize, text_offset + size);
-    put_fixed64(&out, check_sum(old_extent.substr(at - text_offset, next - at)));
-    at = next;
+  // The kept lines behind the marker line, joined into runs where they
+  // follow one another in the old extent with a CR between them (as the
+  // new extent is composed).
+  std::uint32_t runs = 0;
+  for (int i = 1; i < table.used;) {
+    const std::string_view first = table.slots[static_cast<std::size_t>(i)];
+    const char* run_end = first.data() + first.size();
+    for (++i; i < table.used; ++i) {
+      const std::string_view next = table.slots[static_cast<std::size_t>(i)];
+      if (next.data() != run_end + 1 || *run_end != '\r') break;
+      run_end = next.data() + next.size();
+    }
+    put_fixed32(&out, static_cast<std::uint32_t>(first.data() - old_extent.data()));
+    put_fixed32(&out, static_cast<std::uint32_t>(run_end - first.data()));
+    ++runs;
   }
-  for (std::uint32_t v : j->pieces) put_fixed32(&out, v);
-  out.append(j->literals);
+  encode_fixed_le(out.data() + count_at, runs, 4);
+  out.append(old_extent);
   ++j->messages;
 }
 
 void finish_group(GroupJournal* j) {
   std::string& out = j->bytes;
-  encode_fixed_le(out.data() + kHeadSize + 5 * 8, j->messages, 4);
+  encode_fixed_le(out.data() + kHeadSize + kMessageCountAt, j->messages, 4);
   const std::string_view body = std::string_view(out).substr(kHeadSize);
   encode_fixed_le(out.data() + kBodySizeAt, body.size(), 8);
   encode_fixed_le(out.data() + kCheckSumAt, check_sum(body), 8);
@@ -198,8 +154,10 @@ int read_journal(File& journal, std::string* bytes, JournalContents* contents, J
   std::size_t got = 0;
   if (int error = read_at(journal, 0, head, kHeadSize, &got); error != 0) return error;
   // A head of zeros is a group's marks cleared once it was on the disk (the
-  // head lies in one sector, which a power cut leaves old or new as a whole).
-  if (std::all_of(head, head + kHeadSize, [](char c) { return c == '\0'; })) {
+  // head lies in one sector, which a power cut leaves old or new as a whole);
+  // one that begins with zeros is one whose clearing failed after its first
+  // bytes. The magic's first byte is never zero.
+  if (head[0] == '\0') {
     *contents = JournalContents::kEmpty;
     return 0;
   }
@@ -233,85 +191,70 @@ int read_journal(File& journal, std::string* bytes, JournalContents* contents, J
   const JournalContents whole = marked ? JournalContents::kGroup : JournalContents::kUnmarked;
 
   // The body checks out; its sizes must add up as well.
-  const std::string_view body(*bytes);
-  if (body.size() < kGroupFixedSize) return 0;
-  const char* p = body.data();
+  BodyCursor in{*bytes};
   GroupHead& h = group->head;
   h.number = decode_fixed64(head + kNumberAt);
-  h.base = {decode_fixed64(p), decode_fixed64(p + 8)};
-  h.log = {decode_fixed64(p + 16), decode_fixed64(p + 24)};
-  h.log_length = decode_fixed64(p + 32);
-  const std::uint32_t count = decode_fixed32(p + 40), path_size = decode_fixed32(p + 44);
-  std::size_t at = kGroupFixedSize;
-  if (path_size > body.size() - at) return 0;
-  h.base_path = body.substr(at, path_size);
-  at += path_size;
+  h.base.device = in.fixed64();
+  h.base.inode = in.fixed64();
+  h.log.device = in.fixed64();
+  h.log.inode = in.fixed64();
+  h.log_length = in.fixed64();
+  const std::uint32_t count = in.fixed32();
+  h.base_path = in.take(in.fixed32());
   group->messages.clear();
-  for (std::uint32_t i = 0; i < count; ++i) {
-    if (body.size() - at < kMessageFixedSize) return 0;
+  for (std::uint32_t i = 0; i < count && !in.failed; ++i) {
     JournalMessage m;
-    m.text_offset = decode_fixed64(p + at);
-    m.size = decode_fixed32(p + at + 8);
-    const std::uint32_t entry_size = decode_fixed32(p + at + 12);
-    m.piece_count = decode_fixed32(p + at + 16);
-    const std::uint32_t literal_size = decode_fixed32(p + at + 20);
-    at += kMessageFixedSize;
-    if (m.size == 0 || m.size > kLargestExtent) return 0;
-    const std::size_t parts = part_ends(m.text_offset, m.size).size();
-    std::uint64_t need = entry_size;
-    need += 8 * parts + kPieceSize * m.piece_count;
-    need += literal_size;
-    if (need > body.size() - at) return 0;
-    m.entry = body.substr(at, entry_size);
-    m.sums = p + at + entry_size;
-    m.pieces = m.sums + 8 * parts;
-    m.literals = body.substr(at + entry_size + 8 * parts + kPieceSize * m.piece_count, literal_size);
-    at += need;
+    m.text_offset = in.fixed64();
+    const std::uint32_t size = in.fixed32(), entry_size = in.fixed32();
+    m.run_count = in.fixed32();
+    if (size == 0 || size > kLargestExtent) return 0;
+    m.entry = in.take(entry_size);
+    m.runs = in.take(std::uint64_t{kRunSize} * m.run_count).data();
+    m.old_extent = in.take(size);
+    std::string new_extent;
+    if (!in.failed && !new_extent_of(m, &new_extent)) return 0;
     group->messages.push_back(m);
   }
-  if (at != body.size()) return 0;
+  if (in.failed || in.at != bytes->size()) return 0;
   *contents = whole;
   return 0;
 }
 
-bool rebuild_old_extent(const JournalMessage& m, std::string_view now, std::string* old_extent) {
-  if (now.size() != m.size) return false;
-  // The old extent as it would be if every page part were new: literals from
-  // the journal, the rest from the new text in the same page.
-  std::string& rebuilt = *old_extent;
-  rebuilt.assign(m.size, '\0');
-  std::size_t literal = 0;
-  std::uint64_t covered = 0;
-  for (std::uint32_t i = 0; i < m.piece_count; ++i) {
-    const char* piece = m.pieces + kPieceSize * i;
-    const std::uint64_t start = decode_fixed32(piece), length = decode_fixed32(piece + 4),
-                        source = decode_fixed32(piece + 8);
-    if (start != covered || length > m.size - start) return false;
-    if (source == kLiteral) {
-      if (length > m.literals.size() - literal) return false;
-      std::memcpy(rebuilt.data() + start, m.literals.data() + literal, length);
-      literal += length;
-    } else {
-      if (source > m.size || length > m.size - source) return false;
-      std::memcpy(rebuilt.data() + start, now.data() + source, length);
-    }
-    covered = start + length;
-  }
-  if (covered != m.size || literal != m.literals.size()) return false;
-  // Each page part: as it is now if that is the old part, else as rebuilt,
-  // which must then be the old part.
-  std::uint32_t part_start = 0, part = 0;
-  for (std::uint32_t end : part_ends(m.text_offset, m.size)) {
-    const std::uint64_t sum = decode_fixed64(m.sums + 8 * part++);
-    const std::string_view as_now = now.substr(part_start, end - part_start);
-    if (check_sum(as_now) == sum) {
-      std::memcpy(rebuilt.data() + part_start, as_now.data(), as_now.size());
-    } else if (check_sum(std::string_view(rebuilt).substr(part_start, end - part_start)) != sum) {
+bool new_extent_of(const JournalMessage& m, std::string* new_extent) {
+  std::string& out = *new_extent;
+  out.assign(kMarkerLine);
+  out.push_back('\r');
+  for (std::uint32_t i = 0; i < m.run_count; ++i) {
+    const std::uint64_t start = decode_fixed32(m.runs + kRunSize * i),
+                        length = decode_fixed32(m.runs + kRunSize * i + 4);
+    if (start > m.old_extent.size() || length > m.old_extent.size() - start ||
+        out.size() + length + 1 > m.old_extent.size())
       return false;
-    }
-    part_start = end;
+    out.append(m.old_extent.substr(start, length));
+    out.push_back('\r');
   }
+  out.append(m.old_extent.size() - out.size(), '\0');
   return true;
+}
+
+ExtentState extent_state(const JournalMessage& m, std::string_view new_extent, std::string_view now) {
+  const std::string_view old = m.old_extent;
+  if (now == old) return ExtentState::kOld;
+  if (now.size() != old.size() || new_extent.size() != old.size()) return ExtentState::kNeither;
+  // Sector by sector of the file: a sector is new up to some point (all of
+  // it, or none) and old behind it.
+  for (std::uint64_t at = m.text_offset; at < m.text_offset + old.size();) {
+    const std::uint64_t next = std::min((at / kSectorSize + 1) * kSectorSize, m.text_offset + old.size());
+    const std::size_t from = static_cast<std::size_t>(at - m.text_offset),
+                      to = static_cast<std::size_t>(next - m.text_offset);
+    std::size_t first_not_new = from;
+    while (first_not_new < to && now[first_not_new] == new_extent[first_not_new]) ++first_not_new;
+    std::size_t last_not_old = to;  // one past it
+    while (last_not_old > from && now[last_not_old - 1] == old[last_not_old - 1]) --last_not_old;
+    if (last_not_old > first_not_new) return ExtentState::kNeither;
+    at = next;
+  }
+  return ExtentState::kRewritten;
 }
 
 namespace {
@@ -333,28 +276,30 @@ constexpr std::string_view kBannerStart = "PELKO v";  // how every run's record 
 int put_group_back(const JournalGroup& group, File& text, TextWindow& window, const LogView& log, bool look_only,
                    GroupRecovery* recovery) {
   *recovery = {};
-  std::string now, old_extent;
+  std::string now, new_extent;
   for (const JournalMessage& m : group.messages) {
     MessageFate& fate = recovery->messages.emplace_back();
     fate.text_offset = m.text_offset;
     fate.entry = m.entry;
-    now.assign(m.size, '\0');
+    now.assign(m.old_extent.size(), '\0');
     std::size_t got = 0;
-    if (int error = read_at(text, m.text_offset, now.data(), m.size, &got); error != 0) return error;
+    if (int error = read_at(text, m.text_offset, now.data(), now.size(), &got); error != 0) return error;
     now.resize(got);
-    if (!rebuild_old_extent(m, now, &old_extent)) {
-      ++recovery->changed_since;
-      fate.kind = MessageFate::Kind::kChangedSince;
+    if (!new_extent_of(m, &new_extent)) return kDeviceIoError;  // read_journal let no such record through
+    const ExtentState state = extent_state(m, new_extent, now);
+    if (state == ExtentState::kOld) continue;
+    if (state == ExtentState::kNeither) {
+      ++recovery->neither;
+      fate.kind = MessageFate::Kind::kNeither;
       continue;
     }
-    if (old_extent == now) continue;
     ++recovery->put_back;
     fate.kind = MessageFate::Kind::kPutBack;
     if (look_only) {
-      fate.old_text = old_extent;
+      fate.old_text = m.old_extent;
       continue;
     }
-    if (int error = write_through(text, window, m.text_offset, old_extent.data(), old_extent.size()); error != 0)
+    if (int error = write_through(text, window, m.text_offset, m.old_extent.data(), m.old_extent.size()); error != 0)
       return error;
   }
   if (!look_only && recovery->put_back > 0) {
@@ -389,7 +334,7 @@ int put_group_back(const JournalGroup& group, File& text, TextWindow& window, co
   const std::size_t taken = whole + (cut_short > 0 ? 1 : 0);
   std::string kept;  // what of the group's part stays: the whole entries of messages left alone
   for (std::size_t i = 0; i < taken; ++i) {
-    if (recovery->messages[i].kind == MessageFate::Kind::kChangedSince) {  // left alone: it keeps its entry
+    if (recovery->messages[i].kind == MessageFate::Kind::kNeither) {  // left alone: it keeps its entry
       kept += group.messages[i].entry;
       ++recovery->entries_kept;
     } else {

@@ -1,31 +1,30 @@
 // The rewrite journal, PELKO.JNL beside MSG.BBS. Rewrites are committed in
 // groups: before any byte of a group reaches MSG.BBS, the journal holds, on
-// the disk, what the next run needs to put every message of the group back
-// as it was, and the log's length at the group's start. A run that stops in
-// a group (killed, or the power lost) leaves the journal, and the next run
-// puts the whole group back and cuts the group's entries off the log; its
-// pass then squeezes and logs those messages again.
+// the disk, every message of the group as it was, and the log's length at
+// the group's start. A run that stops in a group (killed, the power lost, or
+// a write that failed) leaves the journal, and the next run puts the whole
+// group back and cuts the group's entries off the log; its pass then
+// squeezes and logs those messages again.
 //
-// What a message needs is small: a squeeze only drops lines of the header
-// block and moves the rest of the text towards its start, so the old text
-// is the new one but for the dropped bytes, the bytes the new text does not
-// hold where the old one ends, and the bytes that moved across a page
-// boundary of the file (after a power cut a page may be old while the page
-// before it is new). Everything else is mapped onto the new text, page by
-// page. A check sum of each old page part tells an old part from a new one,
-// and proves the old part rebuilt.
+// After a power cut each sector of a file is as it was or as it was last
+// written, whatever the sectors beside it are; a write that failed half done
+// leaves its first bytes new and the rest old. So the journal keeps each old
+// extent whole (a message is put back from the journal alone, however its
+// sectors were left) and the kept lines that make its new extent: a sector
+// that is neither old, nor new, nor new up to a point and old behind it was
+// changed by something else since, and that message is left alone.
 //
 // Layout, integers low byte first:
-//   head:    "PELKOJN3", the body's size (8), its check sum (8), the group's
+//   head:    "PELKOJN4", the body's size (8), its check sum (8), the group's
 //            number (8)
 //   body:    the base's device (8) and inode (8), the log's device (8) and
 //            inode (8), the log's length at the group's start (8), the
 //            number of messages (4), the base's path size (4), the base's
 //            full host path; then each message: its text offset (8), extent
-//            size (4), log entry size (4), piece count (4), literal size (4),
-//            the log entry, a check sum (8) for each page part of the old
-//            extent, the pieces (old start, length, new start or FFFFFFFF for
-//            a literal: 4 each), the literal bytes
+//            size (4), log entry size (4), the number of kept runs (4), the
+//            log entry, the kept runs (old start, length: 4 each), the old
+//            extent. The new extent is the marker line and a CR, each kept
+//            run of the old extent followed by a CR, then NULs.
 //   commit:  the group's number (8), "COMMITTD", written and flushed after
 //            the head and the body were flushed
 //
@@ -49,8 +48,9 @@ namespace pelko {
 
 inline constexpr std::string_view kJournalName = "PELKO.JNL";
 
-// The file's pages, as a power cut may leave some of them old.
-inline constexpr std::uint64_t kPageSize = 4096;
+// The unit a disk writes whole: a power cut leaves each sector of a file old
+// or new (a 4 KiB page is eight of them, which may tear apart).
+inline constexpr std::uint64_t kSectorSize = 512;
 
 struct GroupHead {
   std::uint64_t number = 1;  // counts the groups of one run
@@ -64,8 +64,6 @@ struct GroupHead {
 struct GroupJournal {
   std::string bytes;
   std::uint32_t messages = 0;
-  std::vector<std::uint32_t> pieces;  // reused for each message
-  std::string literals;               // reused for each message
 };
 
 void begin_group(const GroupHead& head, GroupJournal* journal);
@@ -106,12 +104,10 @@ enum class JournalContents {
 
 struct JournalMessage {
   std::uint64_t text_offset = 0;
-  std::uint32_t size = 0;
   std::string_view entry;
-  const char* sums = nullptr;    // a check sum (8 bytes) for each page part
-  const char* pieces = nullptr;  // piece_count pieces of 12 bytes
-  std::uint32_t piece_count = 0;
-  std::string_view literals;
+  const char* runs = nullptr;  // run_count kept runs of 8 bytes
+  std::uint32_t run_count = 0;
+  std::string_view old_extent;
 };
 
 struct JournalGroup {
@@ -123,19 +119,25 @@ struct JournalGroup {
 // (whose views point into *bytes). Returns 0 or the error number of a read.
 [[nodiscard]] int read_journal(File& journal, std::string* bytes, JournalContents* contents, JournalGroup* group);
 
-// Rebuilds the old extent of `message` from `now`, what its extent holds now
-// (each page part old or new). Returns false when some part is neither: the
-// base changed since.
-bool rebuild_old_extent(const JournalMessage& message, std::string_view now, std::string* old_extent);
+// The new extent of `message` into *new_extent. Returns false when its kept
+// runs do not fit its old extent (which a record that checks out never has).
+bool new_extent_of(const JournalMessage& message, std::string* new_extent);
+
+// What a message's extent holds now, as a stopped run may have left it.
+enum class ExtentState {
+  kOld,        // its old text
+  kRewritten,  // each sector old, new, or new up to a point and old behind it
+  kNeither,    // something else: changed since by another program
+};
+ExtentState extent_state(const JournalMessage& message, std::string_view new_extent, std::string_view now);
 
 // The check sum of the journal's records: it tells a whole record from a
-// damaged one, an old page part from a new one, and a text as it was planned
-// from one that changed since.
+// damaged one, and a text as it was planned from one that changed since.
 std::uint64_t check_sum(std::string_view bytes);
 
 // What putting a group back does with one of its messages.
 struct MessageFate {
-  enum class Kind { kOld, kPutBack, kChangedSince };
+  enum class Kind { kOld, kPutBack, kNeither };
   Kind kind = Kind::kOld;
   std::uint64_t text_offset = 0;
   std::string_view entry;  // its log entry, as the journal holds it
@@ -146,7 +148,7 @@ struct MessageFate {
 struct GroupRecovery {
   std::vector<MessageFate> messages;   // in the group's order
   int put_back = 0;                    // messages that were not wholly old and now are (or would be)
-  int changed_since = 0;               // messages whose extent is neither: left alone
+  int neither = 0;                     // messages whose extent is neither old nor rewritten: left alone
   int entries_cut = 0;                 // entries (whole, or the one whose write was cut) that go off the log
   int entries_kept = 0;                // entries of messages left alone, which stay
   std::uint64_t other_bytes_kept = 0;  // bytes behind the group's part that are not its own: they stay
@@ -160,11 +162,11 @@ struct LogView {
 };
 
 // Puts every message of `group` back as it was and cuts the group's entries
-// off the log, then flushes both. Only what is provably the group's goes: its
+// off the log, flushing MSG.BBS before the log is changed, and the log. Only what is provably the group's goes: its
 // entries from the group's start on, in their order, each whole or with NULs
 // where a power cut left the file longer than what reached it, and the one
 // whose write was cut when nothing or another run's record follows it. A
-// message left alone (changed since) keeps its entry; whatever else the log
+// message left alone (neither old nor rewritten) keeps its entry; whatever else the log
 // holds behind them (another base's run, another program's lines) stays.
 // The log is known by its text, so a copy put in its place is the same log.
 // With `look_only` nothing is written. Returns 0 or an error number.

@@ -21,14 +21,17 @@ namespace {
 using testing::kNul;
 using testing::read_file;
 
-// Two messages whose texts cross page boundaries of MSG.BBS (4096 and
-// 8192), so that a power cut can leave each page part old or new.
+// Two messages whose texts cross sector boundaries of MSG.BBS (512 and
+// 1024), so that a power cut can leave each sector part old or new.
 std::string text_of(const std::string& subject, std::size_t body) {
-  return "Path: a!b!c\rX-Mailer: m\r   folded line\rSubject: " + subject + "\r\r" + std::string(body, 'b') + "\r" +
-         kNul;
+  // A body of no repeating period that a squeeze's shift could match, so that
+  // each sector of the new text differs from the old one.
+  std::string lines;
+  for (std::size_t i = 0; i < body; ++i) lines += static_cast<char>('a' + (i * i + i / 3) % 26);
+  return "Path: a!b!c\rX-Mailer: m\r   folded line\rSubject: " + subject + "\r\r" + lines + "\r" + kNul;
 }
-const std::vector<testing::FixtureMessage> kBase = {{.number = 1, .text = text_of("one", 6000)},
-                                                    {.number = 2, .text = text_of("two", 4500)}};
+const std::vector<testing::FixtureMessage> kBase = {{.number = 1, .text = text_of("one", 700)},
+                                                    {.number = 2, .text = text_of("two", 450)}};
 
 // What a clean run makes of the base: the texts before and after, the
 // banner and the two log entries.
@@ -53,15 +56,15 @@ const Clean& clean() {
   return *c;
 }
 
-// The page parts of the two extents, as [start, end) of MSG.BBS.
-std::vector<std::pair<std::size_t, std::size_t>> page_parts() {
+// The sector parts of the two extents, as [start, end) of MSG.BBS.
+std::vector<std::pair<std::size_t, std::size_t>> sector_parts() {
   std::vector<std::pair<std::size_t, std::size_t>> parts;
   const std::vector<std::uint32_t> offsets = testing::text_offsets(kBase);
   for (std::size_t i = 0; i < kBase.size(); ++i) {
     std::size_t at = offsets[i];
     const std::size_t end = at + kBase[i].text.size();
     while (at < end) {
-      const std::size_t next = std::min((at / kPageSize + 1) * kPageSize, end);
+      const std::size_t next = std::min((at / kSectorSize + 1) * kSectorSize, end);
       parts.emplace_back(at, next);
       at = next;
     }
@@ -77,7 +80,7 @@ struct Stopped {
   Stopped(unsigned new_parts, const std::string& log_tail, const std::function<void(GroupHead&)>& change = nullptr) {
     testing::write_base(dir.path, kBase);
     std::string text = clean().before;
-    const auto parts = page_parts();
+    const auto parts = sector_parts();
     for (std::size_t p = 0; p < parts.size(); ++p) {
       if (new_parts & (1u << p))
         text.replace(parts[p].first, parts[p].second - parts[p].first,
@@ -106,9 +109,9 @@ void expect_put_right(const Stopped& s, const std::string& line) {
   EXPECT_NE(run.streams.err.find(line), std::string::npos) << run.streams.err;
 }
 
-TEST(RewriteJournal, EveryMixOfOldAndNewPagesIsPutBackAndLoggedOnce) {
-  const auto parts = page_parts();
-  ASSERT_EQ(parts.size(), 4u) << "each message crosses a page boundary";
+TEST(RewriteJournal, EveryMixOfOldAndNewSectorsIsPutBackAndLoggedOnce) {
+  const auto parts = sector_parts();
+  ASSERT_EQ(parts.size(), 4u) << "each message crosses a sector boundary";
   const std::string& e1 = clean().entries[0];
   const std::string& e2 = clean().entries[1];
   for (unsigned mix = 0; mix < (1u << parts.size()); ++mix) {
@@ -122,17 +125,59 @@ TEST(RewriteJournal, EveryMixOfOldAndNewPagesIsPutBackAndLoggedOnce) {
   }
 }
 
-TEST(RewriteJournal, APartThatIsNeitherOldNorNewIsLeftAlone) {
+// A rewrite that failed half done (its first bytes new, the rest old, at
+// any byte), with every sector before it new or old as a power cut then
+// left it: the message is put back from the journal alone.
+TEST(RewriteJournal, ARewriteCutAtAnyByteIsPutBack) {
+  const std::size_t size = kBase[0].text.size();
+  // Every byte about the sector boundary, every thirteenth elsewhere.
+  for (std::size_t cut = 1; cut < size; cut += cut >= 500 && cut < 530 ? 1 : 13) {
+    SCOPED_TRACE("cut after byte " + std::to_string(cut));
+    Stopped s(0, "");
+    std::string text = read_file(s.dir / "MSG.BBS");
+    text.replace(0, cut, clean().after.substr(0, cut));
+    if (cut > 512 && cut % 2 == 0) text.replace(0, 512, clean().before.substr(0, 512));  // its first sector old
+    testing::write_file(s.dir / "MSG.BBS", text);
+    ASSERT_NE(text, clean().before);
+    expect_put_right(s, "put back as they were");
+  }
+}
+
+// A message that a stopped run's group left neither old nor rewritten was
+// changed since: the run leaves it as it is, never squeezes it, names it in
+// a line of its own and ends with an exit code that is not 0; pelko-check
+// tells the same beforehand.
+TEST(RewriteJournal, AMessageThatIsNeitherOldNorNewIsLeftAloneAndNamed) {
   Stopped s(0b0011, "");
   std::string text = read_file(s.dir / "MSG.BBS");
-  text[5000] = 'Z';  // in the first message's second part
+  text[600] = 'Z';  // in the first message's second part, its first part new
   testing::write_file(s.dir / "MSG.BBS", text);
+  const std::size_t first_size = kBase[0].text.size();
+
+  RunInput input;
+  input.command_line = "pelko.cfg";
+  input.root_dir = input.work_dir = s.dir.path;
+  input.clock = testing::fixed_clock();
+  input.check_only = true;
+  StandardStreams check = captured_streams();
+  EXPECT_EQ(run_program(input, check), kExitWarnings);
+  EXPECT_NE(check.out.find("00001   7 left-alone"), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("Total: 2 chosen, 1 to squeeze"), std::string::npos) << check.out;
+
   auto run = testing::run_whole("pelko.cfg", s.dir.path);
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_NE(run.streams.err.find("1 message(s) that have changed since: left alone"), std::string::npos)
+  EXPECT_EQ(run.exit_code, kExitLeftAlone);
+  EXPECT_NE(run.streams.err.find("1 message(s) that are neither as they were nor as that run rewrote them"),
+            std::string::npos)
+      << run.streams.err;
+  EXPECT_NE(run.streams.err.find("Msg: 00001 (the text at offset 0 of .\\MSG.BBS) is neither as it was nor as the run"
+                                 " that left"),
+            std::string::npos)
       << run.streams.err;
   const std::string now = read_file(s.dir / "MSG.BBS");
-  EXPECT_EQ(now.substr(0, 6000), text.substr(0, 6000)) << "the changed message stays as it is";
+  EXPECT_EQ(now.substr(0, first_size), text.substr(0, first_size)) << "the changed message stays as it is";
+  EXPECT_EQ(now.substr(first_size), clean().after.substr(first_size));
+  EXPECT_EQ(testing::logged_numbers(read_file(s.dir / "PELKO.LOG")), (std::multiset<int>{2}));
+  EXPECT_FALSE(testing::file_exists(s.dir / "PELKO.JNL"));
 }
 
 // Recovery cuts off the log only what is provably the group's own entries:
@@ -169,7 +214,7 @@ TEST(RewriteJournal, TheLogLosesOnlyWhatIsProvablyTheGroupsOwn) {
       {"a message changed since keeps its entry", 0b0011, e1 + e2,
        [](const Stopped& s) {
          std::string text = read_file(s.dir / "MSG.BBS");
-         text[5000] = 'Z';  // the first message, squeezed, then edited by the board
+         text[600] = 'Z';  // the first message, squeezed, then edited by the board
          testing::write_file(s.dir / "MSG.BBS", text);
        },
        e1},
@@ -179,7 +224,7 @@ TEST(RewriteJournal, TheLogLosesOnlyWhatIsProvablyTheGroupsOwn) {
     Stopped s(c.new_parts, c.tail);
     if (c.change) c.change(s);
     auto run = testing::run_whole("pelko.cfg", s.dir.path);
-    EXPECT_EQ(run.exit_code, 0) << run.streams.out;
+    EXPECT_EQ(run.exit_code, c.stays == e1 ? kExitLeftAlone : 0) << run.streams.out;
     const std::string log = read_file(s.dir / "PELKO.LOG");
     const std::string expected_start = clean().banner + c.stays + clean().banner;
     EXPECT_EQ(log.substr(0, expected_start.size()), expected_start) << log;
