@@ -1,18 +1,21 @@
 // Power lost at any instant: every change a run makes to its files is
 // recorded at the file layer's seam, and crash states are rebuilt from that
-// record as a disk with a volatile cache would leave them. Every page
-// written since its file's last flush is found in any one of its versions
-// (as last flushed, or as it was after any later write), the file as long
-// as any one of those versions, and a file created or removed since its
-// directory's last flush may or may not be there. PELKO then runs once more
-// on each state, and must leave every message squeezed and logged exactly
-// once, and nothing else changed.
+// record as a disk with a volatile cache would leave them. Every unit the
+// disk writes whole (a 512-byte sector, or a 4 KiB page) written since its
+// file's last flush is found in any one of its versions (as last flushed,
+// or as it was after any later write), the file as long as any one of those
+// versions, and a file created or removed since its directory's last flush
+// may or may not be there. PELKO then runs once more on each state, and that
+// run is cut by a power loss too in some states, at any instant of its own;
+// the run after it must leave every message squeezed and logged exactly
+// once, the log whole text, and nothing else changed.
 //
 // PELKO_CRASH_BASES and PELKO_CRASH_STATES make the hunt longer
 // (scripts/crash-test).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <random>
 
@@ -73,6 +76,7 @@ void apply(std::string& content, const IoEvent& e) {
 
 struct Disk {
   std::string root;                       // the run's directory, as the recorded paths begin
+  std::size_t unit = 512;                 // what the disk writes whole
   std::map<std::string, DiskFile> files;  // by path below the root
 
   void start_with(const std::string& dir) {
@@ -80,6 +84,16 @@ struct Disk {
       DiskFile& f = files[name];
       f.exists = f.exists_now = true;
       f.flushed = read_file(dir + "/" + name);
+    }
+  }
+
+  // The files named in `known` as the root holds them now, each on the disk
+  // for good (a file parked away is not there).
+  void start_with_root(const Disk& known) {
+    for (const auto& [name, ignored] : known.files) {
+      DiskFile& f = files[name];
+      f.exists = f.exists_now = testing::file_exists(root + "/" + name);
+      f.flushed = f.exists ? read_file(root + "/" + name) : "";
     }
   }
 
@@ -129,11 +143,18 @@ struct Disk {
       }
       std::size_t longest = 0;
       for (const std::string& v : versions) longest = std::max(longest, v.size());
+      // Each unit from a version that holds it; where the file grew since
+      // its last flush, its size may have reached the disk before the data
+      // (NULs). A truncation is one change of the file's size, never NULs
+      // inside a size that survives it.
       std::string content(longest, '\0');
-      for (std::size_t page = 0; page * 4096 < longest; ++page) {
-        const std::string& v = versions[rng() % versions.size()];
-        const std::size_t at = page * 4096;
-        if (at < v.size()) content.replace(at, std::min<std::size_t>(4096, v.size() - at), v, at, 4096);
+      for (std::size_t at = 0; at < longest; at += unit) {
+        std::vector<const std::string*> holding;
+        for (const std::string& v : versions)
+          if (at < v.size()) holding.push_back(&v);
+        if (at >= f.flushed.size()) holding.push_back(nullptr);
+        const std::string* v = holding[rng() % holding.size()];
+        if (v != nullptr) content.replace(at, std::min(unit, v->size() - at), *v, at, unit);
       }
       content.resize(versions[rng() % versions.size()].size());
       testing::write_file(dir + "/" + name, content);
@@ -171,12 +192,37 @@ Reference reference_of(const std::string& dir, const std::string& log) {
 }
 
 struct Figures {
-  int points = 0, states = 0, put_back = 0, damaged = 0;
+  int points = 0, states = 0, put_back = 0, recoveries_cut = 0;
 };
 
+// Whether the log is whole text: CR LF lines, no NUL, each line one that a
+// run writes there.
+::testing::AssertionResult log_is_whole_text(const std::string& log) {
+  std::size_t at = 0;
+  while (at < log.size()) {
+    const std::size_t end = log.find("\r\n", at);
+    if (end == std::string::npos) return ::testing::AssertionFailure() << "a line cut short at " << at << ": " << log;
+    const std::string line = log.substr(at, end - at);
+    const bool known = line.empty() || line.rfind("PELKO v", 0) == 0 || line.rfind("Msg: ", 0) == 0 ||
+                       line.rfind("     Old Size: ", 0) == 0 || line.rfind("Processed ", 0) == 0 ||
+                       (line.size() > 14 && line.substr(line.size() - 14) == " bytes removed");
+    if (!known || line.find('\0') != std::string::npos)
+      return ::testing::AssertionFailure() << "a line no run writes, at " << at << ": " << line;
+    at = end + 2;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The events up to a recovering run's banner: where it puts a group back.
+std::size_t recovery_events(const std::vector<IoEvent>& events) {
+  for (std::size_t i = 0; i < events.size(); ++i)
+    if (events[i].kind == IoEvent::Kind::kWrite && events[i].data.rfind("PELKO v", 0) == 0) return i;
+  return events.size();
+}
+
 // `log_apart`: the log in a directory of its own (LOGS), whose entries are
-// flushed apart from the base's.
-void hunt(std::uint64_t seed, int states_per_point, bool log_apart, Figures* figures) {
+// flushed apart from the base's. `unit`: what the disk writes whole.
+void hunt(std::uint64_t seed, int states_per_point, bool log_apart, std::size_t unit, Figures* figures) {
   testing::ScratchDir base;
   mkbase::BaseShape shape;
   shape.seed = seed;
@@ -198,7 +244,7 @@ void hunt(std::uint64_t seed, int states_per_point, bool log_apart, Figures* fig
   input.command_line = "PELKO.CFG";
   input.root_dir = input.work_dir = recorded.path;
   input.clock = testing::fixed_clock();
-  input.group_limit = 6000;
+  input.group_limit = 12000;  // groups whose journal spans several pages
   StandardStreams streams = captured_streams();
   const int exit_code = run_program(input, streams);
   g_io_record = nullptr;
@@ -208,6 +254,7 @@ void hunt(std::uint64_t seed, int states_per_point, bool log_apart, Figures* fig
   std::mt19937 rng(static_cast<unsigned>(seed));
   Disk disk;
   disk.root = recorded.path;
+  disk.unit = unit;
   disk.start_with(base.path);
   for (const IoEvent& e : events)  // the files the run made: not there at first
     if (e.kind != IoEvent::Kind::kSyncDirectory) disk.files[below(recorded.path, e.path)];
@@ -220,6 +267,31 @@ void hunt(std::uint64_t seed, int states_per_point, bool log_apart, Figures* fig
       ++figures->states;
       const testing::ScratchDir& crashed = recorded;
       disk.write_state(crashed.path, rng);
+      // Every other state: the recovering run is cut as well, by a power
+      // loss at any instant of its own (in its putting back, half the time).
+      if (s % 2 == 1) {
+        Disk again;
+        again.root = crashed.path;
+        again.unit = unit;
+        again.start_with_root(disk);
+        std::vector<IoEvent> recovering;
+        g_io_record = &recovering;
+        const auto cut_run = testing::run_whole("PELKO.CFG", crashed.path);
+        g_io_record = nullptr;
+        ASSERT_EQ(cut_run.exit_code, 0) << cut_run.streams.out << cut_run.streams.err;
+        for (const IoEvent& e : recovering)
+          if (e.kind != IoEvent::Kind::kSyncDirectory) again.files[below(crashed.path, e.path)];
+        const std::size_t in_recovery = recovery_events(recovering);
+        const std::size_t reach = rng() % 2 == 0 && in_recovery > 0 ? in_recovery : recovering.size();
+        const std::size_t cut = rng() % (reach + 1);
+        for (std::size_t i = 0; i < cut; ++i) again.take(recovering[i]);
+        figures->recoveries_cut += cut < in_recovery;
+        again.write_state(crashed.path, rng);
+      }
+      if (std::getenv("PELKO_CRASH_KEEP")) {
+        std::filesystem::remove_all(std::getenv("PELKO_CRASH_KEEP"));
+        std::filesystem::copy(crashed.path, std::getenv("PELKO_CRASH_KEEP"), std::filesystem::copy_options::recursive);
+      }
       auto run = testing::run_whole("PELKO.CFG", crashed.path);
       ASSERT_EQ(run.exit_code, 0) << run.streams.out << run.streams.err;
       figures->put_back += run.streams.err.find("put back as they were") != std::string::npos;
@@ -232,8 +304,10 @@ void hunt(std::uint64_t seed, int states_per_point, bool log_apart, Figures* fig
         ASSERT_TRUE(old || done) << "the message at " << at << " is torn";
       }
       EXPECT_EQ(text, ref.after) << "the rerun squeezes what was left, and nothing else changed";
-      EXPECT_EQ(testing::logged_numbers(read_file(crashed / log)), ref.squeezed)
+      const std::string log_text = read_file(crashed / log);
+      EXPECT_EQ(testing::logged_numbers(log_text), ref.squeezed)
           << "exactly one entry for each squeezed message: " << run.streams.err;
+      EXPECT_TRUE(log_is_whole_text(log_text));
       EXPECT_FALSE(testing::file_exists(crashed / "PELKO.JNL"));
       if (::testing::Test::HasFailure()) return;
     }
@@ -245,17 +319,21 @@ TEST(CrashState, PowerLostAtAnyInstantLosesNoMessage) {
   const int states = setting("PELKO_CRASH_STATES", 2);
   Figures figures;
   for (int b = 0; b < bases && !HasFailure(); ++b)
-    hunt(1000 + static_cast<std::uint64_t>(b), states, /*log_apart=*/false, &figures);
-  std::printf("[ %d bases, %d crash points, %d crash states, %d of them with a group put back ]\n", bases,
-              figures.points, figures.states, figures.put_back);
+    hunt(1000 + static_cast<std::uint64_t>(b), states, /*log_apart=*/false, /*unit=*/512, &figures);
+  std::printf(
+      "[ 512-byte sectors: %d bases, %d crash points, %d crash states, %d of them with a group put back, %d with"
+      " the recovering run cut in its putting back ]\n",
+      bases, figures.points, figures.states, figures.put_back, figures.recoveries_cut);
 }
 
 TEST(CrashState, PowerLostAtAnyInstantLosesNoMessageWithTheLogInADirectoryOfItsOwn) {
   const int states = setting("PELKO_CRASH_STATES", 2);
   Figures figures;
-  hunt(2000, states, /*log_apart=*/true, &figures);
-  std::printf("[ %d crash points, %d crash states, %d of them with a group put back ]\n", figures.points,
-              figures.states, figures.put_back);
+  hunt(2000, states, /*log_apart=*/true, /*unit=*/4096, &figures);
+  std::printf(
+      "[ 4 KiB pages: %d crash points, %d crash states, %d of them with a group put back, %d with the"
+      " recovering run cut in its putting back ]\n",
+      figures.points, figures.states, figures.put_back, figures.recoveries_cut);
 }
 
 }  // namespace

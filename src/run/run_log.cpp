@@ -4,6 +4,7 @@
 
 #include "display/picture.h"
 #include "display/program_name.h"
+#include "platform/terminal.h"
 #include "platform/text_rules.h"
 #include "run/console_output.h"
 #include "run/stop_places.h"
@@ -25,6 +26,35 @@ std::string pictured(std::string_view picture, std::initializer_list<std::int64_
   std::string text;
   (void)format_picture(picture, values, &text);  // the log's pictures all have fields
   return text;
+}
+
+// NUL bytes at the log's end are what a power cut leaves where the file grew
+// and its last lines never reached the disk: no run writes them. They are
+// cut off, so that the log stays text. (A group's journal names a log length
+// that was on the disk before the group began: no NUL lies before it.)
+// Returns the log's size without them.
+std::uint64_t cut_trailing_nuls(RunState& run, std::uint64_t size) {
+  constexpr std::size_t kChunk = 4096;
+  char chunk[kChunk];
+  std::uint64_t end = size;
+  while (end > 0) {
+    const std::uint64_t from = end > kChunk ? end - kChunk : 0;
+    std::size_t got = 0;
+    stop_on_file_error(read_at(run.log_file, from, chunk, static_cast<std::size_t>(end - from), &got),
+                       place::kReadLogTail, "reading", run.log_file);
+    if (got != end - from) break;  // shorter than it was a moment ago: left as it is
+    std::size_t k = got;
+    while (k > 0 && chunk[k - 1] == '\0') --k;
+    end = from + k;
+    if (k > 0) break;
+  }
+  if (end == size) return size;
+  stop_on_file_error(truncate_file(run.log_file, end), place::kReadLogTail, "cutting", run.log_file);
+  add_closing_line(run, cp437_text(run.log_file.name) + " (" + run.log_file.host_path + ") ended in " +
+                            std::to_string(size - end) +
+                            " NUL bytes, where a power cut left the file longer than what reached the disk:"
+                            " they were cut off");
+  return end;
 }
 
 }  // namespace
@@ -50,6 +80,9 @@ void open_log(RunState& run) {
   stop_on_file_error(file_size(run.log_file, &size), place::kReadLogTail, "reading", run.log_file);
   run.log_position = size;
   if (size == 0 || !run.log_file.can_read) return;
+  size = cut_trailing_nuls(run, size);
+  run.log_position = size;
+  if (size == 0) return;
   const std::uint64_t from = size > kCtrlZScan ? size - kCtrlZScan : 0;
   char tail[kCtrlZScan];
   std::size_t got = 0;

@@ -212,6 +212,18 @@ TEST(WholeRun, TheLogIsAppendedFromItsCtrlZ) {
   ASSERT_EQ(run_whole("pelko.cfg", dir.path).exit_code, kExitNormal);
   EXPECT_EQ(read_file(dir / "PELKO.LOG"),
             std::string(10, 'x') + empty_run + std::string(100 - (empty_run.size() - 1), 'z'));
+
+  // NULs at its end, where a power cut left the file longer than the lines
+  // that reached the disk (more than one read's worth of them, and a log of
+  // nothing else), are cut off and told of; a NUL inside the text stays.
+  for (const std::string& text : {std::string("x\r\n"), std::string("x\0y\r\n"), std::string()}) {
+    SCOPED_TRACE(text.size());
+    testing::write_file(dir / "PELKO.LOG", text + std::string(5000, '\0'));
+    const auto run = run_whole("pelko.cfg", dir.path);
+    ASSERT_EQ(run.exit_code, kExitNormal);
+    EXPECT_EQ(read_file(dir / "PELKO.LOG"), text + empty_run);
+    EXPECT_NE(run.streams.err.find("ended in 5000 NUL bytes"), std::string::npos) << run.streams.err;
+  }
 }
 
 TEST(WholeRun, SubjectControlBytesAreQuestionMarksInTheLog) {
