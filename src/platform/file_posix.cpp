@@ -177,14 +177,17 @@ int write_at(File& file, std::uint64_t position, const void* data, std::size_t s
     }
     if (n < 0) {
       if (errno == EINTR) continue;
+      file.unflushed += done;  // what reached the file must be flushed all the same
       if (done == 0) return refuse(file, map_host_error(errno, IoOp::kWrite), errno);
       return refuse(file, kDiskFull,
                     "only " + std::to_string(done) + " of " + std::to_string(size) +
                         " bytes could be written: " + std::strerror(errno));
     }
-    if (n == 0)
+    if (n == 0) {
+      file.unflushed += done;
       return refuse(file, kDiskFull,
                     "only " + std::to_string(done) + " of " + std::to_string(size) + " bytes could be written");
+    }
     record_io(IoEvent::Kind::kWrite, file.host_path, position + done,
               std::string_view(reinterpret_cast<const char*>(bytes) + done, static_cast<std::size_t>(n)));
     done += static_cast<std::size_t>(n);

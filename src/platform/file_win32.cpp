@@ -226,14 +226,17 @@ int write_at(File& file, std::uint64_t position, const void* data, std::size_t s
       code = GetLastError();
     }
     if (code != 0) {
+      file.unflushed += done;  // what reached the file must be flushed all the same
       if (done == 0) return refuse(file, map_host_error(code, IoOp::kWrite), code);
       return refuse(file, kDiskFull,
                     "only " + std::to_string(done) + " of " + std::to_string(size) +
                         " bytes could be written: " + words_for(code));
     }
-    if (n == 0)
+    if (n == 0) {
+      file.unflushed += done;
       return refuse(file, kDiskFull,
                     "only " + std::to_string(done) + " of " + std::to_string(size) + " bytes could be written");
+    }
     record_io(IoEvent::Kind::kWrite, file.host_path, position + done, std::string_view(bytes + done, n));
     done += n;
   }

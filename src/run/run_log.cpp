@@ -30,8 +30,7 @@ std::string pictured(std::string_view picture, std::initializer_list<std::int64_
 
 // NUL bytes at the log's end are what a power cut leaves where the file grew
 // and its last lines never reached the disk: no run writes them. They are
-// cut off, so that the log stays text. (A group's journal names a log length
-// that was on the disk before the group began: no NUL lies before it.)
+// cut off before the run's banner, so that the log stays text.
 // Returns the log's size without them.
 std::uint64_t cut_trailing_nuls(RunState& run, std::uint64_t size) {
   constexpr std::size_t kChunk = 4096;
@@ -80,9 +79,6 @@ void open_log(RunState& run) {
   stop_on_file_error(file_size(run.log_file, &size), place::kReadLogTail, "reading", run.log_file);
   run.log_position = size;
   if (size == 0 || !run.log_file.can_read) return;
-  size = cut_trailing_nuls(run, size);
-  run.log_position = size;
-  if (size == 0) return;
   const std::uint64_t from = size > kCtrlZScan ? size - kCtrlZScan : 0;
   char tail[kCtrlZScan];
   std::size_t got = 0;
@@ -103,6 +99,11 @@ int write_pending_banner(RunState& run) {
 }
 
 void write_banner(RunState& run) {
+  // Only now is the log known to be no file of the base, and a group that a
+  // stopped run left put back.
+  std::uint64_t size = 0;
+  stop_on_file_error(file_size(run.log_file, &size), place::kReadLogTail, "reading", run.log_file);
+  if (run.log_position == size && size > 0 && run.log_file.can_read) run.log_position = cut_trailing_nuls(run, size);
   stop_on_file_error(write_pending_banner(run), place::kWriteBanner, "writing to", run.log_file);
 }
 

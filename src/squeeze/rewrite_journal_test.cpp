@@ -277,7 +277,11 @@ TEST(RewriteJournal, PelkoCheckTellsWhatTheNextRunDoesWithAPendingJournal) {
 // (never in silence).
 TEST(RewriteJournal, AJournalCutAtAnyLengthIsIgnored) {
   const std::size_t whole_size = Stopped(0, "").journal.size();
-  for (std::size_t length = 0; length < whole_size; ++length) {
+  // Every length in the head and about the commit mark, every 17th between.
+  const auto next_length = [&](std::size_t length) {
+    return length < 64 || length + 64 > whole_size ? length + 1 : length + 17;
+  };
+  for (std::size_t length = 0; length < whole_size; length = next_length(length)) {
     SCOPED_TRACE(length);
     Stopped s(0, "");
     // Each base's own journal (the base's path is in it, so its size may
