@@ -205,12 +205,13 @@ int read_journal(File& journal, std::string* bytes, JournalContents* contents, J
   for (std::uint32_t i = 0; i < count && !in.failed; ++i) {
     JournalMessage m;
     m.text_offset = in.fixed64();
-    const std::uint32_t size = in.fixed32(), entry_size = in.fixed32();
+    const std::uint32_t extent_size = in.fixed32(), entry_size = in.fixed32();
     m.run_count = in.fixed32();
-    if (size == 0 || size > kLargestExtent) return 0;
+    if (extent_size == 0 || extent_size > kLargestExtent) return 0;
     m.entry = in.take(entry_size);
-    m.runs = in.take(std::uint64_t{kRunSize} * m.run_count).data();
-    m.old_extent = in.take(size);
+    const std::string_view runs = in.take(static_cast<std::uint64_t>(kRunSize) * m.run_count);
+    m.runs = runs.data();
+    m.old_extent = in.take(extent_size);
     std::string new_extent;
     if (!in.failed && !new_extent_of(m, &new_extent)) return 0;
     group->messages.push_back(m);
