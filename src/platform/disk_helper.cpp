@@ -19,6 +19,12 @@ void serve(DiskHelper& h) {
       case DiskHelper::Task::Kind::kWriteback: start_writeback(*task.file, task.from, task.to); break;
       case DiskHelper::Task::Kind::kFlush: error = sync_file(*task.file); break;
       case DiskHelper::Task::Kind::kErase: {
+        // Marks are cleared only once what they guard is on the disk: after
+        // a failed flush they stay.
+        lock.lock();
+        const bool failed_before = h.error != 0;
+        lock.unlock();
+        if (failed_before) break;
         static constexpr char kZeros[64] = {};
         for (std::uint64_t at = task.from; at < task.to && error == 0; at += sizeof kZeros)
           error = write_at(*task.file, at, kZeros,

@@ -53,7 +53,8 @@ void start_disk_helper(DiskHelper& helper);
 void ask_writeback(DiskHelper& helper, File& file, std::uint64_t from, std::uint64_t to);
 
 // Asks for `file` to be flushed, or for bytes [from, to) of it to be
-// overwritten with zeros (not flushed), in the order asked.
+// overwritten with zeros (not flushed), in the order asked. Once a flush or
+// an erasure has failed, no erasure is made until the failure is taken.
 void ask_flush(DiskHelper& helper, File& file);
 void ask_erase(DiskHelper& helper, File& file, std::uint64_t from, std::uint64_t to);
 

@@ -116,34 +116,40 @@ TEST(WriteOrder, EveryStepWaitsForWhatItReliesOnToBeOnTheDisk) {
   EXPECT_EQ(first_out_of_order(clean.events, /*left_journal=*/false), "");
 
   // Runs stopped by a write that fails half done, at every write in turn,
-  // and the runs after them, which put the group back.
+  // or by a flush that fails, at every flush in turn, and the runs after
+  // them, which put the group back.
   int recoveries = 0;
-  for (long n = 1; n <= counting.done[static_cast<int>(IoKind::kWrite)]; ++n) {
-    SCOPED_TRACE("write " + std::to_string(n) + " fails");
-    testing::ScratchDir dir;
-    testing::copy_files(base.path, dir.path);
-    FaultInjection fault;
-    fault.kind = IoKind::kWrite;
-    fault.nth = n;
-    fault.short_write = true;
-    const Recorded stopped = run_recorded(dir.path, &fault);
-    EXPECT_NE(stopped.exit_code, 0);
-    EXPECT_EQ(first_out_of_order(stopped.events, /*left_journal=*/false), "");
-    const bool left = testing::file_exists(dir / "PELKO.JNL");
-    const Recorded next = run_recorded(dir.path);
-    EXPECT_EQ(next.exit_code, 0);
-    EXPECT_EQ(first_out_of_order(next.events, left), "");
-    for (const IoEvent& e : next.events) {
-      if (left && role_of(e.path) == Role::kBase && e.kind == IoEvent::Kind::kWrite) {
-        ++recoveries;
-        break;
+  for (const IoKind kind : {IoKind::kWrite, IoKind::kSync}) {
+    for (long n = 1; n <= counting.done[static_cast<int>(kind)]; ++n) {
+      SCOPED_TRACE((kind == IoKind::kWrite ? "write " : "flush ") + std::to_string(n) + " fails");
+      testing::ScratchDir dir;
+      testing::copy_files(base.path, dir.path);
+      FaultInjection fault;
+      fault.kind = kind;
+      fault.nth = n;
+      fault.short_write = true;
+      const Recorded stopped = run_recorded(dir.path, &fault);
+      EXPECT_NE(stopped.exit_code, 0);
+      EXPECT_EQ(first_out_of_order(stopped.events, /*left_journal=*/false), "");
+      const bool left = testing::file_exists(dir / "PELKO.JNL");
+      const Recorded next = run_recorded(dir.path);
+      EXPECT_EQ(next.exit_code, 0);
+      EXPECT_EQ(first_out_of_order(next.events, left), "");
+      for (const IoEvent& e : next.events) {
+        if (left && role_of(e.path) == Role::kBase && e.kind == IoEvent::Kind::kWrite) {
+          ++recoveries;
+          break;
+        }
       }
+      if (HasFailure()) return;
     }
-    if (HasFailure()) return;
   }
   EXPECT_GT(recoveries, 0);
-  std::printf("[ %d groups in a whole run; %ld failing writes, %d runs after them that put a group back ]\n", commits,
-              counting.done[static_cast<int>(IoKind::kWrite)], recoveries);
+  std::printf(
+      "[ %d groups in a whole run; %ld failing writes and %ld failing flushes, %d runs after them that put a"
+      " group back ]\n",
+      commits, counting.done[static_cast<int>(IoKind::kWrite)], counting.done[static_cast<int>(IoKind::kSync)],
+      recoveries);
 }
 
 }  // namespace
