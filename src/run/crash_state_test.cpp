@@ -11,7 +11,9 @@
 // once, the log whole text, and nothing else changed.
 //
 // PELKO_CRASH_BASES and PELKO_CRASH_STATES make the hunt longer
-// (scripts/crash-test).
+// (scripts/crash-test); PELKO_CRASH_KEEP=DIR keeps a copy of each state
+// before the run that is checked, so that the last one is there after a
+// failure.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,5 +1,6 @@
 #include "run/run_log.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "display/picture.h"
@@ -28,32 +29,40 @@ std::string pictured(std::string_view picture, std::initializer_list<std::int64_
   return text;
 }
 
-// NUL bytes at the log's end are what a power cut leaves where the file grew
-// and its last lines never reached the disk: no run writes them. They are
-// cut off before the run's banner, so that the log stays text.
-// Returns the log's size without them.
-std::uint64_t cut_trailing_nuls(RunState& run, std::uint64_t size) {
-  constexpr std::size_t kChunk = 4096;
-  char chunk[kChunk];
-  std::uint64_t end = size;
-  while (end > 0) {
-    const std::uint64_t from = end > kChunk ? end - kChunk : 0;
-    std::size_t got = 0;
-    stop_on_file_error(read_at(run.log_file, from, chunk, static_cast<std::size_t>(end - from), &got),
-                       place::kReadLogTail, "reading", run.log_file);
-    if (got != end - from) break;  // shorter than it was a moment ago: left as it is
-    std::size_t k = got;
-    while (k > 0 && chunk[k - 1] == '\0') --k;
-    end = from + k;
-    if (k > 0) break;
-  }
-  if (end == size) return size;
+// NUL bytes near the log's end are what a power cut leaves where the file
+// grew and some of its last sectors never reached the disk: no run writes
+// them. Before the run's banner (a group's entries are put right before
+// this) the torn end is cut off, from the line that holds the first NUL on,
+// so that the log stays whole lines of text; a part of a line alone is
+// ended instead. A message entry behind a NUL is never cut: the log is then
+// left as it is. Returns the log's size.
+std::uint64_t cut_torn_end(RunState& run, std::uint64_t size) {
+  constexpr std::uint64_t kLook = 8192;  // far more than a run writes between two flushes of the log
+  const std::uint64_t from = size > kLook ? size - kLook : 0;
+  std::string tail(static_cast<std::size_t>(size - from), '\0');
+  std::size_t got = 0;
+  stop_on_file_error(read_at(run.log_file, from, tail.data(), tail.size(), &got), place::kReadLogTail, "reading",
+                     run.log_file);
+  if (got != tail.size()) return size;  // shorter than it was a moment ago: left as it is
+  const std::size_t first_nul = tail.find('\0');
+  if (first_nul == std::string::npos || tail.find("Msg: ", first_nul) != std::string::npos) return size;
+  const std::size_t line_end = tail.rfind('\n', first_nul);
+  const bool line_open = line_end == std::string::npos && from > 0;
+  const std::uint64_t end = from + (line_end == std::string::npos ? (line_open ? first_nul : 0) : line_end + 1);
+  const std::uint64_t nuls = static_cast<std::uint64_t>(std::count(tail.begin(), tail.end(), '\0'));
   stop_on_file_error(truncate_file(run.log_file, end), place::kReadLogTail, "cutting", run.log_file);
-  add_closing_line(run, cp437_text(run.log_file.name) + " (" + run.log_file.host_path + ") ended in " +
-                            std::to_string(size - end) +
-                            " NUL bytes, where a power cut left the file longer than what reached the disk:"
-                            " they were cut off");
-  return end;
+  std::string told = " the " + std::to_string(size - end) + " bytes from the line that holds the first were cut off";
+  std::uint64_t kept = end;
+  if (line_open) {
+    stop_on_file_error(write_at(run.log_file, end, kLineEnd.data(), kLineEnd.size()), place::kReadLogTail, "writing to",
+                       run.log_file);
+    kept += kLineEnd.size();
+    told = " the " + std::to_string(size - end) + " bytes from the first were cut off, and the line ended";
+  }
+  add_closing_line(run, cp437_text(run.log_file.name) + " (" + run.log_file.host_path + ") ended in a part with " +
+                            std::to_string(nuls) +
+                            " NUL bytes, where a power cut left sectors that never reached the disk:" + told);
+  return kept;
 }
 
 }  // namespace
@@ -103,7 +112,7 @@ void write_banner(RunState& run) {
   // stopped run left put back.
   std::uint64_t size = 0;
   stop_on_file_error(file_size(run.log_file, &size), place::kReadLogTail, "reading", run.log_file);
-  if (run.log_position == size && size > 0 && run.log_file.can_read) run.log_position = cut_trailing_nuls(run, size);
+  if (run.log_position == size && size > 0 && run.log_file.can_read) run.log_position = cut_torn_end(run, size);
   stop_on_file_error(write_pending_banner(run), place::kWriteBanner, "writing to", run.log_file);
 }
 

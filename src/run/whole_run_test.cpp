@@ -213,16 +213,31 @@ TEST(WholeRun, TheLogIsAppendedFromItsCtrlZ) {
   EXPECT_EQ(read_file(dir / "PELKO.LOG"),
             std::string(10, 'x') + empty_run + std::string(100 - (empty_run.size() - 1), 'z'));
 
-  // NULs at its end, where a power cut left the file longer than the lines
-  // that reached the disk (more than one read's worth of them, and a log of
-  // nothing else), are cut off and told of; a NUL inside the text stays.
-  for (const std::string& text : {std::string("x\r\n"), std::string("x\0y\r\n"), std::string()}) {
-    SCOPED_TRACE(text.size());
-    testing::write_file(dir / "PELKO.LOG", text + std::string(5000, '\0'));
+  // A torn end, where a power cut left sectors of the log's last lines that
+  // never reached the disk (NULs): cut off from the line that holds the
+  // first NUL, so that every line is whole; a part of a line longer than
+  // what is looked at is ended instead; a NUL further back stays, and so
+  // does the log when a message entry follows a NUL.
+  const std::string nuls(600, '\0');
+  const std::string entry = "Msg: 00001  Subj: x\r\n";
+  const struct {
+    std::string log, kept;
+  } torn_logs[] = {
+      {"x\r\n" + nuls, "x\r\n"},
+      {"x\r\nProcessed 1" + nuls + "    7,885 bytes removed\r\n\r\n", "x\r\n"},
+      {nuls, ""},
+      {std::string(9000, 'x') + nuls, std::string(9000, 'x') + "\r\n"},
+      {"x" + nuls + std::string(9000, 'y') + "\r\n", "x" + nuls + std::string(9000, 'y') + "\r\n"},
+      {"x\r\n" + nuls + entry, "x\r\n" + nuls + entry},
+  };
+  for (const auto& c : torn_logs) {
+    SCOPED_TRACE(c.log.size());
+    testing::write_file(dir / "PELKO.LOG", c.log);
     const auto run = run_whole("pelko.cfg", dir.path);
     ASSERT_EQ(run.exit_code, kExitNormal);
-    EXPECT_EQ(read_file(dir / "PELKO.LOG"), text + empty_run);
-    EXPECT_NE(run.streams.err.find("ended in 5000 NUL bytes"), std::string::npos) << run.streams.err;
+    EXPECT_EQ(read_file(dir / "PELKO.LOG"), c.kept + empty_run);
+    EXPECT_EQ(run.streams.err.find("NUL bytes, where a power cut") != std::string::npos, c.kept != c.log)
+        << run.streams.err;
   }
 }
 
