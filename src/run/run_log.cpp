@@ -46,9 +46,10 @@ std::uint64_t cut_torn_end(RunState& run, std::uint64_t size) {
   if (got != tail.size()) return size;  // shorter than it was a moment ago: left as it is
   const std::size_t first_nul = tail.find('\0');
   if (first_nul == std::string::npos || tail.find("Msg: ", first_nul) != std::string::npos) return size;
-  const std::size_t line_end = tail.rfind('\n', first_nul);
-  const bool line_open = line_end == std::string::npos && from > 0;
-  const std::uint64_t end = from + (line_end == std::string::npos ? (line_open ? first_nul : 0) : line_end + 1);
+  const std::size_t last_line_end = tail.rfind('\n', first_nul);
+  const bool line_open = last_line_end == std::string::npos && from > 0;
+  const std::uint64_t end =
+      from + (last_line_end == std::string::npos ? (line_open ? first_nul : 0) : last_line_end + 1);
   const std::uint64_t nuls = static_cast<std::uint64_t>(std::count(tail.begin(), tail.end(), '\0'));
   stop_on_file_error(truncate_file(run.log_file, end), place::kReadLogTail, "cutting", run.log_file);
   std::string told = " the " + std::to_string(size - end) + " bytes from the line that holds the first were cut off";
