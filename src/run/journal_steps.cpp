@@ -224,6 +224,9 @@ void add_to_journal_group(RunState& run) {
     head.base_path = run.base_path;
     head.log = run.log_identity;
     head.log_length = run.log_position;
+    // Room for the whole group at once: a string that doubles would hold
+    // twice the group's bytes at its end.
+    run.group_journal.bytes.reserve(run.group_limit + kGroupSlack);
     begin_group(head, &run.group_journal);
   }
   add_to_group(run.current.text_offset, run.text, run.line_table, run.log_entry, &run.group_journal);

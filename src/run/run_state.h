@@ -84,9 +84,11 @@ struct CheckPlan {
   std::int64_t suggested_removed = 0;
 };
 
-// A group's journal stays below this (some 1,500 messages), so that the
+// A group's journal stays below this (some 900 messages), so that the
 // run's memory stays small.
 inline constexpr std::size_t kGroupJournalBytes = 4u << 20;
+// What a group's journal may pass its limit by: the last message's record.
+inline constexpr std::size_t kGroupSlack = 64u << 10;
 
 struct RunState {
   // What the run was started with.

@@ -5,6 +5,7 @@
 
 #include "platform/coding.h"
 #include "platform/error_numbers.h"
+#include "squeeze/header_record.h"
 
 namespace pelko {
 namespace {
@@ -207,7 +208,8 @@ int read_journal(File& journal, std::string* bytes, JournalContents* contents, J
     m.text_offset = in.fixed64();
     const std::uint32_t extent_size = in.fixed32(), entry_size = in.fixed32();
     m.run_count = in.fixed32();
-    if (extent_size == 0 || extent_size > kLargestExtent) return 0;
+    // No text lies where a text offset cannot reach.
+    if (extent_size == 0 || extent_size > kLargestExtent || m.text_offset >= kFirstBadTextOffset) return 0;
     m.entry = in.take(entry_size);
     const std::string_view runs = in.take(static_cast<std::uint64_t>(kRunSize) * m.run_count);
     m.runs = runs.data();
@@ -222,19 +224,24 @@ int read_journal(File& journal, std::string* bytes, JournalContents* contents, J
 }
 
 bool new_extent_of(const JournalMessage& m, std::string* new_extent) {
+  // No kept run: every line was dropped, and the extent is NULs only. Else
+  // the kept lines leave room for at least one NUL.
   std::string& out = *new_extent;
-  out.assign(kMarkerLine);
-  out.push_back('\r');
+  out.clear();
+  const std::uint64_t size = m.old_extent.size();
+  if (m.run_count > 0) {
+    out.assign(kMarkerLine);
+    out.push_back('\r');
+    if (out.size() >= size) return false;
+  }
   for (std::uint32_t i = 0; i < m.run_count; ++i) {
     const std::uint64_t start = decode_fixed32(m.runs + kRunSize * i),
                         length = decode_fixed32(m.runs + kRunSize * i + 4);
-    if (start > m.old_extent.size() || length > m.old_extent.size() - start ||
-        out.size() + length + 1 > m.old_extent.size())
-      return false;
+    if (start > size || length > size - start || out.size() + length + 1 >= size) return false;
     out.append(m.old_extent.substr(start, length));
     out.push_back('\r');
   }
-  out.append(m.old_extent.size() - out.size(), '\0');
+  out.append(size - out.size(), '\0');
   return true;
 }
 

@@ -143,6 +143,32 @@ TEST(RewriteJournal, ARewriteCutAtAnyByteIsPutBack) {
   }
 }
 
+// A text whose every line is dropped becomes NULs only, no marker line: a
+// stop that left it so (or half so) is put back like any other.
+TEST(RewriteJournal, AMessageWhoseEveryLineWasDroppedIsPutBack) {
+  const std::vector<testing::FixtureMessage> base = {{.number = 1, .text = "Path: a\rX-Mailer: m" + kNul}, kBase[1]};
+  testing::ScratchDir clean_dir;
+  testing::write_base(clean_dir.path, base);
+  const std::string before = read_file(clean_dir / "MSG.BBS");
+  ASSERT_EQ(testing::run_whole("pelko.cfg", clean_dir.path).exit_code, 0);
+  const std::string after = read_file(clean_dir / "MSG.BBS");
+  ASSERT_EQ(after.substr(0, base[0].text.size()), std::string(base[0].text.size(), '\0'));
+  for (const std::size_t cut : {base[0].text.size(), std::size_t{5}}) {
+    SCOPED_TRACE(cut);
+    testing::ScratchDir dir;
+    testing::write_base(dir.path, base);
+    testing::write_file(dir / "PELKO.LOG", "");
+    testing::write_file(dir / "PELKO.JNL", testing::group_journal(dir.path, base, {"Path:", "X-Mailer:"}, {"", ""}, 0));
+    std::string text = before;
+    text.replace(0, cut, after.substr(0, cut));  // the first text rewritten, wholly or in part
+    testing::write_file(dir / "MSG.BBS", text);
+    auto run = testing::run_whole("pelko.cfg", dir.path);
+    EXPECT_EQ(run.exit_code, 0) << run.streams.err;
+    EXPECT_NE(run.streams.err.find("put back as they were"), std::string::npos) << run.streams.err;
+    EXPECT_EQ(read_file(dir / "MSG.BBS"), after);
+  }
+}
+
 // A message that a stopped run's group left neither old nor rewritten was
 // changed since: the run leaves it as it is, never squeezes it, names it in
 // a line of its own and ends with an exit code that is not 0; pelko-check
