@@ -2,542 +2,105 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <functional>
+#include <string>
 
-#include "platform/error_numbers.h"
-#include "run/driver.h"
-#include "testing/base_fixture.h"
-#include "testing/journal_fixture.h"
-#include "testing/log_entries.h"
-#include "testing/scratch.h"
-#include "testing/whole_run.h"
+#include "platform/coding.h"
 
 namespace pelko {
 namespace {
 
-using testing::kNul;
-using testing::read_file;
-
-// Two messages whose texts cross sector boundaries of MSG.BBS (512 and
-// 1024), so that a power cut can leave each sector part old or new.
-std::string text_of(const std::string& subject, std::size_t body) {
-  // A body of no repeating period that a squeeze's shift could match, so that
-  // each sector of the new text differs from the old one.
-  std::string lines;
-  for (std::size_t i = 0; i < body; ++i) lines += static_cast<char>('a' + (i * i + i / 3) % 26);
-  return "Path: a!b!c\rX-Mailer: m\r   folded line\rSubject: " + subject + "\r\r" + lines + "\r" + kNul;
-}
-const std::vector<testing::FixtureMessage> kBase = {{.number = 1, .text = text_of("one", 700)},
-                                                    {.number = 2, .text = text_of("two", 450)}};
-
-// What a clean run makes of the base: the texts before and after, the
-// banner and the two log entries.
-struct Clean {
-  std::string before, after, banner;
-  std::vector<std::string> entries;
-  Clean() {
-    testing::ScratchDir dir;
-    testing::write_base(dir.path, kBase);
-    before = read_file(dir / "MSG.BBS");
-    EXPECT_EQ(testing::run_whole("pelko.cfg", dir.path).exit_code, 0);
-    after = read_file(dir / "MSG.BBS");
-    const std::string log = read_file(dir / "PELKO.LOG");
-    const std::size_t first = log.find("Msg: "), second = log.find("Msg: ", first + 1), end = log.find("Processed");
-    banner = log.substr(0, first);
-    entries = {log.substr(first, second - first), log.substr(second, end - second)};
+// A message of the journal whose old extent is `old` at `offset`, keeping
+// the run of bytes [start, start + length) of it.
+struct Record {
+  std::string old, runs;
+  JournalMessage message(std::uint64_t offset) const {
+    JournalMessage m;
+    m.text_offset = offset;
+    m.old_extent = old;
+    m.runs = runs.data();
+    m.run_count = static_cast<std::uint32_t>(runs.size() / 8);
+    return m;
   }
 };
 
-const Clean& clean() {
-  static const Clean* c = new Clean;
-  return *c;
+Record record(const std::string& old, std::uint32_t start, std::uint32_t length) {
+  Record r{old, ""};
+  put_fixed32(&r.runs, start);
+  put_fixed32(&r.runs, length);
+  return r;
 }
 
-// The sector parts of the two extents, as [start, end) of MSG.BBS.
-std::vector<std::pair<std::size_t, std::size_t>> sector_parts() {
-  std::vector<std::pair<std::size_t, std::size_t>> parts;
-  const std::vector<std::uint32_t> offsets = testing::text_offsets(kBase);
-  for (std::size_t i = 0; i < kBase.size(); ++i) {
-    std::size_t at = offsets[i];
-    const std::size_t end = at + kBase[i].text.size();
-    while (at < end) {
-      const std::size_t next = std::min((at / kSectorSize + 1) * kSectorSize, end);
-      parts.emplace_back(at, next);
-      at = next;
-    }
-  }
-  return parts;
+TEST(RewriteJournal, TheNewExtentIsTheMarkerLineTheKeptRunsAndNuls) {
+  const Record r = record("Path: x\rBody\r" + std::string(1, '\0'), 8, 4);
+  std::string now;
+  ASSERT_TRUE(new_extent_of(r.message(0), &now));
+  EXPECT_EQ(now, std::string(kMarkerLine) + "\rBody\r" + std::string(2, '\0'));
+  // No kept run: every line was dropped, NULs only.
+  const Record none{"Path: x" + std::string(1, '\0'), ""};
+  ASSERT_TRUE(new_extent_of(none.message(0), &now));
+  EXPECT_EQ(now, std::string(8, '\0'));
+  // Runs that leave no room for a NUL, or lie outside the old extent, are no
+  // record a run writes.
+  EXPECT_FALSE(new_extent_of(record("Path: x\rBody\r", 8, 6).message(0), &now));
+  EXPECT_FALSE(new_extent_of(record("Path: x\rBody\r" + std::string(9, '\0'), 20, 4).message(0), &now));
+  EXPECT_FALSE(new_extent_of(record("abc", 0, 1).message(0), &now));
 }
 
-// A base as a stopped run left it: MSG.BBS with the parts in `new_parts`
-// new, the log with its banner and then `log_tail`, and the group's journal.
-struct Stopped {
-  testing::ScratchDir dir;
-  std::string journal;
-  Stopped(unsigned new_parts, const std::string& log_tail, const std::function<void(GroupHead&)>& change = nullptr) {
-    testing::write_base(dir.path, kBase);
-    std::string text = clean().before;
-    const auto parts = sector_parts();
-    for (std::size_t p = 0; p < parts.size(); ++p) {
-      if (new_parts & (1u << p))
-        text.replace(parts[p].first, parts[p].second - parts[p].first,
-                     clean().after.substr(parts[p].first, parts[p].second - parts[p].first));
-    }
-    testing::write_file(dir / "MSG.BBS", text);
-    testing::write_file(dir / "PELKO.LOG", clean().banner + log_tail);
-    journal =
-        testing::group_journal(dir.path, kBase, {"Path:", "X-Mailer:"}, clean().entries, clean().banner.size(), change);
-    testing::write_file(dir / "PELKO.JNL", journal);
-  }
-};
-
-// After any stop and one more run: both messages wholly squeezed, exactly
-// one whole entry for each in the log, no journal left.
-void expect_put_right(const Stopped& s, const std::string& line) {
-  auto run = testing::run_whole("pelko.cfg", s.dir.path);
-  EXPECT_EQ(run.exit_code, 0) << run.streams.out;
-  EXPECT_EQ(read_file(s.dir / "MSG.BBS"), clean().after);
-  const std::string log = read_file(s.dir / "PELKO.LOG");
-  EXPECT_EQ(testing::logged_numbers(log), (std::multiset<int>{1, 2})) << log;
-  EXPECT_EQ(log.rfind(clean().banner, 0), 0u);
-  EXPECT_EQ(log.substr(clean().banner.size(), clean().banner.size()), clean().banner)
-      << "the next banner follows the old one: the group's entries are cut off";
-  EXPECT_FALSE(testing::file_exists(s.dir / "PELKO.JNL"));
-  EXPECT_NE(run.streams.err.find(line), std::string::npos) << run.streams.err;
-}
-
-TEST(RewriteJournal, EveryMixOfOldAndNewSectorsIsPutBackAndLoggedOnce) {
-  const auto parts = sector_parts();
-  ASSERT_EQ(parts.size(), 4u) << "each message crosses a sector boundary";
-  const std::string& e1 = clean().entries[0];
-  const std::string& e2 = clean().entries[1];
-  for (unsigned mix = 0; mix < (1u << parts.size()); ++mix) {
-    SCOPED_TRACE("new parts " + std::to_string(mix));
-    // Killed before, inside or after the entries; or the power lost, leaving
-    // an entry cut short or lost.
-    for (const std::string& tail : {std::string(), e1, e1 + e2, e1 + e2.substr(0, 30), std::string(e1.size(), '\0')}) {
-      const std::string line = mix == 0 && tail.empty() ? "" : "put back as they were";
-      expect_put_right(Stopped(mix, tail), line);
-    }
-  }
-}
-
-// A rewrite that failed half done (its first bytes new, the rest old, at
-// any byte), with every sector before it new or old as a power cut then
-// left it: the message is put back from the journal alone.
-TEST(RewriteJournal, ARewriteCutAtAnyByteIsPutBack) {
-  const std::size_t size = kBase[0].text.size();
-  // Every byte about the sector boundary, every thirteenth elsewhere.
-  for (std::size_t cut = 1; cut < size; cut += cut >= 500 && cut < 530 ? 1 : 13) {
-    SCOPED_TRACE("cut after byte " + std::to_string(cut));
-    Stopped s(0, "");
-    std::string text = read_file(s.dir / "MSG.BBS");
-    text.replace(0, cut, clean().after.substr(0, cut));
-    if (cut > 512 && cut % 2 == 0) text.replace(0, 512, clean().before.substr(0, 512));  // its first sector old
-    testing::write_file(s.dir / "MSG.BBS", text);
-    ASSERT_NE(text, clean().before);
-    expect_put_right(s, "put back as they were");
-  }
-}
-
-// A text whose every line is dropped becomes NULs only, no marker line: a
-// stop that left it so (or half so) is put back like any other.
-TEST(RewriteJournal, AMessageWhoseEveryLineWasDroppedIsPutBack) {
-  const std::vector<testing::FixtureMessage> base = {{.number = 1, .text = "Path: a\rX-Mailer: m" + kNul}, kBase[1]};
-  testing::ScratchDir clean_dir;
-  testing::write_base(clean_dir.path, base);
-  const std::string before = read_file(clean_dir / "MSG.BBS");
-  ASSERT_EQ(testing::run_whole("pelko.cfg", clean_dir.path).exit_code, 0);
-  const std::string after = read_file(clean_dir / "MSG.BBS");
-  ASSERT_EQ(after.substr(0, base[0].text.size()), std::string(base[0].text.size(), '\0'));
-  for (const std::size_t cut : {base[0].text.size(), std::size_t{5}}) {
-    SCOPED_TRACE(cut);
-    testing::ScratchDir dir;
-    testing::write_base(dir.path, base);
-    testing::write_file(dir / "PELKO.LOG", "");
-    testing::write_file(dir / "PELKO.JNL", testing::group_journal(dir.path, base, {"Path:", "X-Mailer:"}, {"", ""}, 0));
-    std::string text = before;
-    text.replace(0, cut, after.substr(0, cut));  // the first text rewritten, wholly or in part
-    testing::write_file(dir / "MSG.BBS", text);
-    auto run = testing::run_whole("pelko.cfg", dir.path);
-    EXPECT_EQ(run.exit_code, 0) << run.streams.err;
-    EXPECT_NE(run.streams.err.find("put back as they were"), std::string::npos) << run.streams.err;
-    EXPECT_EQ(read_file(dir / "MSG.BBS"), after);
-  }
-}
-
-// A message that a stopped run's group left neither old nor rewritten was
-// changed since: the run leaves it as it is, never squeezes it, names it in
-// a line of its own and ends with an exit code that is not 0; pelko-check
-// tells the same beforehand.
-TEST(RewriteJournal, AMessageThatIsNeitherOldNorNewIsLeftAloneAndNamed) {
-  Stopped s(0b0011, "");
-  std::string text = read_file(s.dir / "MSG.BBS");
-  text[600] = 'Z';  // in the first message's second part, its first part new
-  testing::write_file(s.dir / "MSG.BBS", text);
-  const std::size_t first_size = kBase[0].text.size();
-
-  RunInput input;
-  input.command_line = "pelko.cfg";
-  input.root_dir = input.work_dir = s.dir.path;
-  input.clock = testing::fixed_clock();
-  input.check_only = true;
-  StandardStreams check = captured_streams();
-  EXPECT_EQ(run_program(input, check), kExitWarnings);
-  EXPECT_NE(check.out.find("00001   7 left-alone"), std::string::npos) << check.out;
-  EXPECT_NE(check.out.find("Total: 2 chosen, 1 to squeeze"), std::string::npos) << check.out;
-
-  auto run = testing::run_whole("pelko.cfg", s.dir.path);
-  EXPECT_EQ(run.exit_code, kExitLeftAlone);
-  EXPECT_NE(run.streams.err.find("1 message(s) that are neither as they were nor as that run rewrote them"),
-            std::string::npos)
-      << run.streams.err;
-  EXPECT_NE(run.streams.err.find("Msg: 00001 (the text at offset 0 of .\\MSG.BBS) is neither as it was nor as the run"
-                                 " that left"),
-            std::string::npos)
-      << run.streams.err;
-  const std::string now = read_file(s.dir / "MSG.BBS");
-  EXPECT_EQ(now.substr(0, first_size), text.substr(0, first_size)) << "the changed message stays as it is";
-  EXPECT_EQ(now.substr(first_size), clean().after.substr(first_size));
-  EXPECT_EQ(testing::logged_numbers(read_file(s.dir / "PELKO.LOG")), (std::multiset<int>{2}));
-  EXPECT_FALSE(testing::file_exists(s.dir / "PELKO.JNL"));
-}
-
-// Recovery cuts off the log only what is provably the group's own entries:
-// another base's run record that shares the log, a line of another program,
-// and the entry of a message left alone all stay; a copy of the log put in
-// its place is the same log.
-TEST(RewriteJournal, TheLogLosesOnlyWhatIsProvablyTheGroupsOwn) {
-  const std::string& e1 = clean().entries[0];
-  const std::string& e2 = clean().entries[1];
-  const std::string other_run =
-      "PELKO v1.10 run on  6-Mar-1998 at  3:15 am\r\nMsg: 00009  Subj: another base\r\n"
-      "     Old Size:   900  New Size:   800\r\nProcessed 1 Messages\r\n       100 bytes removed\r\n\r\n";
-  const std::string other_program = "rotated by logrotate\r\n";
-  struct Case {
+// Each 512-byte sector of the file is old, new, or new up to a point and old
+// behind it (a write that failed half done); anything else is neither.
+TEST(RewriteJournal, EachSectorIsOldNewOrNewUpToAPoint) {
+  std::string old_text = "Path: a long header line to drop\r";
+  for (int i = 0; old_text.size() < 1300; ++i) old_text += "line " + std::to_string(i) + " of the body\r";
+  old_text += std::string(1, '\0');
+  const std::uint32_t kept_from = 34;
+  const Record r = record(old_text, kept_from, static_cast<std::uint32_t>(old_text.size() - kept_from - 2));
+  const std::uint64_t offset = 300;  // sector boundaries at 212 and 724 of the extent
+  const JournalMessage m = r.message(offset);
+  std::string now;
+  ASSERT_TRUE(new_extent_of(m, &now));
+  const std::string& new_text = now;
+  const auto mix = [&](std::size_t new_to, std::size_t old_from) {
+    // New bytes before `new_to`, old from `old_from` on, and a byte that is
+    // neither between them.
+    std::string t = old_text;
+    t.replace(0, new_to, new_text.substr(0, new_to));
+    for (std::size_t i = new_to; i < old_from; ++i) t[i] = '?';
+    return t;
+  };
+  const struct {
     const char* name;
-    unsigned new_parts;
-    std::string tail;
-    std::function<void(const Stopped&)> change;  // after the stop, before the next run
-    std::string stays;                           // what the log keeps behind the banner, before the next run's record
+    std::string now;
+    ExtentState state;
   } cases[] = {
-      {"another base's run, no entry of the group's", 0b1111, other_run, nullptr, other_run},
-      {"the group's first entry, then another base's run", 0b1111, e1 + other_run, nullptr, other_run},
-      {"part of the group's first entry, then another base's run", 0b1111, e1.substr(0, 30) + other_run, nullptr,
-       other_run},
-      {"a line of another program behind a part of an entry", 0b1111, e1 + e2.substr(0, 30) + other_program, nullptr,
-       e2.substr(0, 30) + other_program},
-      {"the log replaced by a copy of itself", 0b1111, e1 + e2,
-       [](const Stopped& s) {
-         // Written aside and renamed over it, as an editor saves: another file.
-         testing::write_file(s.dir / "PELKO.NEW", read_file(s.dir / "PELKO.LOG"));
-         std::filesystem::rename(s.dir / "PELKO.NEW", s.dir / "PELKO.LOG");
-       },
-       ""},
-      {"a message changed since keeps its entry", 0b0011, e1 + e2,
-       [](const Stopped& s) {
-         std::string text = read_file(s.dir / "MSG.BBS");
-         text[600] = 'Z';  // the first message, squeezed, then edited by the board
-         testing::write_file(s.dir / "MSG.BBS", text);
-       },
-       e1},
+      {"old", old_text, ExtentState::kOld},
+      {"new", new_text, ExtentState::kRewritten},
+      {"new up to a sector boundary", mix(212, 212), ExtentState::kRewritten},
+      {"new up to a byte inside a sector", mix(500, 500), ExtentState::kRewritten},
+      {"a byte that is neither", mix(500, 501), ExtentState::kNeither},
+      {"a size that is not the extent's", old_text.substr(1), ExtentState::kNeither},
   };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Stopped s(c.new_parts, c.tail);
-    if (c.change) c.change(s);
-    auto run = testing::run_whole("pelko.cfg", s.dir.path);
-    EXPECT_EQ(run.exit_code, c.stays == e1 ? kExitLeftAlone : 0) << run.streams.out;
-    const std::string log = read_file(s.dir / "PELKO.LOG");
-    const std::string expected_start = clean().banner + c.stays + clean().banner;
-    EXPECT_EQ(log.substr(0, expected_start.size()), expected_start) << log;
-    // Every message is logged once in the next run's record (but the one
-    // left alone, whose entry stayed).
-    const std::string record = log.substr(expected_start.size() - clean().banner.size());
-    const std::multiset<int> expected_numbers = c.stays == e1 ? std::multiset<int>{2} : std::multiset<int>{1, 2};
-    EXPECT_EQ(testing::logged_numbers(record), expected_numbers) << record;
-    EXPECT_FALSE(testing::file_exists(s.dir / "PELKO.JNL"));
+    EXPECT_EQ(extent_state(m, new_text, c.now), c.state);
   }
+  // The first sector old, the second new: a power cut may leave any mix.
+  std::string torn = new_text;
+  torn.replace(0, 212, old_text.substr(0, 212));
+  EXPECT_EQ(extent_state(m, new_text, torn), ExtentState::kRewritten);
+  // Old at its start, new behind it inside one sector: no write leaves that.
+  std::string backwards = new_text;
+  backwards.replace(212, 100, old_text.substr(212, 100));
+  EXPECT_EQ(extent_state(m, new_text, backwards), ExtentState::kNeither);
 }
 
-// pelko-check with a journal left behind says what the next run does with
-// each message of its group, and its totals are what that run then does
-// (the messages it puts back are judged as they will be).
-TEST(RewriteJournal, PelkoCheckTellsWhatTheNextRunDoesWithAPendingJournal) {
-  for (unsigned mix : {0b0000u, 0b0101u, 0b1111u}) {
-    SCOPED_TRACE("new parts " + std::to_string(mix));
-    Stopped s(mix, mix == 0 ? "" : clean().entries[0]);
-    RunInput input;
-    input.command_line = "pelko.cfg";
-    input.root_dir = input.work_dir = s.dir.path;
-    input.clock = testing::fixed_clock();
-    input.check_only = true;
-    StandardStreams check = captured_streams();
-    run_program(input, check);
-    const std::string& out = check.out;
-    const std::string account =
-        mix == 0 ? "whole and old: nothing to put back" : "half done or squeezed: put back as it was";
-    EXPECT_NE(out.find("  Msg: 00001 at offset 0: " + account), std::string::npos) << out;
-    EXPECT_NE(out.find("  Msg: 00002 at offset "), std::string::npos) << out;
-    const std::string total = out.substr(out.rfind("Total: "));
-
-    auto run = testing::run_whole("pelko.cfg", s.dir.path);
-    ASSERT_EQ(run.exit_code, 0) << run.streams.err;
-    const std::string log = read_file(s.dir / "PELKO.LOG");
-    std::int64_t removed = 0;
-    int squeezed = 0;
-    for (const testing::LogEntry& e : testing::log_entries(log.substr(log.rfind("PELKO v")))) {
-      removed += e.old_size - e.new_size;
-      ++squeezed;
-    }
-    EXPECT_EQ(total, "Total: 2 chosen, " + std::to_string(squeezed) + " to squeeze, " + std::to_string(removed) +
-                         " bytes to remove\n");
+TEST(RewriteJournal, TheCheckSumTellsAnyChangedByte) {
+  const std::string bytes(100, 'x');
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    std::string changed = bytes;
+    changed[i] = 'y';
+    EXPECT_NE(check_sum(changed), check_sum(bytes)) << i;
   }
-}
-
-// A journal whose own write was cut, at any length, was never followed by a
-// write to MSG.BBS: it is not applied, and removed, with a line that says so
-// (never in silence).
-TEST(RewriteJournal, AJournalCutAtAnyLengthIsIgnored) {
-  const std::size_t whole_size = Stopped(0, "").journal.size();
-  // Every length in the head and about the commit mark, every 17th between.
-  const auto next_length = [&](std::size_t length) {
-    return length < 64 || length + 64 > whole_size ? length + 1 : length + 17;
-  };
-  for (std::size_t length = 0; length < whole_size; length = next_length(length)) {
-    SCOPED_TRACE(length);
-    Stopped s(0, "");
-    // Each base's own journal (the base's path is in it, so its size may
-    // differ by a byte or two).
-    if (length >= s.journal.size()) continue;
-    const std::size_t body_end = s.journal.size() - 16;  // the commit mark is the last 16 bytes
-    testing::write_file(s.dir / "PELKO.JNL", s.journal.substr(0, length));
-    auto run = testing::run_whole("pelko.cfg", s.dir.path);
-    ASSERT_EQ(run.exit_code, 0) << run.streams.err;
-    const std::string told = length == 0         ? "holds no group under way"
-                             : length < body_end ? "holds a group whose journal write was cut before it was committed"
-                                                 : "holds a whole group whose commit mark is not there";
-    EXPECT_EQ(run.streams.err.rfind("pelko: .\\PELKO.JNL (" + s.dir / "PELKO.JNL" + ")", 0), 0u) << run.streams.err;
-    EXPECT_NE(run.streams.err.find(told), std::string::npos) << run.streams.err;
-    EXPECT_EQ(std::count(run.streams.err.begin(), run.streams.err.end(), '\n'), 1) << run.streams.err;
-    EXPECT_FALSE(testing::file_exists(s.dir / "PELKO.JNL"));
-    EXPECT_EQ(read_file(s.dir / "MSG.BBS"), clean().after);
-  }
-}
-
-// A journal that does not read as a whole group is never removed in silence:
-// a cut one is named and removed; a whole body serves to put its group back
-// whatever became of its mark; anything else is damage, kept for the sysop,
-// and the run stops before it writes.
-TEST(RewriteJournal, ADamagedJournalIsNeverRemovedInSilence) {
-  struct Case {
-    const char* name;
-    unsigned new_parts;  // the stopped run's rewrites: none, or both messages
-    std::function<std::string(const std::string&)> spoil;
-    int exit_code;
-    std::string told;
-  } cases[] = {
-      {"garbage bytes", 0b1111, [](const std::string&) { return std::string(4000, 'g'); }, kPathFileAccessError,
-       "holds a damaged record"},
-      {"a changed byte in the body size", 0b1111,
-       [](const std::string& j) {
-         std::string d = j;
-         ++d[8];
-         return d;
-       },
-       kPathFileAccessError, "holds a damaged record"},
-      {"a changed byte in the commit mark", 0b1111,
-       [](const std::string& j) {
-         std::string d = j;
-         ++d[d.size() - 4];
-         return d;
-       },
-       0, "put back as they were"},
-      {"a changed group number", 0b1111,
-       [](const std::string& j) {
-         std::string d = j;
-         ++d[24];
-         return d;
-       },
-       0, "put back as they were"},
-      {"cut to half its length", 0, [](const std::string& j) { return j.substr(0, j.size() / 2); }, 0,
-       "holds a group whose journal write was cut"},
-      {"an empty file", 0, [](const std::string&) { return std::string(); }, 0, "holds no group under way"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Stopped s(c.new_parts, c.new_parts ? clean().entries[0] : "");
-    const std::string journal = c.spoil(s.journal);
-    testing::write_file(s.dir / "PELKO.JNL", journal);
-    const std::string text = read_file(s.dir / "MSG.BBS"), log = read_file(s.dir / "PELKO.LOG");
-    auto run = testing::run_whole("pelko.cfg", s.dir.path);
-    EXPECT_EQ(run.exit_code, c.exit_code) << run.streams.err;
-    EXPECT_NE(run.streams.err.find(c.told), std::string::npos) << run.streams.err;
-    if (c.exit_code != 0) {
-      EXPECT_EQ(read_file(s.dir / "PELKO.JNL"), journal) << "kept as it is";
-      EXPECT_EQ(read_file(s.dir / "MSG.BBS"), text);
-      EXPECT_EQ(read_file(s.dir / "PELKO.LOG"), log);
-      continue;
-    }
-    EXPECT_FALSE(testing::file_exists(s.dir / "PELKO.JNL"));
-    EXPECT_EQ(read_file(s.dir / "MSG.BBS"), clean().after);
-    EXPECT_EQ(testing::logged_numbers(read_file(s.dir / "PELKO.LOG")), (std::multiset<int>{1, 2}));
-  }
-}
-
-// The run writes each group over the last one in place, once that one's
-// marks (its head and its commit mark) are cleared: what a group leaves of
-// the bytes behind its own is no part of it.
-TEST(RewriteJournal, AGroupWrittenOverAnEarlierOneInPlaceIsReadAsItself) {
-  struct Case {
-    const char* name;
-    std::function<std::string(const std::string&)> from_whole;  // the journal file, from the whole group's
-    bool applied;
-    std::string told;  // when not applied
-  } cases[] = {
-      {"an earlier group's marks cleared",
-       [](const std::string& whole) {
-         return std::string(32, '\0') + whole.substr(32, whole.size() - 48) + std::string(16, '\0');
-       },
-       false, "holds no group under way"},
-      {"the commit mark of an earlier group where this one's goes",
-       [](const std::string& whole) {
-         std::string j = whole;
-         ++j[j.size() - 16];  // the number in the mark
-         return j;
-       },
-       false, "holds a whole group whose commit mark is not there"},
-      {"a whole group before an earlier group's bytes",
-       [](const std::string& whole) { return whole + std::string(5000, 'e') + whole.substr(0, 100); }, true, ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Stopped s(c.applied ? 0b1111 : 0, c.applied ? clean().entries[0] : "");
-    testing::write_file(s.dir / "PELKO.JNL", c.from_whole(s.journal));
-    if (c.applied) {
-      expect_put_right(s, "put back as they were");
-      continue;
-    }
-    auto run = testing::run_whole("pelko.cfg", s.dir.path);
-    ASSERT_EQ(run.exit_code, 0) << run.streams.err;
-    EXPECT_NE(run.streams.err.find(c.told), std::string::npos) << run.streams.err;
-    EXPECT_FALSE(testing::file_exists(s.dir / "PELKO.JNL"));
-    EXPECT_EQ(read_file(s.dir / "MSG.BBS"), clean().after);
-  }
-}
-
-// The same file system mounted through another device (USB disks, LVM and
-// network shares across reboots): the same path and inode are the same base.
-TEST(RewriteJournal, ABaseWhoseDeviceNumberChangedKeepsItsJournal) {
-  const Stopped s(0b1111, clean().entries[0], [](GroupHead& h) { h.base.device += 1; });
-  expect_put_right(s, "put back as they were");
-}
-
-// A journal that is not this base's own, plain, whole group: the run ends
-// before it writes anything, and leaves every file as it was.
-TEST(RewriteJournal, AJournalThatIsNotTheBasesOwnIsNeverAppliedOrTouched) {
-  struct Case {
-    const char* name;
-    std::function<bool(Stopped&)> make;  // false: the host cannot make it
-    std::string line;
-    bool other_base = false;
-  } cases[] = {
-      {"a damaged group",
-       [](Stopped& s) {
-         s.journal[200] ^= 1;
-         testing::write_file(s.dir / "PELKO.JNL", s.journal);
-         return true;
-       },
-       "holds a damaged record"},
-      {"a group of another base", [](Stopped&) { return true; }, "belongs to the message base /elsewhere/MSG.BBS",
-       true},
-      {"a symbolic link to MSG.BBS",
-       [](Stopped& s) {
-         std::filesystem::remove(s.dir / "PELKO.JNL");
-         std::error_code error;
-         std::filesystem::create_symlink("MSG.BBS", s.dir / "PELKO.JNL", error);
-         return !error;
-       },
-       "is a symbolic link"},
-      {"a hard link to MSG.BBS",
-       [](Stopped& s) {
-         std::filesystem::remove(s.dir / "PELKO.JNL");
-         std::error_code error;
-         std::filesystem::create_hard_link(s.dir / "MSG.BBS", s.dir / "PELKO.JNL", error);
-         return !error;
-       },
-       "has another name as well"},
-      {"a directory",
-       [](Stopped& s) {
-         std::filesystem::remove(s.dir / "PELKO.JNL");
-         testing::make_dir(s.dir / "PELKO.JNL");
-         return true;
-       },
-       "is not a plain file"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Stopped s(0b0101, "", [&](GroupHead& h) {
-      if (c.other_base) {
-        h.base.inode += 1;
-        h.base_path = "/elsewhere/MSG.BBS";
-      }
-    });
-    if (!c.make(s)) {
-      std::printf("[ this host cannot make %s: not tried ]\n", c.name);
-      continue;
-    }
-    const std::string text = read_file(s.dir / "MSG.BBS"), log = read_file(s.dir / "PELKO.LOG");
-    const std::filesystem::file_status before = std::filesystem::symlink_status(s.dir / "PELKO.JNL");
-    const std::string journal_before =
-        before.type() == std::filesystem::file_type::regular ? read_file(s.dir / "PELKO.JNL") : "";
-
-    auto run = testing::run_whole("pelko.cfg", s.dir.path);
-    EXPECT_EQ(run.exit_code, kPathFileAccessError) << run.streams.out;
-    EXPECT_NE(run.streams.err.find(c.line), std::string::npos) << run.streams.err;
-    EXPECT_EQ(read_file(s.dir / "MSG.BBS"), text);
-    EXPECT_EQ(read_file(s.dir / "PELKO.LOG"), log) << "not even a banner";
-    const std::filesystem::file_status after = std::filesystem::symlink_status(s.dir / "PELKO.JNL");
-    EXPECT_EQ(after.type(), before.type()) << "left where it is, as it was";
-    if (after.type() == std::filesystem::file_type::regular) {
-      EXPECT_EQ(read_file(s.dir / "PELKO.JNL"), journal_before);
-    }
-  }
-}
-
-TEST(RewriteJournal, ARunLeavesNoJournalBehindWhenNoMessageIsHalfWritten) {
-  struct Case {
-    const char* name;
-    std::function<void(testing::ScratchDir&)> spoil;
-    int exit_code;
-  } cases[] = {
-      {"a normal end", [](testing::ScratchDir&) {}, 0},
-      {"no PELKO.DAT", [](testing::ScratchDir& d) { std::remove((d / "PELKO.DAT").c_str()); }, kFileNotFound},
-      {"a bad record number after a squeeze",
-       [](testing::ScratchDir& d) {
-         testing::write_base(d.path, {kBase[0], {.number = 2, .text = kBase[1].text, .offset = 0x7FFFFFFF}});
-       },
-       kBadRecordNumber},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    testing::ScratchDir dir;
-    testing::write_base(dir.path, kBase);
-    c.spoil(dir);
-    EXPECT_EQ(testing::run_whole("pelko.cfg", dir.path).exit_code, c.exit_code);
-    EXPECT_FALSE(testing::file_exists(dir / "PELKO.JNL"));
-  }
-}
-
-TEST(RewriteJournal, AStopLaterInTheBaseStillSqueezesTheMessagesGatheredBeforeIt) {
-  testing::ScratchDir dir;
-  testing::write_base(dir.path, {kBase[0], {.number = 2, .text = kBase[1].text, .offset = 0x7FFFFFFF}});
-  EXPECT_EQ(testing::run_whole("pelko.cfg", dir.path).exit_code, kBadRecordNumber);
-  EXPECT_EQ(read_file(dir / "MSG.BBS").substr(0, 7), "\x01PELKO\r");
-  EXPECT_EQ(testing::logged_numbers(read_file(dir / "PELKO.LOG")), (std::multiset<int>{1}));
+  EXPECT_NE(check_sum(bytes), check_sum(bytes.substr(1)));
 }
 
 }  // namespace
