@@ -38,8 +38,7 @@ void BM_SqueezeAndComposeTypicalText(benchmark::State& state) {
   pelko::LineTable table;
   std::string extent;
   for (auto _ : state) {
-    bool dropped = false;
-    pelko::squeeze_text(text, list, &table, &dropped);
+    pelko::squeeze_text(text, list, &table);
     bool fits = pelko::compose_extent(table, text.size(), &extent);
     benchmark::DoNotOptimize(fits);
   }

@@ -36,10 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (text.find('\0') == std::string_view::npos && text.size() < size - 1) return 0;
 
   pelko::LineTable table;
-  bool dropped = false;
-  if (pelko::squeeze_text(text, strip, &table, &dropped) == pelko::SqueezeResult::kTableFull) return 0;
+  const pelko::Squeezed squeezed = pelko::squeeze_text(text, strip, &table);
+  if (squeezed.result == pelko::SqueezeResult::kTableFull) return 0;
   FUZZ_CHECK(table.used == 0 || table.slots[0] == pelko::kMarkerLine);
-  if (!dropped) return 0;
+  if (!squeezed.dropped) return 0;
 
   // The kept lines are the text's lines, some dropped, in their order.
   const std::vector<std::string_view> original = lines_of(text);
@@ -67,8 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view again(extent);
   again = again.substr(0, again.find('\0') + 1);
   pelko::LineTable second;
-  bool dropped_again = true;
-  pelko::squeeze_text(again, strip, &second, &dropped_again);
-  FUZZ_CHECK(!dropped_again);
+  FUZZ_CHECK(!pelko::squeeze_text(again, strip, &second).dropped);
   return 0;
 }

@@ -130,9 +130,10 @@ Judgement judge_by_header_block(RunState& run) {
     return j;
   }
   const std::size_t block_end = empty_line == 0 ? 1 : empty_line + 2;
-  const SqueezeResult result =
-      squeeze_text(text.substr(0, block_end), run.strip_list, &run.line_table, &run.dropped, &run.dropped_lines);
-  j.worked_on = result != SqueezeResult::kAlreadySqueezed;
+  const Squeezed squeezed = squeeze_text(text.substr(0, block_end), run.strip_list, &run.line_table);
+  run.dropped = squeezed.dropped;
+  run.dropped_lines = squeezed.dropped_lines;
+  j.worked_on = squeezed.result != SqueezeResult::kAlreadySqueezed;
   if (!j.worked_on || !run.dropped) return j;
   const std::uint64_t kept = kept_size(run.line_table) + (text.size() - block_end);
   if (kept < run.old_size) {

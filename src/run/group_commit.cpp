@@ -37,9 +37,9 @@ void rewrite_planned(RunState& run, const PlannedRewrite& p) {
   if (run.text.size() < p.old_size)
     error_stop(kDeviceIoError, place::kWriteText,
                where + " is no longer whole: the file was cut short while the run went on");
-  bool dropped = false;
-  if (check_sum(run.text) != p.text_sum ||
-      squeeze_text(run.text, run.strip_list, &run.line_table, &dropped) != SqueezeResult::kDone || !dropped ||
+  const bool as_planned = check_sum(run.text) == p.text_sum;
+  const Squeezed again = as_planned ? squeeze_text(run.text, run.strip_list, &run.line_table) : Squeezed{};
+  if (!as_planned || again.result != SqueezeResult::kDone || !again.dropped ||
       !compose_extent(run.line_table, p.old_size, &run.extent) || kept_size(run.line_table) != p.new_size)
     error_stop(kDeviceIoError, place::kWriteText, where + " changed while the run went on");
   run.old_size = p.old_size;

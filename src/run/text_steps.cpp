@@ -36,13 +36,14 @@ void squeeze_current_text(RunState& run) {
   // What the keywords of PELKO.DAT did is tallied over the pass a run makes
   // (not over pelko-check's pass with the keywords it suggests).
   KeywordTally* tally = run.check.second_pass ? nullptr : &run.keyword_tally;
-  const SqueezeResult result =
-      squeeze_text(run.text, run.strip_list, &run.line_table, &run.dropped, &run.dropped_lines, tally);
-  if (result == SqueezeResult::kTableFull)
+  const Squeezed squeezed = squeeze_text(run.text, run.strip_list, &run.line_table, tally);
+  run.dropped = squeezed.dropped;
+  run.dropped_lines = squeezed.dropped_lines;
+  if (squeezed.result == SqueezeResult::kTableFull)
     error_stop(kSubscriptOutOfRange, place::kLineTableFull,
                "message " + std::to_string(run.current.number) + " (header record " +
                    std::to_string(run.record_number) + ") has more lines to keep than the line table holds");
-  run.already_squeezed = result == SqueezeResult::kAlreadySqueezed;
+  run.already_squeezed = squeezed.result == SqueezeResult::kAlreadySqueezed;
 }
 
 bool compose_rewrite(RunState& run) {

@@ -4,13 +4,12 @@
 #include <cstring>
 #include <utility>
 
+#include "squeeze/cr_lines.h"
 #include "squeeze/header_squeeze.h"
 #include "squeeze/reader_fields.h"
 
 namespace pelko {
 namespace {
-
-constexpr char kCr = '\r';
 
 FieldRow& special_row(FieldTable* table, FieldRowKind kind) {
   if (table->rows.empty())
@@ -47,11 +46,9 @@ bool can_be_typed(const std::string& name) {
 void count_fields(std::string_view text, const StripList& strip, FieldTable* table) {
   if (!text.empty() && text.back() == '\0') text.remove_suffix(1);
   const std::uint64_t message = ++table->messages;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const void* cr = start < text.size() ? std::memchr(text.data() + start, kCr, text.size() - start) : nullptr;
-    const std::size_t end = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - text.data()) : text.size();
-    const std::string_view line = text.substr(start, end - start);
+  CrLines lines{text};
+  std::string_view line;
+  while (next_cr_line(&lines, &line)) {
     if (line.empty()) return;  // the header block ends at its first empty line
     FieldRow& row = row_for(line, table);
     const std::uint64_t bytes = line.size() + 1;  // its CR, or the NUL that ends the text
@@ -61,8 +58,6 @@ void count_fields(std::string_view text, const StripList& strip, FieldTable* tab
     row.bytes += bytes;
     if (row.kind == FieldRowKind::kContinuation || begins_with_keyword(line, strip)) row.dropped_bytes += bytes;
     table->header_bytes += bytes;
-    if (cr == nullptr) return;
-    start = end + 1;
   }
 }
 

@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "platform/text_rules.h"
+#include "squeeze/cr_lines.h"
 
 namespace pelko {
 namespace {
 
-constexpr char kCr = '\r';
 constexpr std::size_t kLongestKeptIndent = 5;  // a continuation line is longer
 constexpr std::string_view kContinuationIndent = "   ";
 
@@ -59,39 +59,29 @@ int keyword_at(std::string_view line, const StripList& strip) {
 
 bool begins_with_keyword(std::string_view line, const StripList& strip) { return keyword_at(line, strip) >= 0; }
 
-SqueezeResult squeeze_text(std::string_view text, const StripList& strip, LineTable* table, bool* dropped,
-                           int* dropped_lines, KeywordTally* tally) {
+Squeezed squeeze_text(std::string_view text, const StripList& strip, LineTable* table, KeywordTally* tally) {
   // This block's share of the tally, taken into it once the squeeze is done.
   std::array<std::uint64_t, kStripSlots> keyword_lines{}, other_case_lines{};
   std::array<std::string_view, kStripSlots> other_case{};
-  int ignored = 0;
-  int& drops = dropped_lines ? *dropped_lines : ignored;
-  drops = 0;
-  *dropped = false;
+  Squeezed squeezed;
   table->used = 0;
   // The NUL ends the text, and the end of the text acts as one; either way
   // it ends the last line.
   if (!text.empty() && text.back() == '\0') text.remove_suffix(1);
   bool in_header = true;
-  std::size_t start = 0;
-  for (;;) {
-    const void* cr = start < text.size() ? std::memchr(text.data() + start, kCr, text.size() - start) : nullptr;
-    const std::size_t end = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - text.data()) : text.size();
-    const std::string_view line = text.substr(start, end - start);
-
+  CrLines lines{text};
+  std::string_view line;
+  while (next_cr_line(&lines, &line)) {
     bool keep = true;
     if (in_header) {
-      if (is_marker(line)) {
-        *dropped = false;
-        return SqueezeResult::kAlreadySqueezed;
-      }
+      if (is_marker(line)) return {SqueezeResult::kAlreadySqueezed, false, squeezed.dropped_lines};
       const int keyword = line.empty() || is_continuation_line(line) ? -1 : keyword_at(line, strip);
       if (line.empty()) {
         in_header = false;
       } else if (keyword >= 0 || is_continuation_line(line)) {
         keep = false;
-        *dropped = true;
-        ++drops;
+        squeezed.dropped = true;
+        ++squeezed.dropped_lines;
         if (keyword >= 0) ++keyword_lines[static_cast<std::size_t>(keyword)];
       } else if (tally != nullptr) {
         note_other_case(line, strip, *tally, other_case, other_case_lines);
@@ -99,11 +89,12 @@ SqueezeResult squeeze_text(std::string_view text, const StripList& strip, LineTa
     }
     if (keep) {
       if (table->used == 0) table->slots[static_cast<std::size_t>(table->used++)] = kMarkerLine;
-      if (table->used == kLineSlots) return SqueezeResult::kTableFull;
+      if (table->used == kLineSlots) {
+        squeezed.result = SqueezeResult::kTableFull;
+        return squeezed;
+      }
       table->slots[static_cast<std::size_t>(table->used++)] = line;
     }
-    if (cr == nullptr) break;
-    start = end + 1;
   }
   if (tally != nullptr) {
     ++tally->messages;
@@ -114,7 +105,7 @@ SqueezeResult squeeze_text(std::string_view text, const StripList& strip, LineTa
       tally->other_case_lines[i] += other_case_lines[i];
     }
   }
-  return SqueezeResult::kDone;
+  return squeezed;
 }
 
 }  // namespace pelko

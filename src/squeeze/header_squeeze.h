@@ -34,15 +34,6 @@ enum class SqueezeResult {
   kTableFull,        // a 1000th line was to be kept (error 9 for the caller)
 };
 
-// Splits `text` (the bytes from the text offset up to and including the
-// first NUL, or up to the end of the file: the end then acts as the NUL) into
-// lines ended by CR or NUL, and fills `table` with the marker line and the
-// lines to keep. *dropped tells whether the message is to be rewritten: a
-// line was dropped and the marker was not found. *dropped_lines, when
-// given, counts the lines dropped; *tally, when given, takes what the
-// keywords did in this header block when the squeeze is done.
-// REQUIRES: no byte of `text` but the last is NUL; `text` outlives the use
-// of `table`.
 // The two rules of the header block, for every line but the empty one that
 // ends it: a folded continuation is dropped whatever the keywords; a line
 // that begins with a keyword's bytes, case kept, is dropped.
@@ -52,7 +43,20 @@ bool begins_with_keyword(std::string_view line, const StripList& strip);
 // The index of the first keyword that `line` begins with, or -1.
 int keyword_at(std::string_view line, const StripList& strip);
 
-SqueezeResult squeeze_text(std::string_view text, const StripList& strip, LineTable* table, bool* dropped,
-                           int* dropped_lines = nullptr, KeywordTally* tally = nullptr);
+// What the squeeze of one text came to.
+struct Squeezed {
+  SqueezeResult result = SqueezeResult::kDone;
+  bool dropped = false;   // a line was dropped and the marker was not found: the message is to be rewritten
+  int dropped_lines = 0;  // the lines dropped
+};
+
+// Splits `text` (the bytes from the text offset up to and including the
+// first NUL, or up to the end of the file: the end then acts as the NUL) into
+// lines ended by CR or NUL, and fills `table` with the marker line and the
+// lines to keep. *tally, when given, takes what the keywords did in this
+// header block when the squeeze is done.
+// REQUIRES: no byte of `text` but the last is NUL; `text` outlives the use
+// of `table`.
+Squeezed squeeze_text(std::string_view text, const StripList& strip, LineTable* table, KeywordTally* tally = nullptr);
 
 }  // namespace pelko

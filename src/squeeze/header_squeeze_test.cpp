@@ -16,16 +16,17 @@ StripList strip_of(std::initializer_list<const char*> keywords) {
   return list;
 }
 
-struct Squeezed {
+// The squeeze of `text`, with its kept lines as strings.
+struct SqueezedText {
   SqueezeResult result;
   bool dropped;
   std::vector<std::string> slots;
 };
 
-Squeezed squeeze(const std::string& text, const StripList& strip) {
+SqueezedText squeeze(const std::string& text, const StripList& strip) {
   LineTable table;
-  Squeezed s;
-  s.result = squeeze_text(text, strip, &table, &s.dropped);
+  const Squeezed squeezed = squeeze_text(text, strip, &table);
+  SqueezedText s{squeezed.result, squeezed.dropped, {}};
   for (int i = 0; i < table.used; ++i) s.slots.emplace_back(table.slots[static_cast<std::size_t>(i)]);
   return s;
 }
@@ -37,13 +38,12 @@ using testing::kNul;
 TEST(HeaderSqueeze, TheWorkedExample) {
   const std::string text = "Path: a!b\rSubject: hi\r\rBody" + kNul;
   ASSERT_EQ(text.size(), 28u);
-  Squeezed s = squeeze(text, strip_of({"Path:"}));
+  SqueezedText s = squeeze(text, strip_of({"Path:"}));
   EXPECT_TRUE(s.dropped);
   EXPECT_EQ(s.slots, (Slots{kMarker, "Subject: hi", "", "Body"}));
 
   LineTable table;
-  bool dropped = false;
-  squeeze_text(text, strip_of({"Path:"}), &table, &dropped);
+  squeeze_text(text, strip_of({"Path:"}), &table);
   std::string extent;
   ASSERT_TRUE(compose_extent(table, text.size(), &extent));
   EXPECT_EQ(kept_size(table), 25u);
@@ -69,7 +69,7 @@ TEST(HeaderSqueeze, DropRulesInTheHeaderBlock) {
       {"Path", false},
   };
   for (const Case& c : cases) {
-    Squeezed s = squeeze("From: a\r" + c.header_line + "\r\rBody\r" + kNul, strip);
+    SqueezedText s = squeeze("From: a\r" + c.header_line + "\r\rBody\r" + kNul, strip);
     EXPECT_EQ(s.dropped, c.dropped) << c.header_line;
     if (c.dropped)
       EXPECT_EQ(s.slots, (Slots{kMarker, "From: a", "", "Body", ""})) << c.header_line;
@@ -79,7 +79,7 @@ TEST(HeaderSqueeze, DropRulesInTheHeaderBlock) {
 }
 
 TEST(HeaderSqueeze, BodyLinesAreNeverDropped) {
-  Squeezed s = squeeze("A: 1\r\rX-Mailer: y\r   indented line\r\x01PELKO" + kNul, strip_of({"X-"}));
+  SqueezedText s = squeeze("A: 1\r\rX-Mailer: y\r   indented line\r\x01PELKO" + kNul, strip_of({"X-"}));
   EXPECT_FALSE(s.dropped);
   EXPECT_EQ(s.slots, (Slots{kMarker, "A: 1", "", "X-Mailer: y", "   indented line", kMarker}));
 }
@@ -91,7 +91,7 @@ TEST(HeaderSqueeze, TheMarkerOnAnyHeaderLineLeavesTheMessageAlone) {
            "Path: x\r      continued\r" + kMarker + "\r\rBody" + kNul,  // third line, after drops
            "Path: x\r\x01xyzPELKO\r\rBody" + kNul,                      // other bytes in between
        }) {
-    Squeezed s = squeeze(text, strip);
+    SqueezedText s = squeeze(text, strip);
     EXPECT_FALSE(s.dropped) << ::testing::PrintToString(text);
   }
   EXPECT_TRUE(squeeze("Path: x\r\x01PELK\r\r" + kNul, strip).dropped) << "not the marker";
@@ -101,19 +101,19 @@ TEST(HeaderSqueeze, TheMarkerOnAnyHeaderLineLeavesTheMessageAlone) {
 TEST(HeaderSqueeze, HowTextsEnd) {
   const StripList strip = strip_of({"Path:"});
   // The NUL alone: one kept empty line.
-  Squeezed nul = squeeze(kNul, strip);
+  SqueezedText nul = squeeze(kNul, strip);
   EXPECT_FALSE(nul.dropped);
   EXPECT_EQ(nul.slots, (Slots{kMarker, ""}));
   // A last header line dropped at the NUL ends the text.
-  Squeezed at_nul = squeeze("A\rPath: x" + kNul, strip);
+  SqueezedText at_nul = squeeze("A\rPath: x" + kNul, strip);
   EXPECT_TRUE(at_nul.dropped);
   EXPECT_EQ(at_nul.slots, (Slots{kMarker, "A"}));
   // Every line dropped: the table stays empty.
-  Squeezed all = squeeze("Path: a\rPath: b" + kNul, strip);
+  SqueezedText all = squeeze("Path: a\rPath: b" + kNul, strip);
   EXPECT_TRUE(all.dropped);
   EXPECT_EQ(all.slots, Slots{});
   // The end of the file acts as the NUL: the unfinished line is kept...
-  Squeezed eof = squeeze("Path: a\rA: b\r\rBody", strip);
+  SqueezedText eof = squeeze("Path: a\rA: b\r\rBody", strip);
   EXPECT_TRUE(eof.dropped);
   EXPECT_EQ(eof.slots, (Slots{kMarker, "A: b", "", "Body"}));
   // ...or dropped by the header rules, and a CR at the end gives an empty line.
@@ -124,7 +124,7 @@ TEST(HeaderSqueeze, HowTextsEnd) {
 }
 
 TEST(HeaderSqueeze, CrLfTextsNeverEndTheirHeaderBlock) {
-  Squeezed s = squeeze("Path: a\r\nA: b\r\n\r\n   continued\r\nBody\r\n" + kNul, strip_of({"Path:"}));
+  SqueezedText s = squeeze("Path: a\r\nA: b\r\n\r\n   continued\r\nBody\r\n" + kNul, strip_of({"Path:"}));
   EXPECT_TRUE(s.dropped);
   EXPECT_EQ(s.slots, (Slots{kMarker, "\nA: b", "\n", "\n   continued", "\nBody", "\n"}));
 }
@@ -133,10 +133,10 @@ TEST(HeaderSqueeze, TheLineTableHolds999KeptLines) {
   const StripList strip = strip_of({"Path:"});
   std::string text = "Path: x\r";
   for (int i = 0; i < 998; ++i) text += "L\r";
-  Squeezed full = squeeze(text + "L" + kNul, strip);  // 999 kept lines
+  SqueezedText full = squeeze(text + "L" + kNul, strip);  // 999 kept lines
   EXPECT_EQ(full.result, SqueezeResult::kDone);
   EXPECT_EQ(full.slots.size(), 1000u);
-  Squeezed over = squeeze(text + "L\rL" + kNul, strip);  // 1000 kept lines
+  SqueezedText over = squeeze(text + "L\rL" + kNul, strip);  // 1000 kept lines
   EXPECT_EQ(over.result, SqueezeResult::kTableFull);
 }
 

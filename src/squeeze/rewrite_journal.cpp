@@ -6,6 +6,7 @@
 #include "platform/coding.h"
 #include "platform/error_numbers.h"
 #include "squeeze/header_record.h"
+#include "squeeze/text_rewrite.h"
 
 namespace pelko {
 namespace {
@@ -96,20 +97,13 @@ void add_to_group(std::uint64_t text_offset, std::string_view old_extent, const 
   const std::size_t count_at = out.size();
   put_fixed32(&out, 0);  // the number of kept runs, once they are counted
   out.append(entry);
-  // The kept lines behind the marker line, joined into runs where they
-  // follow one another in the old extent with a CR between them (as the
-  // new extent is composed).
+  // The kept runs behind the marker line, as the new extent is composed.
   std::uint32_t runs = 0;
-  for (int i = 1; i < table.used;) {
-    const std::string_view first = table.slots[static_cast<std::size_t>(i)];
-    const char* run_end = first.data() + first.size();
-    for (++i; i < table.used; ++i) {
-      const std::string_view next = table.slots[static_cast<std::size_t>(i)];
-      if (next.data() != run_end + 1 || *run_end != '\r') break;
-      run_end = next.data() + next.size();
-    }
-    put_fixed32(&out, static_cast<std::uint32_t>(first.data() - old_extent.data()));
-    put_fixed32(&out, static_cast<std::uint32_t>(run_end - first.data()));
+  KeptRuns kept{&table, 1};
+  std::string_view run;
+  while (next_kept_run(&kept, &run)) {
+    put_fixed32(&out, static_cast<std::uint32_t>(run.data() - old_extent.data()));
+    put_fixed32(&out, static_cast<std::uint32_t>(run.size()));
     ++runs;
   }
   encode_fixed_le(out.data() + count_at, runs, 4);

@@ -2,6 +2,21 @@
 
 namespace pelko {
 
+bool next_kept_run(KeptRuns* runs, std::string_view* run) {
+  const LineTable& table = *runs->table;
+  int& i = runs->next;
+  if (i >= table.used) return false;
+  const std::string_view first = table.slots[static_cast<std::size_t>(i)];
+  const char* run_end = first.data() + first.size();
+  for (++i; i < table.used; ++i) {
+    const std::string_view next = table.slots[static_cast<std::size_t>(i)];
+    if (next.data() != run_end + 1 || *run_end != '\r') break;
+    run_end = next.data() + next.size();
+  }
+  *run = std::string_view(first.data(), static_cast<std::size_t>(run_end - first.data()));
+  return true;
+}
+
 std::uint64_t kept_size(const LineTable& table) {
   std::uint64_t size = 0;
   for (int i = 0; i < table.used; ++i) size += table.slots[static_cast<std::size_t>(i)].size() + 1;
@@ -16,17 +31,10 @@ bool compose_extent(const LineTable& table, std::uint64_t old_size, std::string*
   extent->clear();
   if (!kept_lines_fit(table, old_size)) return false;
   extent->reserve(old_size);
-  // Lines that lie one after the other in the text, each ended by its CR,
-  // are copied together.
-  for (int i = 0; i < table.used;) {
-    const std::string_view first = table.slots[static_cast<std::size_t>(i)];
-    const char* run_end = first.data() + first.size();
-    for (++i; i < table.used; ++i) {
-      const std::string_view next = table.slots[static_cast<std::size_t>(i)];
-      if (next.data() != run_end + 1 || *run_end != '\r') break;
-      run_end = next.data() + next.size();
-    }
-    extent->append(first.data(), static_cast<std::size_t>(run_end - first.data()));
+  KeptRuns runs{&table, 0};
+  std::string_view run;
+  while (next_kept_run(&runs, &run)) {
+    extent->append(run);
     extent->push_back('\r');
   }
   extent->append(old_size - extent->size(), '\0');

@@ -3,10 +3,22 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "squeeze/line_table.h"
 
 namespace pelko {
+
+// The kept lines of a table from slot `next` on, joined into runs where one
+// follows the other in the text with a CR between them: a run is written
+// back as one piece, and a CR behind it.
+struct KeptRuns {
+  const LineTable* table;
+  int next = 0;
+};
+
+// Takes the next run into *run; false once every slot was taken.
+bool next_kept_run(KeptRuns* runs, std::string_view* run);
 
 // The bytes the kept lines take when written back: each slot and a CR.
 std::uint64_t kept_size(const LineTable& table);

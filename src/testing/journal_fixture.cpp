@@ -41,8 +41,7 @@ std::string group_journal(const std::string& dir, const std::vector<FixtureMessa
   const std::vector<std::uint32_t> offsets = text_offsets(messages);
   for (std::size_t i = 0; i < messages.size(); ++i) {
     LineTable table;
-    bool dropped = false;
-    EXPECT_EQ(squeeze_text(messages[i].text, strip, &table, &dropped), SqueezeResult::kDone);
+    EXPECT_EQ(squeeze_text(messages[i].text, strip, &table).result, SqueezeResult::kDone);
     add_to_group(offsets[i], messages[i].text, table, i < entries.size() ? entries[i] : "", &group);
   }
   finish_group(&group);
