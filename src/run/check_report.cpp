@@ -78,8 +78,21 @@ std::string shown_keyword(std::string_view keyword) {
   return out;
 }
 
-std::string check_line(std::int32_t number, int board, std::string_view action, std::uint64_t old_size,
-                       std::uint64_t new_size, int dropped_lines, std::string_view subject_form, bool utf8) {
+std::string_view action_word(CheckAction action) {
+  switch (action) {
+    case CheckAction::kSqueeze: return "squeeze";
+    case CheckAction::kAlreadySqueezed: return "already-squeezed";
+    case CheckAction::kNothingToDrop: return "nothing-to-drop";
+    case CheckAction::kTooLong: return "too-long";
+    case CheckAction::kDoesNotFit: return "does-not-fit";
+    case CheckAction::kLeftAlone: return "left-alone";
+  }
+  return "?";
+}
+
+std::string check_line(std::int32_t number, int board, CheckAction what, std::uint64_t old_size, std::uint64_t new_size,
+                       int dropped_lines, std::string_view subject_form, bool utf8) {
+  const std::string_view action = action_word(what);
   char fields[128];
   std::snprintf(fields, sizeof fields, "%05" PRId32 " %3d %-16.*s %10s %10s %4d ", number, board,
                 static_cast<int>(action.size()), action.data(), figure(old_size).c_str(), figure(new_size).c_str(),
@@ -92,8 +105,9 @@ std::string check_total_line(std::uint64_t chosen, std::uint64_t squeezed, std::
          " bytes to remove\n";
 }
 
-std::string check_tsv_line(std::int32_t number, int board, std::string_view action, std::uint64_t old_size,
+std::string check_tsv_line(std::int32_t number, int board, CheckAction what, std::uint64_t old_size,
                            std::uint64_t new_size, int dropped_lines, std::string_view subject, bool utf8) {
+  const std::string_view action = action_word(what);
   char fields[96];
   std::snprintf(fields, sizeof fields, "%" PRId32 "\t%d\t%.*s\t%" PRIu64 "\t%" PRIu64 "\t%d\t", number, board,
                 static_cast<int>(action.size()), action.data(), old_size, new_size, dropped_lines);

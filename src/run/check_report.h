@@ -38,14 +38,27 @@ std::string shown_text(std::string_view bytes, bool utf8);
 // \r, or \xHH.
 std::string shown_keyword(std::string_view keyword);
 
-std::string check_line(std::int32_t number, int board, std::string_view action, std::uint64_t old_size,
+// What a run would do with a chosen message.
+enum class CheckAction {
+  kSqueeze,
+  kAlreadySqueezed,  // the header block holds the marker line
+  kNothingToDrop,
+  kTooLong,     // more than 9999 bytes
+  kDoesNotFit,  // the kept lines would leave no room for a NUL
+  kLeftAlone,   // a journal left behind finds it neither old nor squeezed
+};
+
+// The word a line of the report shows for it ("squeeze", "too-long", ...).
+std::string_view action_word(CheckAction action);
+
+std::string check_line(std::int32_t number, int board, CheckAction action, std::uint64_t old_size,
                        std::uint64_t new_size, int dropped_lines, std::string_view subject_form, bool utf8);
 
 std::string check_total_line(std::uint64_t chosen, std::uint64_t squeezed, std::int64_t bytes_removed);
 
 // --format=tsv: the header row, and a message's row (Subject whole).
 inline constexpr std::string_view kCheckTsvHead = "number\tboard\taction\told_size\tnew_size\tdropped_lines\tsubject\n";
-std::string check_tsv_line(std::int32_t number, int board, std::string_view action, std::uint64_t old_size,
+std::string check_tsv_line(std::int32_t number, int board, CheckAction action, std::uint64_t old_size,
                            std::uint64_t new_size, int dropped_lines, std::string_view subject, bool utf8);
 
 // The name a row of the field table is shown by.

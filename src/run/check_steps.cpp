@@ -32,7 +32,7 @@ void out(RunState& run, std::string_view text) { write_standard_output(*run.stre
 
 // What a run would do with the current message, as pelko decides it.
 struct Judgement {
-  std::string_view action = "too-long";
+  CheckAction action = CheckAction::kTooLong;
   std::uint64_t new_size = 0;
   bool worked_on = false;  // a run would look at its header lines: not too long, not squeezed before
 };
@@ -69,13 +69,13 @@ void judge_whole_text(RunState& run, Judgement* j) {
   squeeze_current_text(run);
   j->worked_on = !run.already_squeezed;
   if (run.already_squeezed) {
-    j->action = "already-squeezed";
+    j->action = CheckAction::kAlreadySqueezed;
   } else if (!run.dropped) {
-    j->action = "nothing-to-drop";
+    j->action = CheckAction::kNothingToDrop;
   } else if (!kept_lines_fit(run.line_table, run.old_size)) {
-    j->action = "does-not-fit";
+    j->action = CheckAction::kDoesNotFit;
   } else {
-    j->action = "squeeze";
+    j->action = CheckAction::kSqueeze;
     j->new_size = kept_size(run.line_table);
   }
 }
@@ -85,7 +85,7 @@ bool no_text_file(RunState& run, Judgement* j) {
   if (run.text_file.is_open()) return false;
   run.old_size = 0;
   run.dropped_lines = 0;
-  j->action = "nothing-to-drop";
+  j->action = CheckAction::kNothingToDrop;
   j->new_size = 0;
   return true;
 }
@@ -94,7 +94,7 @@ bool no_text_file(RunState& run, Judgement* j) {
 // a run leaves it as it is.
 bool left_alone(const RunState& run, Judgement* j) {
   if (!run.left_alone.contains(run.current.text_offset)) return false;
-  j->action = "left-alone";
+  j->action = CheckAction::kLeftAlone;
   return true;
 }
 
@@ -137,7 +137,7 @@ Judgement judge_by_header_block(RunState& run) {
   if (!j.worked_on || !run.dropped) return j;
   const std::uint64_t kept = kept_size(run.line_table) + (text.size() - block_end);
   if (kept < run.old_size) {
-    j.action = "squeeze";
+    j.action = CheckAction::kSqueeze;
     j.new_size = kept;
   }
   return j;
@@ -294,7 +294,7 @@ void count_record(RunState& run, bool chosen) {
 
 void check_message(RunState& run) {
   const Judgement j = run.check.second_pass ? judge_by_header_block(run) : judge(run);
-  const bool squeeze = j.action == "squeeze";
+  const bool squeeze = j.action == CheckAction::kSqueeze;
   if (run.check.second_pass) {
     run.check.suggested_squeezed += squeeze;
     if (squeeze) run.check.suggested_removed += static_cast<std::int64_t>(run.old_size - j.new_size);

@@ -48,12 +48,13 @@ TEST(Check, LinesHaveFixedColumns) {
   // A message's bytes reach the terminal only as glyphs: ESC, an 8-bit CSI
   // (0x9B) and BEL as the code page 437 glyphs, or as ASCII stand-ins.
   const std::string subject = "Re: modem\x1b[2J\x9b\a" + std::string(25, ' ');
-  EXPECT_EQ(check_line(123, 7, "squeeze", 812, 640, 3, subject, /*utf8=*/true),
+  EXPECT_EQ(check_line(123, 7, CheckAction::kSqueeze, 812, 640, 3, subject, /*utf8=*/true),
             "00123   7 squeeze                 812        640    3 Re: modem\u2190[2J\u00a2\u2022" +
                 std::string(25, ' ') + "\n");
-  EXPECT_EQ(check_line(123, 7, "squeeze", 812, 640, 3, subject, /*utf8=*/false),
+  EXPECT_EQ(check_line(123, 7, CheckAction::kSqueeze, 812, 640, 3, subject, /*utf8=*/false),
             "00123   7 squeeze                 812        640    3 Re: modem?[2J??" + std::string(25, ' ') + "\n");
-  EXPECT_EQ(check_line(1, 7, "too-long", 1306022, 1306022, 0, subject, true).substr(27, 21), " 1,306,022  1,306,022")
+  EXPECT_EQ(check_line(1, 7, CheckAction::kTooLong, 1306022, 1306022, 0, subject, true).substr(27, 21),
+            " 1,306,022  1,306,022")
       << "figures grouped as the run's summary groups them";
   EXPECT_EQ(check_total_line(5, 2, 1306022), "Total: 5 chosen, 2 to squeeze, 1,306,022 bytes to remove\n");
 }
