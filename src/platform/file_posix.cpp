@@ -205,13 +205,18 @@ int file_size(File& file, std::uint64_t* size) {
 
 int sync_file(File& file) {
   if (!file.can_write) return 0;
-  if (int injected = injected_fault(IoKind::kSync); injected != 0)
+  if (int injected = injected_fault(IoKind::kSync); injected != 0) {
+    record_io(IoEvent::Kind::kSyncFailed, file.host_path);
     return refuse(file, map_host_error(injected, IoOp::kWrite), injected);
+  }
   // The data and what reading it back needs (its size): a time stamp
   // alone would make every flush of an overwritten file wait for the file
   // system's own records.
-  if (::fdatasync(file.fd) != 0 && errno != EINVAL && errno != EROFS)
-    return refuse(file, map_host_error(errno, IoOp::kWrite), errno);
+  if (::fdatasync(file.fd) != 0 && errno != EINVAL && errno != EROFS) {
+    const int err = errno;
+    record_io(IoEvent::Kind::kSyncFailed, file.host_path);
+    return refuse(file, map_host_error(err, IoOp::kWrite), err);
+  }
   record_io(IoEvent::Kind::kSync, file.host_path);
   file.unflushed = 0;
   return 0;

@@ -255,13 +255,16 @@ int sync_file(File& file) {
   if (!file.can_write) return 0;
   if (int injected = injected_fault(IoKind::kSync); injected != 0) {
     const DWORD code = code_for_injected(inject(injected));
+    record_io(IoEvent::Kind::kSyncFailed, file.host_path);
     return refuse(file, map_host_error(code, IoOp::kWrite), code);
   }
   if (!FlushFileBuffers(handle_of(file))) {
     const DWORD code = GetLastError();
     // A device (NUL, a console) has nothing to flush.
-    if (code != ERROR_INVALID_HANDLE && code != ERROR_INVALID_FUNCTION)
+    if (code != ERROR_INVALID_HANDLE && code != ERROR_INVALID_FUNCTION) {
+      record_io(IoEvent::Kind::kSyncFailed, file.host_path);
       return refuse(file, map_host_error(code, IoOp::kWrite), code);
+    }
   }
   record_io(IoEvent::Kind::kSync, file.host_path);
   file.unflushed = 0;

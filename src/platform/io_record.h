@@ -13,7 +13,9 @@
 namespace pelko {
 
 struct IoEvent {
-  enum class Kind { kCreate, kWrite, kTruncate, kSync, kRemove, kSyncDirectory };
+  // kSyncFailed: a flush that failed (what it was to write may be lost, even
+  // if a later flush succeeds).
+  enum class Kind { kCreate, kWrite, kTruncate, kSync, kSyncFailed, kRemove, kSyncDirectory };
   Kind kind;
   std::string path;          // the file's host path; the directory's for kSyncDirectory
   std::uint64_t offset = 0;  // kWrite: where; kTruncate: the new size

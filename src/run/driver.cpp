@@ -227,7 +227,7 @@ void make_pass(RunState& run) {
 // The normal end: what was written reaches the disk, and a failure to get it
 // there is reported like any other. The journal goes: every message is whole.
 void close_files_checked(RunState& run) {
-  stop_disk_helper(run.disk_helper);
+  stop_disk_helper(run.commit.disk_helper);
   stop_on_file_error(sync_file(run.text_file), place::kSyncText, "flushing", run.text_file);
   stop_on_file_error(sync_file(run.log_file), place::kSyncLog, "flushing", run.log_file);
   end_journal(run);
@@ -259,7 +259,8 @@ void close_all_files(RunState& run) {
   }
   end_journal_quietly(run);
   drop_lock_file(run);
-  for (File* file : {&run.log_file, &run.header_file, &run.text_file, &run.journal_file}) (void)close_file(*file);
+  for (File* file : {&run.log_file, &run.header_file, &run.text_file, &run.commit.journal_file})
+    (void)close_file(*file);
   // A host that lets no open file be removed: now that it is closed (an
   // open by another run would bar the removal there as well).
   if (run.refused_to_start) remove_created_files(run);
@@ -393,7 +394,7 @@ int run_program(const RunInput& input, StandardStreams& streams, Console* final_
   run.fixed_clock = input.clock;
   run.check_only = input.check_only;
   run.journal_off = input.journal_off;
-  if (input.group_limit != 0) run.group_limit = input.group_limit;
+  if (input.group_limit != 0) run.commit.limit = input.group_limit;
   run.config_name = configuration_name(command_line);
   run.config_name_written = configuration_name(command_line, /*keep_case=*/true);
   try {

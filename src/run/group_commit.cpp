@@ -27,11 +27,11 @@ void rewrite_planned(RunState& run, const PlannedRewrite& p) {
   // Read again from the file itself, not from what the pass read: a text
   // that a board wrote since it was planned, or a file cut short under it,
   // is seen, and never overwritten with the squeeze of what it held before.
-  run.text_now.resize(p.old_size);
+  run.commit.text_now.resize(p.old_size);
   std::size_t got = 0;
-  stop_on_file_error(read_at(run.text_file, p.text_offset, run.text_now.data(), p.old_size, &got),
+  stop_on_file_error(read_at(run.text_file, p.text_offset, run.commit.text_now.data(), p.old_size, &got),
                      place::kReadTextToSqueeze, "reading", run.text_file);
-  run.text = std::string_view(run.text_now).substr(0, got);
+  run.text = std::string_view(run.commit.text_now).substr(0, got);
   const std::string where =
       file_failure("rewriting", run.text_file) + ": the text at offset " + std::to_string(p.text_offset);
   if (run.text.size() < p.old_size)
@@ -50,10 +50,10 @@ void rewrite_planned(RunState& run, const PlannedRewrite& p) {
   if (int error = write_message_entry(run, &log_whole); error != 0) {
     // A message is squeezed and logged, or neither: the journal stays, and
     // the next run puts the message back and cuts off what reached the log.
-    if (!journal_holds_group(run) && undo_rewrite(run) == 0 && log_whole) run.message_in_doubt = false;
+    if (!journal_holds_group(run) && undo_rewrite(run) == 0 && log_whole) run.commit.stage = CommitStage::kRewriting;
     error_stop(error, place::kWriteLogEntry, file_failure("writing to", run.log_file));
   }
-  run.message_in_doubt = false;
+  run.commit.stage = CommitStage::kRewriting;
   show_new_size(run);  // only once the message is logged: a failure here cannot part the two
   ++run.squeezed_count;
   run.bytes_removed += static_cast<std::int64_t>(p.old_size - p.new_size);
@@ -64,8 +64,9 @@ void rewrite_planned(RunState& run, const PlannedRewrite& p) {
 bool overlaps_group(const RunState& run, std::uint64_t offset, std::uint64_t size) {
   // Texts mostly follow one another through the file: one that lies beyond
   // the group's bounds needs no look at each planned extent.
-  if (run.planned.empty() || offset >= run.planned_to || offset + size <= run.planned_from) return false;
-  return std::any_of(run.planned.begin(), run.planned.end(), [&](const PlannedRewrite& p) {
+  if (run.commit.planned.empty() || offset >= run.commit.planned_to || offset + size <= run.commit.planned_from)
+    return false;
+  return std::any_of(run.commit.planned.begin(), run.commit.planned.end(), [&](const PlannedRewrite& p) {
     return offset < p.text_offset + p.old_size && p.text_offset < offset + size;
   });
 }
@@ -73,82 +74,85 @@ bool overlaps_group(const RunState& run, std::uint64_t offset, std::uint64_t siz
 void plan_rewrite(RunState& run) {
   add_to_journal_group(run);
   const std::uint64_t from = run.current.text_offset, to = from + run.old_size;
-  run.planned_from = run.planned.empty() ? from : std::min(run.planned_from, from);
-  run.planned_to = run.planned.empty() ? to : std::max(run.planned_to, to);
-  run.planned.push_back({run.current.text_offset, run.old_size, run.new_size, check_sum(run.text), run.log_entry});
-  if (run.group_journal.bytes.size() >= run.group_limit) commit_group(run);
+  run.commit.planned_from = run.commit.planned.empty() ? from : std::min(run.commit.planned_from, from);
+  run.commit.planned_to = run.commit.planned.empty() ? to : std::max(run.commit.planned_to, to);
+  run.commit.planned.push_back(
+      {run.current.text_offset, run.old_size, run.new_size, check_sum(run.text), run.log_entry});
+  if (run.commit.journal.bytes.size() >= run.commit.limit) commit_group(run);
 }
 
 void finish_flushes(RunState& run) {
   File* failed = nullptr;
   DiskHelper::Task::Kind kind = DiskHelper::Task::Kind::kFlush;
-  const int error = wait_for_disk_helper(run.disk_helper, &failed, &kind);
+  const int error = wait_for_disk_helper(run.commit.disk_helper, &failed, &kind);
   if (error != 0) {
     // A flush that failed may have lost what it was to write, even if a
     // later one succeeds: the journal then stays.
-    run.flush_failed = true;
-    if (kind == DiskHelper::Task::Kind::kErase || failed == &run.journal_file)
+    run.commit.stage = CommitStage::kFailed;
+    if (kind == DiskHelper::Task::Kind::kErase || failed == &run.commit.journal_file)
       error_stop(error, place::kClearJournal, file_failure("emptying", *failed));
     error_stop(error, failed == &run.text_file ? place::kSyncText : place::kSyncLog, file_failure("flushing", *failed));
   }
-  run.group_in_base = false;
+  if (run.commit.stage == CommitStage::kFlushing) run.commit.stage = CommitStage::kGathering;
 }
 
 void commit_group(RunState& run) {
-  if (run.planned.empty()) return;
-  run.committing = true;
+  if (run.commit.planned.empty()) return;
+  run.commit.stage = CommitStage::kJournaling;
   // A MSG.BBS that could only be opened for reading stops the run at its
   // first rewrite, before a journal is made for a group it cannot write.
   if (!run.text_file.can_write) {
     add_closing_line(run, read_only_base_warning(run.text_file));
-    error_stop(write_at(run.text_file, run.planned.front().text_offset, "", 0), place::kWriteText,
+    error_stop(write_at(run.text_file, run.commit.planned.front().text_offset, "", 0), place::kWriteText,
                file_failure("writing to", run.text_file));
   }
   // The last group must be on the disk before its journal gives way.
   finish_flushes(run);
   journal_group(run);
-  run.group_in_base = true;
-  start_disk_helper(run.disk_helper);
-  for (const PlannedRewrite& p : run.planned) {
+  run.commit.stage = CommitStage::kRewriting;
+  start_disk_helper(run.commit.disk_helper);
+  for (const PlannedRewrite& p : run.commit.planned) {
     rewrite_planned(run, p);
     // The helper starts the writeback of every few megabytes written, so
     // that the flush at the group's end has little left to wait for.
-    if (run.written_to <= p.text_offset || run.written_from > p.text_offset) run.written_from = p.text_offset;
-    run.written_to = std::max(run.written_to, p.text_offset + p.old_size);
-    if (run.written_to - run.written_from >= kWritebackSpan) {
-      ask_writeback(run.disk_helper, run.text_file, run.written_from, run.written_to);
-      run.written_from = run.written_to;
+    if (run.commit.written_to <= p.text_offset || run.commit.written_from > p.text_offset)
+      run.commit.written_from = p.text_offset;
+    run.commit.written_to = std::max(run.commit.written_to, p.text_offset + p.old_size);
+    if (run.commit.written_to - run.commit.written_from >= kWritebackSpan) {
+      ask_writeback(run.commit.disk_helper, run.text_file, run.commit.written_from, run.commit.written_to);
+      run.commit.written_from = run.commit.written_to;
     }
   }
-  ask_writeback(run.disk_helper, run.text_file, run.written_from, run.written_to);
-  run.written_from = run.written_to;
+  ask_writeback(run.commit.disk_helper, run.text_file, run.commit.written_from, run.commit.written_to);
+  run.commit.written_from = run.commit.written_to;
   // The group's end: MSG.BBS and the log flushed, then the journal's marks
   // cleared, while the pass gathers the next group (it only reads
   // meanwhile).
-  ask_flush(run.disk_helper, run.text_file);
-  ask_flush(run.disk_helper, run.log_file);
-  if (!run.journal_off && run.journal_owned) {
-    const JournalMarks marks = journal_marks(run.group_journal);
-    ask_erase(run.disk_helper, run.journal_file, marks.head_from, marks.head_to);
-    ask_erase(run.disk_helper, run.journal_file, marks.commit_from, marks.commit_to);
-    ask_flush(run.disk_helper, run.journal_file);
+  ask_flush(run.commit.disk_helper, run.text_file);
+  ask_flush(run.commit.disk_helper, run.log_file);
+  if (!run.journal_off && run.commit.journal_owned) {
+    const JournalMarks marks = journal_marks(run.commit.journal);
+    ask_erase(run.commit.disk_helper, run.commit.journal_file, marks.head_from, marks.head_to);
+    ask_erase(run.commit.disk_helper, run.commit.journal_file, marks.commit_from, marks.commit_to);
+    ask_flush(run.commit.disk_helper, run.commit.journal_file);
   }
-  run.planned.clear();
-  run.committing = false;
+  run.commit.planned.clear();
+  run.commit.stage = CommitStage::kFlushing;
 }
 
 void commit_group_before_stop(RunState& run) {
+  const CommitStage stage = run.commit.stage;
   try {
-    if (!run.committing) commit_group(run);
+    if (stage == CommitStage::kGathering || stage == CommitStage::kFlushing) commit_group(run);
   } catch (const RunEnd&) {
     // The report tells of the first failure; the journal, if it holds the
     // group, stays for the next run.
   }
-  stop_disk_helper(run.disk_helper);
-  if (wait_for_disk_helper(run.disk_helper) != 0)
-    run.flush_failed = true;
-  else if (!run.committing)
-    run.group_in_base = false;
+  stop_disk_helper(run.commit.disk_helper);
+  if (wait_for_disk_helper(run.commit.disk_helper) != 0)
+    run.commit.stage = CommitStage::kFailed;
+  else if (run.commit.stage == CommitStage::kFlushing)
+    run.commit.stage = CommitStage::kGathering;
 }
 
 }  // namespace pelko

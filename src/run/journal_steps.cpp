@@ -217,61 +217,64 @@ void look_at_journal(RunState& run) {
 }
 
 void add_to_journal_group(RunState& run) {
-  if (run.planned.empty()) {
+  if (run.commit.planned.empty()) {
     GroupHead head;
-    head.number = ++run.groups;
+    head.number = ++run.commit.groups;
     head.base = run.base_identity;
     head.base_path = run.base_path;
     head.log = run.log_identity;
     head.log_length = run.log_position;
     // Room for the whole group at once: a string that doubles would hold
     // twice the group's bytes at its end.
-    run.group_journal.bytes.reserve(run.group_limit + kGroupSlack);
-    begin_group(head, &run.group_journal);
+    run.commit.journal.bytes.reserve(run.commit.limit + kGroupSlack);
+    begin_group(head, &run.commit.journal);
   }
-  add_to_group(run.current.text_offset, run.text, run.line_table, run.log_entry, &run.group_journal);
+  add_to_group(run.current.text_offset, run.text, run.line_table, run.log_entry, &run.commit.journal);
 }
 
 void journal_group(RunState& run) {
-  finish_group(&run.group_journal);
+  finish_group(&run.commit.journal);
   if (run.journal_off) return;
-  if (!run.journal_owned) {
+  if (!run.commit.journal_owned) {
     OwnFileProblem problem = OwnFileProblem::kNone;
     const int error =
-        open_own_file_beside(run.text_file, kJournalName, OwnFileMode::kCreate, &run.journal_file, &problem);
-    if (problem != OwnFileProblem::kNone) refuse_journal(run, run.journal_file, problem, place::kOpenJournal);
-    stop_on_file_error(error, place::kOpenJournal, "creating", run.journal_file);
-    run.journal_owned = true;
-    stop_on_file_error(sync_directory_of(run.journal_file), place::kOpenJournal, "creating", run.journal_file);
+        open_own_file_beside(run.text_file, kJournalName, OwnFileMode::kCreate, &run.commit.journal_file, &problem);
+    if (problem != OwnFileProblem::kNone) refuse_journal(run, run.commit.journal_file, problem, place::kOpenJournal);
+    stop_on_file_error(error, place::kOpenJournal, "creating", run.commit.journal_file);
+    run.commit.journal_owned = true;
+    stop_on_file_error(sync_directory_of(run.commit.journal_file), place::kOpenJournal, "creating",
+                       run.commit.journal_file);
   }
   // The log up to the group's start must be on the disk before the group
   // may need to be cut back to it.
   if (run.log_file.unflushed > 0)
     stop_on_file_error(sync_file(run.log_file), place::kSyncLog, "flushing", run.log_file);
-  stop_on_file_error(write_group(run.journal_file, run.group_journal), place::kWriteJournal, "writing to",
-                     run.journal_file);
+  stop_on_file_error(write_group(run.commit.journal_file, run.commit.journal), place::kWriteJournal, "writing to",
+                     run.commit.journal_file);
 }
 
 void end_journal(RunState& run) {
-  if (!run.journal_owned) return;
-  stop_on_file_error(close_file(run.journal_file), place::kCloseJournal, "closing", run.journal_file);
-  run.journal_owned = false;
-  remove_journal(run, run.journal_file);
+  if (!run.commit.journal_owned) return;
+  stop_on_file_error(close_file(run.commit.journal_file), place::kCloseJournal, "closing", run.commit.journal_file);
+  run.commit.journal_owned = false;
+  remove_journal(run, run.commit.journal_file);
 }
 
 void end_journal_quietly(RunState& run) {
-  if (!run.journal_owned) return;
-  (void)close_file(run.journal_file);
-  run.journal_owned = false;
+  if (!run.commit.journal_owned) return;
+  (void)close_file(run.commit.journal_file);
+  run.commit.journal_owned = false;
   // Only when every message is whole, and the group's rewrites on the disk.
-  if (run.message_in_doubt || run.flush_failed ||
-      (run.group_in_base && (sync_file(run.text_file) != 0 || sync_file(run.log_file) != 0))) {
-    add_closing_line(run, journal_label(run, run.journal_file) +
+  const CommitStage stage = run.commit.stage;
+  const bool in_base = stage == CommitStage::kRewriting || stage == CommitStage::kFlushing;
+  if (stage == CommitStage::kInDoubt || stage == CommitStage::kFailed ||
+      (in_base && (sync_file(run.text_file) != 0 || sync_file(run.log_file) != 0))) {
+    add_closing_line(run, journal_label(run, run.commit.journal_file) +
                               " stays: the run stopped in the middle of a group; the next run puts that group's"
                               " messages back as they were and squeezes them again");
     return;
   }
-  if (remove_host_file(run.journal_file.host_path) == 0) (void)sync_directory_of(run.journal_file);
+  if (remove_host_file(run.commit.journal_file.host_path) == 0) (void)sync_directory_of(run.commit.journal_file);
 }
 
 }  // namespace pelko

@@ -12,11 +12,11 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/disk_helper.h"
 #include "platform/dos_name.h"
 #include "platform/file.h"
 #include "platform/streams.h"
 #include "platform/terminal.h"
+#include "run/commit_state.h"
 #include "squeeze/field_table.h"
 #include "squeeze/header_file.h"
 #include "squeeze/header_record.h"
@@ -49,16 +49,6 @@ struct Configuration {
   bool byte_order_mark = false;  // the file begins with a UTF-8 byte-order mark
 };
 
-// A message of the group being gathered, to be rewritten when it is
-// committed.
-struct PlannedRewrite {
-  std::uint64_t text_offset = 0;
-  std::uint64_t old_size = 0;
-  std::uint64_t new_size = 0;
-  std::uint64_t text_sum = 0;  // check_sum of the text as planned
-  std::string entry;           // its log entry
-};
-
 // What pelko-check was asked for, and what it counts beyond the totals.
 struct CheckPlan {
   bool fields = false;   // --fields: the table of header fields instead of a line per message
@@ -83,12 +73,6 @@ struct CheckPlan {
   std::uint64_t suggested_squeezed = 0;
   std::int64_t suggested_removed = 0;
 };
-
-// A group's journal stays below this (some 900 messages), so that the
-// run's memory stays small.
-inline constexpr std::size_t kGroupJournalBytes = 4u << 20;
-// What a group's journal may pass its limit by: the last message's record.
-inline constexpr std::size_t kGroupSlack = 64u << 10;
 
 struct RunState {
   // What the run was started with.
@@ -116,11 +100,9 @@ struct RunState {
   FileIdentity base_identity;  // MSG.BBS: what the journal's records are bound to
   std::string base_path;       // its full host path
   bool refused_to_start =
-      false;                   // the base is in use by another run, or its journal is not its own: nothing is written
-  File journal_file;           // the run's own PELKO.JNL beside MSG.BBS, once it has one
-  File lock_file;              // the run's own PELKO.LCK, where the file system has no locks
-  bool journal_owned = false;  // this run made it (and so removes it)
-  std::string journal_bytes;   // a journal left behind, as read
+      false;                  // the base is in use by another run, or its journal is not its own: nothing is written
+  File lock_file;             // the run's own PELKO.LCK, where the file system has no locks
+  std::string journal_bytes;  // a journal left behind, as read
   // Text offsets of the messages that a stopped run's group left neither old
   // nor rewritten: the pass does not touch them, and the run ends with
   // kExitLeftAlone.
@@ -150,26 +132,10 @@ struct RunState {
   std::uint64_t old_size = 0;  // bytes of the text, its NUL included
   std::uint64_t new_size = 0;  // bytes written for the kept lines
   std::string extent;          // the rewritten extent, composed before it is written
-  std::string text_now;        // a planned text as the file holds it just before its rewrite
   std::string old_extent;      // the extent as it was, until its log entry is written
   std::string log_entry;       // the message's two log lines, composed before the rewrite
-  // From the rewrite of a message until it is logged (or put back), it may be
-  // half done: the journal must stay.
-  bool message_in_doubt = false;
 
-  // The group of rewrites being gathered, and its journal.
-  std::vector<PlannedRewrite> planned;
-  std::uint64_t planned_from = 0, planned_to = 0;  // the bytes the planned extents lie within
-  GroupJournal group_journal;
-  std::size_t group_limit = kGroupJournalBytes;  // a group is committed once its journal is this large
-  std::uint64_t groups = 0;                      // groups begun
-  bool committing = false;                       // a group's commit has begun and not ended
-  bool group_in_base = false;                    // a group's rewrites have begun and are not yet flushed
-  // The disk helper starts the writeback of the rewritten extents and makes
-  // each group's closing flushes while the next group is gathered.
-  DiskHelper disk_helper;
-  std::uint64_t written_from = 0, written_to = 0;  // extents written since the last writeback asked
-  bool flush_failed = false;                       // a group's flush failed: what it was to write may be lost
+  GroupCommit commit;  // the group of rewrites being gathered, its journal, and where its commit stands
 
   // The run's totals.
   std::uint64_t squeezed_count = 0;  // messages rewritten

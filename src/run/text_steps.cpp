@@ -57,17 +57,17 @@ void rewrite_text(RunState& run) {
   // The text as the squeeze read it is the old extent; it changes under the
   // write, so it is kept apart first.
   if (!journal_holds_group(run)) run.old_extent.assign(run.text);
-  run.message_in_doubt = true;
+  run.commit.stage = CommitStage::kInDoubt;
   if (int error =
           write_through(run.text_file, run.text_window, run.current.text_offset, run.extent.data(), run.extent.size());
       error != 0) {
-    if (!journal_holds_group(run) && undo_rewrite(run) == 0) run.message_in_doubt = false;
+    if (!journal_holds_group(run) && undo_rewrite(run) == 0) run.commit.stage = CommitStage::kRewriting;
     error_stop(error, place::kWriteText, file_failure("writing to", run.text_file));
   }
   for (int i = 0; i < run.line_table.used; ++i) run.line_table.slots[static_cast<std::size_t>(i)] = {};
 }
 
-bool journal_holds_group(const RunState& run) { return !run.journal_off && run.journal_owned; }
+bool journal_holds_group(const RunState& run) { return !run.journal_off && run.commit.journal_owned; }
 
 int undo_rewrite(RunState& run) {
   return write_through(run.text_file, run.text_window, run.current.text_offset, run.old_extent.data(),

@@ -32,7 +32,7 @@ void squeeze_current_text(RunState& run);
 [[nodiscard]] bool compose_rewrite(RunState& run);
 
 // Writes run.extent over the old extent in one write (the new size is shown
-// once the message is logged). From then on run.message_in_doubt is set,
+// once the message is logged). From then on the commit stands in doubt,
 // until the message is logged. A write that fails, wholly or in part, ends
 // the run and leaves the journal, from which the next run puts the group
 // back: a write in place to undo it could fail half done as well, on a disk

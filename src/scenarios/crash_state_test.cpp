@@ -115,6 +115,7 @@ struct Disk {
         f.since.clear();
         break;
       case IoEvent::Kind::kRemove: f.exists_now = false; break;
+      case IoEvent::Kind::kSyncFailed: break;  // nothing is known to be on the disk
       case IoEvent::Kind::kSync:
         for (const IoEvent& change : f.since) apply(f.flushed, change);
         f.since.clear();

@@ -38,13 +38,19 @@ bool all_zeros(const std::string& data) { return data.find_first_not_of('\0') ==
 // puts back before its banner.
 std::string first_out_of_order(const std::vector<IoEvent>& events, bool left_journal) {
   std::map<Role, bool> unflushed;
-  bool committed = left_journal;  // a commit mark on the disk, not yet cleared
+  std::map<Role, bool> flush_failed;  // with a group committed: what it was to write may be lost for good
+  bool committed = left_journal;      // a commit mark on the disk, not yet cleared
   bool recovering = left_journal;
   for (std::size_t i = 0; i < events.size(); ++i) {
     const IoEvent& e = events[i];
     const Role role = role_of(e.path);
     const std::string at = "event " + std::to_string(i) + ": ";
     const bool changes = e.kind == IoEvent::Kind::kWrite || e.kind == IoEvent::Kind::kTruncate;
+    if (e.kind == IoEvent::Kind::kSyncFailed) {
+      // Of a group's rewrites or entries: the journal must stay for them.
+      if (committed) flush_failed[role] = true;
+      continue;
+    }
     if (e.kind == IoEvent::Kind::kSync) {
       unflushed[role] = false;
       continue;
@@ -68,6 +74,8 @@ std::string first_out_of_order(const std::vector<IoEvent>& events, bool left_jou
     if (empties) {
       if (unflushed[Role::kBase]) return at + "the journal emptied before MSG.BBS was on the disk";
       if (unflushed[Role::kLog]) return at + "the journal emptied before the log was on the disk";
+      if (flush_failed[Role::kBase] || flush_failed[Role::kLog])
+        return at + "the journal emptied after a flush of MSG.BBS or the log failed";
       committed = false;
     }
     if (changes) unflushed[role] = true;

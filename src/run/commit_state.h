@@ -1,0 +1,58 @@
+// The group commit's own part of the run's state: the messages gathered, the
+// group's journal, the disk helper, and where the commit stands.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/disk_helper.h"
+#include "platform/file.h"
+#include "squeeze/rewrite_journal.h"
+
+namespace pelko {
+
+// A group's journal stays below this (some 900 messages), so that the
+// run's memory stays small.
+inline constexpr std::size_t kGroupJournalBytes = 4u << 20;
+// What a group's journal may pass its limit by: the last message's record.
+inline constexpr std::size_t kGroupSlack = 64u << 10;
+
+// A message of the group being gathered, to be rewritten when it is
+// committed.
+struct PlannedRewrite {
+  std::uint64_t text_offset = 0;
+  std::uint64_t old_size = 0;
+  std::uint64_t new_size = 0;
+  std::uint64_t text_sum = 0;  // check_sum of the text as planned
+  std::string entry;           // its log entry
+};
+
+// Where the group commit stands, and so what a stop at this point leaves on
+// the disk, and whether the journal may go.
+enum class CommitStage {
+  kGathering,   // no group on the disk that is not flushed: the journal may go
+  kFlushing,    // the last group is rewritten, and the helper flushes it and clears its marks while the next gathers
+  kJournaling,  // the group's journal is being written: nothing of the group is in MSG.BBS yet
+  kRewriting,   // the journal is on the disk; the messages are rewritten and logged one by one
+  kInDoubt,     // a message is rewritten and not yet logged: the journal must stay
+  kFailed,      // a flush failed, and what it was to write may be lost: the journal must stay
+};
+
+struct GroupCommit {
+  CommitStage stage = CommitStage::kGathering;
+  std::vector<PlannedRewrite> planned;
+  std::uint64_t planned_from = 0, planned_to = 0;  // the bytes the planned extents lie within
+  GroupJournal journal;
+  std::size_t limit = kGroupJournalBytes;  // a group is committed once its journal is this large
+  std::uint64_t groups = 0;                // groups begun
+  File journal_file;                       // the run's own PELKO.JNL beside MSG.BBS, once it has one
+  bool journal_owned = false;              // this run made it (and so removes it)
+  // The disk helper starts the writeback of the rewritten extents and makes
+  // each group's closing flushes while the next group is gathered.
+  DiskHelper disk_helper;
+  std::uint64_t written_from = 0, written_to = 0;  // extents written since the last writeback asked
+  std::string text_now;                            // a planned text as the file holds it just before its rewrite
+};
+
+}  // namespace pelko
