@@ -8,7 +8,7 @@
 
 #include "platform/error_numbers.h"
 #include "platform/fault_injection.h"
-#include "platform/file_open_steps.h"
+#include "platform/file_open_policy.h"
 #include "platform/io_error.h"
 #include "platform/io_record.h"
 #include "platform/wide_text_win32.h"

@@ -4,7 +4,7 @@
 
 #include "platform/error_numbers.h"
 #include "platform/file.h"
-#include "platform/file_open_steps.h"
+#include "platform/file_open_policy.h"
 
 namespace pelko {
 

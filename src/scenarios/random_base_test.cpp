@@ -116,7 +116,38 @@ std::string upper(std::string s) {
 
 // Chosen: the Internet board, or from NEWS to ALL (any letter case) with no
 // FAQ in the subject.
-bool chosen(const MessageHeader& h, int internet_board) {
+// A header record as the model reads it, by the layout of the records (not
+// by the code it checks): passed over when empty or flagged, whole when its
+// three NUL-ended texts are there.
+struct ModelRecord {
+  bool passed_over = false;
+  bool whole = true;
+  int number = 0;
+  std::string from, to, subject;
+  std::uint32_t text_offset = 0;
+  int board = 0;
+};
+
+ModelRecord read_record(std::string_view bytes) {
+  ModelRecord r;
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])); };
+  r.passed_over = bytes.find_first_not_of('\0') == std::string_view::npos || byte(80) >= 64;
+  if (r.passed_over) return r;
+  const std::size_t p1 = bytes.find('\0', 8);
+  const std::size_t p2 = p1 == std::string_view::npos ? p1 : bytes.find('\0', p1 + 1);
+  const std::size_t p3 = p2 == std::string_view::npos ? p2 : bytes.find('\0', p2 + 1);
+  r.whole = p3 != std::string_view::npos;
+  if (!r.whole) return r;
+  r.number = static_cast<int>(byte(0) * 256 + byte(1));
+  r.from = bytes.substr(8, p1 - 8);
+  r.to = bytes.substr(p1 + 1, p2 - p1 - 1);
+  r.subject = bytes.substr(p2 + 1, p3 - p2 - 1);
+  r.text_offset = byte(81) | byte(82) << 8 | byte(83) << 16 | byte(84) << 24;
+  r.board = static_cast<int>(byte(121));
+  return r;
+}
+
+bool chosen(const ModelRecord& h, int internet_board) {
   return h.board == internet_board ||
          (upper(h.from) == "NEWS" && upper(h.to) == "ALL" && upper(h.subject).find("FAQ") == std::string::npos);
 }
@@ -134,7 +165,7 @@ std::vector<std::string> keywords_of(const std::string& file) {
   return keywords;
 }
 
-struct Squeezed {
+struct ModelSqueeze {
   bool dropped = false;           // a header line was dropped
   bool already = false;           // a header line is the marker: left alone
   bool too_many = false;          // more than 999 lines to keep
@@ -147,8 +178,8 @@ struct Squeezed {
 // blanks is a continuation and goes; a line that begins with a keyword, byte
 // for byte, goes. Lines end at CR; the NUL (or the end of the file) ends the
 // text and its last line.
-Squeezed squeeze_by_the_rules(std::string_view text, const std::vector<std::string>& keywords) {
-  Squeezed s;
+ModelSqueeze squeeze_by_the_rules(std::string_view text, const std::vector<std::string>& keywords) {
+  ModelSqueeze s;
   if (!text.empty() && text.back() == '\0') text.remove_suffix(1);
   bool in_header = true;
   for (std::size_t at = 0;;) {
@@ -185,19 +216,16 @@ Model model_of(const RandomBase& b) {
   Model m;
   m.texts = b.texts;
   const std::vector<std::string> keywords = keywords_of(b.keywords);
-  for (std::size_t at = 0; at + kHeaderRecordSize <= b.headers.size(); at += kHeaderRecordSize) {
-    HeaderRecord r;
-    std::copy(b.headers.begin() + static_cast<long>(at), b.headers.begin() + static_cast<long>(at + kHeaderRecordSize),
-              r.begin());
-    if (is_passed_over(r)) continue;
-    MessageHeader h;
-    if (!decode_header(r, &h)) return m.exit_code = kIllegalFunctionCall, m;
+  for (std::size_t at = 0; at + 128 <= b.headers.size(); at += 128) {
+    const ModelRecord h = read_record(std::string_view(b.headers).substr(at, 128));
+    if (h.passed_over) continue;
+    if (!h.whole) return m.exit_code = kIllegalFunctionCall, m;
     if (!chosen(h, 7)) continue;
-    if (h.text_offset >= kFirstBadTextOffset) return m.exit_code = kBadRecordNumber, m;
+    if (h.text_offset >= 2147483647u) return m.exit_code = kBadRecordNumber, m;
     std::string_view text;
     if (h.text_offset < m.texts.size()) text = text_at(std::string_view(m.texts).substr(h.text_offset));
     if (text.size() > 9999) continue;
-    const Squeezed s = squeeze_by_the_rules(text, keywords);
+    const ModelSqueeze s = squeeze_by_the_rules(text, keywords);
     if (s.too_many) return m.exit_code = kSubscriptOutOfRange, m;
     if (!s.dropped) continue;
     // The marker line and the kept lines, each with a CR, then NULs to the end

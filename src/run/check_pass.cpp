@@ -1,4 +1,4 @@
-#include "run/check_steps.h"
+#include "run/check_pass.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -12,7 +12,7 @@
 #include "run/check_report.h"
 #include "run/console_output.h"
 #include "run/driver.h"
-#include "run/text_steps.h"
+#include "run/message_text.h"
 #include "run/warnings.h"
 #include "squeeze/header_squeeze.h"
 #include "squeeze/text_rewrite.h"

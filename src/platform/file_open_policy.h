@@ -1,4 +1,5 @@
-// What the file layers of both hosts do alike around an open.
+// What the file layers of both hosts do alike around an open: the names
+// kept for the reports, a refusal and its reason.
 #pragma once
 
 #include <string>

@@ -1,7 +1,7 @@
-#include "run/text_steps.h"
+#include "run/message_text.h"
 
 #include "display/status_screen.h"
-#include "run/screen_steps.h"
+#include "run/screen_updates.h"
 #include "run/stop_places.h"
 #include "squeeze/header_squeeze.h"
 #include "squeeze/text_reader.h"

@@ -1,4 +1,4 @@
-#include "run/screen_steps.h"
+#include "run/screen_updates.h"
 
 #include "display/date_time.h"
 #include "display/status_screen.h"

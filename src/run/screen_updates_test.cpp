@@ -1,4 +1,4 @@
-#include "run/screen_steps.h"
+#include "run/screen_updates.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "run/journal_steps.h"
+#include "run/run_journal.h"
 
 #include "platform/terminal.h"
 #include "run/console_output.h"
