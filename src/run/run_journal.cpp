@@ -96,8 +96,7 @@ void remove_journal(const RunState& run, File& journal) {
 
 // A read or write that failed while a group was put back: of MSG.BBS, or
 // of the log.
-std::string putting_right_failure(const RunState& run, const File& journal) {
-  const File& failed = run.log_file.refusal.empty() ? run.text_file : run.log_file;
+std::string putting_right_failure(const RunState& run, const File& journal, const File& failed) {
   return "putting back what " + journal_label(run, journal) + " records: " + failed.name + " (" + failed.host_path +
          "): " + failed.refusal;
 }
@@ -178,9 +177,9 @@ void recover_from_journal(RunState& run) {
   if (read_left_journal(run, journal, OwnFileMode::kExistingForUpdate, &group, &unmarked)) {
     GroupRecovery recovery;
     const LogView log{&run.log_file, run.log_identity, &run.log_position};
-    if (int error = put_group_back(group, run.text_file, run.text_window, log, /*look_only=*/false, &recovery);
-        error != 0)
-      error_stop(error, place::kRecoverJournal, putting_right_failure(run, journal));
+    if (const Status put = put_group_back(group, run.text_file, run.text_window, log, /*look_only=*/false, &recovery);
+        !put.ok())
+      error_stop(put.error, place::kRecoverJournal, putting_right_failure(run, journal, *put.file));
     if (const std::string line = recovery_line(recovery, /*done=*/true, unmarked); !line.empty())
       add_closing_line(run, journal_label(run, journal) + ": " + line);
     leave_alone(run, journal, recovery, /*done=*/true);
@@ -205,9 +204,9 @@ void look_at_journal(RunState& run) {
         file_identity(log, &view.identity) == 0)
       view.file = &log;
     GroupRecovery recovery;
-    if (int error = put_group_back(group, run.text_file, run.text_window, view, /*look_only=*/true, &recovery);
-        error != 0)
-      error_stop(error, place::kRecoverJournal, putting_right_failure(run, journal));
+    if (const Status put = put_group_back(group, run.text_file, run.text_window, view, /*look_only=*/true, &recovery);
+        !put.ok())
+      error_stop(put.error, place::kRecoverJournal, putting_right_failure(run, journal, *put.file));
     if (const std::string line = recovery_line(recovery, /*done=*/false, unmarked); !line.empty())
       add_closing_line(run, journal_label(run, journal) + ": " + line);
     leave_alone(run, journal, recovery, /*done=*/false);

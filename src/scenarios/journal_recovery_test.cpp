@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "platform/error_numbers.h"
+#include "platform/fault_injection.h"
 #include "run/driver.h"
 #include "testing/base_fixture.h"
 #include "testing/journal_fixture.h"
@@ -262,6 +263,38 @@ TEST(JournalRecovery, TheLogLosesOnlyWhatIsProvablyTheGroupsOwn) {
     const std::string record = log.substr(expected_start.size() - clean().banner.size());
     const std::multiset<int> expected_numbers = c.stays == e1 ? std::multiset<int>{2} : std::multiset<int>{1, 2};
     EXPECT_EQ(testing::logged_numbers(record), expected_numbers) << record;
+    EXPECT_FALSE(testing::file_exists(s.dir / "PELKO.JNL"));
+  }
+}
+
+// A write that fails while a group is put back is told with the file it
+// failed on: MSG.BBS, or the log; the journal stays for the run after.
+TEST(JournalRecovery, AFailureWhilePuttingBackNamesItsFile) {
+  const std::string other_run =
+      "PELKO v1.10 run on  6-Mar-1998 at  3:15 am\r\nMsg: 00009  Subj: another base\r\n"
+      "     Old Size:   900  New Size:   800\r\nProcessed 1 Messages\r\n       100 bytes removed\r\n\r\n";
+  // Both texts new; another base's record behind the group's entry moves
+  // to where the group began. Writes 1 and 2 put the texts back, write 3
+  // moves that record.
+  for (const auto& [nth, file] : {std::pair<long, std::string>{1, "MSG.BBS"}, {3, "PELKO.LOG"}}) {
+    SCOPED_TRACE(file);
+    Stopped s(0b1111, clean().entries[0] + other_run);
+    FaultInjection fault;
+    fault.kind = IoKind::kWrite;
+    fault.nth = nth;
+    g_fault_injection = &fault;
+    auto run = testing::run_whole("pelko.cfg", s.dir.path);
+    g_fault_injection = nullptr;
+    EXPECT_EQ(run.exit_code, kDeviceIoError);
+    EXPECT_NE(run.streams.err.find("records: .\\" + file + " (" + s.dir / file + "): "), std::string::npos)
+        << run.streams.err;
+    EXPECT_TRUE(testing::file_exists(s.dir / "PELKO.JNL"));
+
+    auto again = testing::run_whole("pelko.cfg", s.dir.path);
+    EXPECT_EQ(again.exit_code, 0) << again.streams.err;
+    EXPECT_EQ(read_file(s.dir / "MSG.BBS"), clean().after);
+    const std::string log = read_file(s.dir / "PELKO.LOG");
+    EXPECT_EQ(testing::logged_numbers(log), (std::multiset<int>{1, 2, 9})) << log;
     EXPECT_FALSE(testing::file_exists(s.dir / "PELKO.JNL"));
   }
 }

@@ -275,8 +275,8 @@ constexpr std::string_view kBannerStart = "PELKO v";  // how every run's record 
 
 }  // namespace
 
-int put_group_back(const JournalGroup& group, File& text, TextWindow& window, const LogView& log, bool look_only,
-                   GroupRecovery* recovery) {
+Status put_group_back(const JournalGroup& group, File& text, TextWindow& window, const LogView& log, bool look_only,
+                      GroupRecovery* recovery) {
   *recovery = {};
   std::string now, new_extent;
   for (const JournalMessage& m : group.messages) {
@@ -285,9 +285,10 @@ int put_group_back(const JournalGroup& group, File& text, TextWindow& window, co
     fate.entry = m.entry;
     now.assign(m.old_extent.size(), '\0');
     std::size_t got = 0;
-    if (int error = read_at(text, m.text_offset, now.data(), now.size(), &got); error != 0) return error;
+    if (int error = read_at(text, m.text_offset, now.data(), now.size(), &got); error != 0)
+      return status_of(error, text);
     now.resize(got);
-    if (!new_extent_of(m, &new_extent)) return kDeviceIoError;  // read_journal let no such record through
+    if (!new_extent_of(m, &new_extent)) return {kDeviceIoError, &text};  // read_journal lets no such record through
     const ExtentState state = extent_state(m, new_extent, now);
     if (state == ExtentState::kOld) continue;
     if (state == ExtentState::kNeither) {
@@ -302,23 +303,25 @@ int put_group_back(const JournalGroup& group, File& text, TextWindow& window, co
       continue;
     }
     if (int error = write_through(text, window, m.text_offset, m.old_extent.data(), m.old_extent.size()); error != 0)
-      return error;
+      return status_of(error, text);
   }
   if (!look_only && recovery->put_back > 0) {
-    if (int error = sync_file(text); error != 0) return error;
+    if (int error = sync_file(text); error != 0) return status_of(error, text);
   }
 
   // The log: what lies behind the group's start is looked at by its text
   // (a copy of the log, put in its place since, is the same log), and only
   // what is provably the group's own entries goes.
-  if (log.file == nullptr || !log.file->can_read) return 0;
+  if (log.file == nullptr || !log.file->can_read) return {};
+  File& log_file = *log.file;
   std::uint64_t size = 0;
-  if (int error = file_size(*log.file, &size); error != 0) return error;
+  if (int error = file_size(log_file, &size); error != 0) return status_of(error, log_file);
   const std::uint64_t start = group.head.log_length;
-  if (size <= start) return 0;
+  if (size <= start) return {};
   std::string tail(size - start, '\0');
   std::size_t got = 0;
-  if (int error = read_at(*log.file, start, tail.data(), tail.size(), &got); error != 0) return error;
+  if (int error = read_at(log_file, start, tail.data(), tail.size(), &got); error != 0)
+    return status_of(error, log_file);
   tail.resize(got);
   // The group's entries, in the order they were written, each whole; then
   // perhaps the one whose write was cut.
@@ -347,20 +350,20 @@ int put_group_back(const JournalGroup& group, File& text, TextWindow& window, co
   recovery->other_bytes_kept = tail.size() - ours - cut_short;
   if (rest == tail) {
     recovery->entries_cut = recovery->entries_kept = 0;
-    return 0;
+    return {};
   }
-  if (look_only) return 0;
+  if (look_only) return {};
   if (!rest.empty()) {
-    if (int error = write_at(*log.file, start, rest.data(), rest.size()); error != 0) return error;
+    if (int error = write_at(log_file, start, rest.data(), rest.size()); error != 0) return status_of(error, log_file);
   }
-  if (int error = truncate_file(*log.file, start + rest.size()); error != 0) return error;
+  if (int error = truncate_file(log_file, start + rest.size()); error != 0) return status_of(error, log_file);
   // The run's next line goes where it would have gone: behind the bytes that
   // stay (or at a Ctrl-Z among them).
   if (log.position != nullptr) {
     const std::uint64_t group_end = start + ours + cut_short, moved = ours + cut_short - kept.size();
     *log.position = *log.position >= group_end ? *log.position - moved : start + kept.size();
   }
-  return sync_file(*log.file);
+  return status_of(sync_file(log_file), log_file);
 }
 
 }  // namespace pelko

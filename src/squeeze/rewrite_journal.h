@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/status.h"
 #include "squeeze/line_table.h"
 #include "squeeze/text_reader.h"
 
@@ -169,9 +170,10 @@ struct LogView {
 // message left alone (neither old nor rewritten) keeps its entry; whatever else the log
 // holds behind them (another base's run, another program's lines) stays.
 // The log is known by its text, so a copy put in its place is the same log.
-// With `look_only` nothing is written. Returns 0 or an error number.
+// With `look_only` nothing is written. Returns what it came to: a failure
+// names MSG.BBS or the log.
 // REQUIRES: the group belongs to the base in `text`.
-[[nodiscard]] int put_group_back(const JournalGroup& group, File& text, TextWindow& window, const LogView& log,
-                                 bool look_only, GroupRecovery* recovery);
+[[nodiscard]] Status put_group_back(const JournalGroup& group, File& text, TextWindow& window, const LogView& log,
+                                    bool look_only, GroupRecovery* recovery);
 
 }  // namespace pelko
