@@ -55,7 +55,7 @@ void BM_MeasureScan(benchmark::State& state) {
   for (int i = 0; i < 2000; ++i) file_bytes += text;
   if (write(fd, file_bytes.data(), file_bytes.size()) != static_cast<ssize_t>(file_bytes.size())) std::abort();
   pelko::File file;
-  file.fd = fd;
+  file.handle = fd;
   file.can_read = true;
   pelko::TextWindow window;
   std::uint64_t offset = 0;

@@ -22,10 +22,21 @@ enum class Holder {
   kUnknown,       // the system does not tell
 };
 
+// The system's own handle of an open file: a descriptor, or on Windows a
+// HANDLE (kept as void*, so that no caller needs <windows.h>; a closed file
+// holds INVALID_HANDLE_VALUE).
+#ifdef _WIN32
+using NativeHandle = void*;
+inline NativeHandle const kNoHandle = reinterpret_cast<void*>(static_cast<std::intptr_t>(-1));
+#else
+using NativeHandle = int;
+inline constexpr NativeHandle kNoHandle = -1;
+#endif
+
 // An open file, never copied; a File that goes out of scope open is closed and
 // any failure of that close is ignored (the early ends rely on this).
 struct File {
-  int fd = -1;  // the descriptor; on Windows the HANDLE (which the system keeps within 32 bits)
+  NativeHandle handle = kNoHandle;
   bool can_read = false;
   bool can_write = false;
   int write_refusal = 0;          // errno that refused write access, when can_write is false
@@ -43,7 +54,7 @@ struct File {
   File& operator=(const File&) = delete;
   ~File();
 
-  bool is_open() const { return fd >= 0; }
+  bool is_open() const { return handle != kNoHandle; }
 };
 
 // Opens an existing file for reading (the configuration file, PELKO.DAT).

@@ -77,7 +77,7 @@ int open_with_fallback(const FileSystemView& view, std::string_view dos_name, Fi
   if (!name.exists && (error = create_empty(file)) != 0) return error;
   int fd = open_host(name.host_path, O_RDWR);
   if (fd >= 0) {
-    file->fd = fd;
+    file->handle = fd;
     file->can_read = file->can_write = true;
     return 0;
   }
@@ -85,14 +85,14 @@ int open_with_fallback(const FileSystemView& view, std::string_view dos_name, Fi
   if (!is_access_refusal(refusal)) return refuse(*file, map_host_error(refusal, IoOp::kOpenForWriting), refusal);
   fd = open_host(name.host_path, O_WRONLY);
   if (fd >= 0) {
-    file->fd = fd;
+    file->handle = fd;
     file->can_write = true;
     return 0;
   }
   if (may_read_only && is_access_refusal(errno)) {
     fd = open_host(name.host_path, O_RDONLY);
     if (fd >= 0) {
-      file->fd = fd;
+      file->handle = fd;
       file->can_read = true;
       file->write_refusal = refusal;
       return 0;
@@ -105,7 +105,7 @@ int open_with_fallback(const FileSystemView& view, std::string_view dos_name, Fi
 }  // namespace
 
 File::~File() {
-  if (fd >= 0) ::close(fd);
+  if (handle != kNoHandle) ::close(handle);
 }
 
 int open_for_reading(const FileSystemView& view, std::string_view dos_name, File* file) {
@@ -118,7 +118,7 @@ int open_for_reading(const FileSystemView& view, std::string_view dos_name, File
     const int err = errno;
     return refuse(*file, is_access_refusal(err) ? refusal_error(err) : map_host_error(err, IoOp::kOpenForReading), err);
   }
-  file->fd = fd;
+  file->handle = fd;
   file->can_read = true;
   return 0;
 }
@@ -138,7 +138,7 @@ int read_at(File& file, std::uint64_t position, void* data, std::size_t size, st
   while (*got < size) {
     if (int injected = injected_fault(IoKind::kRead); injected != 0)
       return refuse(file, map_host_error(injected, IoOp::kRead), injected);
-    ssize_t n = ::pread(file.fd, bytes + *got, size - *got, static_cast<off_t>(position + *got));
+    ssize_t n = ::pread(file.handle, bytes + *got, size - *got, static_cast<off_t>(position + *got));
     if (n < 0) {
       if (errno == EINTR) continue;
       return refuse(file, map_host_error(errno, IoOp::kRead), errno);
@@ -163,7 +163,7 @@ int write_at(File& file, std::uint64_t position, const void* data, std::size_t s
     ssize_t n;
     if (int injected = injected_fault(IoKind::kWrite); injected != 0) {
       n = g_fault_injection->short_write
-              ? ::pwrite(file.fd, bytes + done, (size - done + 1) / 2, static_cast<off_t>(position + done))
+              ? ::pwrite(file.handle, bytes + done, (size - done + 1) / 2, static_cast<off_t>(position + done))
               : 0;
       if (n > 0) {
         record_io(IoEvent::Kind::kWrite, file.host_path, position + done,
@@ -173,7 +173,7 @@ int write_at(File& file, std::uint64_t position, const void* data, std::size_t s
       errno = injected;
       n = -1;
     } else {
-      n = ::pwrite(file.fd, bytes + done, size - done, static_cast<off_t>(position + done));
+      n = ::pwrite(file.handle, bytes + done, size - done, static_cast<off_t>(position + done));
     }
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -198,7 +198,7 @@ int write_at(File& file, std::uint64_t position, const void* data, std::size_t s
 
 int file_size(File& file, std::uint64_t* size) {
   struct stat st {};
-  if (::fstat(file.fd, &st) != 0) return refuse(file, map_host_error(errno, IoOp::kRead), errno);
+  if (::fstat(file.handle, &st) != 0) return refuse(file, map_host_error(errno, IoOp::kRead), errno);
   *size = static_cast<std::uint64_t>(st.st_size);
   return 0;
 }
@@ -212,7 +212,7 @@ int sync_file(File& file) {
   // The data and what reading it back needs (its size): a time stamp
   // alone would make every flush of an overwritten file wait for the file
   // system's own records.
-  if (::fdatasync(file.fd) != 0 && errno != EINVAL && errno != EROFS) {
+  if (::fdatasync(file.handle) != 0 && errno != EINVAL && errno != EROFS) {
     const int err = errno;
     record_io(IoEvent::Kind::kSyncFailed, file.host_path);
     return refuse(file, map_host_error(err, IoOp::kWrite), err);
@@ -223,7 +223,7 @@ int sync_file(File& file) {
 }
 
 void start_writeback(File& file, std::uint64_t from, std::uint64_t to) {
-  (void)::sync_file_range(file.fd, static_cast<off_t>(from), static_cast<off_t>(to - from), SYNC_FILE_RANGE_WRITE);
+  (void)::sync_file_range(file.handle, static_cast<off_t>(from), static_cast<off_t>(to - from), SYNC_FILE_RANGE_WRITE);
 }
 
 int sync_directory_of(File& file) {
@@ -242,8 +242,8 @@ int sync_directory_of(File& file) {
 }
 
 int close_file(File& file) {
-  if (file.fd < 0) return 0;
-  int fd = std::exchange(file.fd, -1);
+  if (file.handle == kNoHandle) return 0;
+  int fd = std::exchange(file.handle, kNoHandle);
   if (int injected = injected_fault(IoKind::kClose); injected != 0) {
     ::close(fd);
     return refuse(file, map_host_error(injected, IoOp::kClose), injected);
@@ -282,7 +282,7 @@ int open_own_host_file(OwnFileMode mode, File* file, OwnFileProblem* problem) {
     ::close(fd);
     return refuse(*file, kPathFileAccessError, "it is not a plain file with one name");
   }
-  file->fd = fd;
+  file->handle = fd;
   file->can_read = true;
   file->can_write = !reading_only;
   file->created = mode == OwnFileMode::kCreate;
@@ -302,7 +302,7 @@ int remove_host_file(const std::string& host_path, std::string* refusal) {
 
 int file_identity(File& file, FileIdentity* identity) {
   struct stat st {};
-  if (::fstat(file.fd, &st) != 0) return refuse(file, map_host_error(errno, IoOp::kRead), errno);
+  if (::fstat(file.handle, &st) != 0) return refuse(file, map_host_error(errno, IoOp::kRead), errno);
   identity->device = static_cast<std::uint64_t>(st.st_dev);
   identity->inode = static_cast<std::uint64_t>(st.st_ino);
   identity->names = static_cast<std::uint64_t>(st.st_nlink);
@@ -372,7 +372,7 @@ int hold_file(File& file, HoldMode mode) {
       errno = injected;
       result = -1;
     } else {
-      result = ::fcntl(file.fd, F_OFD_SETLK, &lock);
+      result = ::fcntl(file.handle, F_OFD_SETLK, &lock);
     }
   } while (result != 0 && errno == EINTR);
   const int flock_mode = (lock.l_type == F_WRLCK ? LOCK_EX : LOCK_SH) | LOCK_NB;
@@ -380,10 +380,10 @@ int hold_file(File& file, HoldMode mode) {
     // A record lock names its process; an open file description lock does
     // not, and beside a flock lock it is a run of PELKO.
     struct flock probe = lock;
-    if (::fcntl(file.fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK && probe.l_pid > 0)
+    if (::fcntl(file.handle, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK && probe.l_pid > 0)
       return refuse_hold(file, Holder::kOtherProgram, probe.l_pid);
-    if (::flock(file.fd, flock_mode) != 0 && errno == EWOULDBLOCK) return refuse_hold(file, Holder::kPelko, 0);
-    (void)::flock(file.fd, LOCK_UN);
+    if (::flock(file.handle, flock_mode) != 0 && errno == EWOULDBLOCK) return refuse_hold(file, Holder::kPelko, 0);
+    (void)::flock(file.handle, LOCK_UN);
     return refuse_hold(file, Holder::kOtherProgram, 0);
   }
   if (result != 0 && !no_locks_here(errno)) return refuse(file, map_host_error(errno, IoOp::kRead), errno);
@@ -393,11 +393,11 @@ int hold_file(File& file, HoldMode mode) {
       errno = injected;
       result = -1;
     } else {
-      result = ::flock(file.fd, flock_mode);
+      result = ::flock(file.handle, flock_mode);
     }
   } while (result != 0 && errno == EINTR);
   if (result == 0) return 0;
-  if (errno == EWOULDBLOCK) return refuse_hold(file, Holder::kOtherProgram, flock_holder(file.fd));
+  if (errno == EWOULDBLOCK) return refuse_hold(file, Holder::kOtherProgram, flock_holder(file.handle));
   if (!no_locks_here(errno)) return refuse(file, map_host_error(errno, IoOp::kRead), errno);
   file.unheld = !record_locks;  // neither kind of lock is to be had here
   return 0;
@@ -428,7 +428,7 @@ int remove_file(const FileSystemView& view, std::string_view dos_name, std::stri
 }
 
 int truncate_file(File& file, std::uint64_t size) {
-  if (::ftruncate(file.fd, static_cast<off_t>(size)) != 0)
+  if (::ftruncate(file.handle, static_cast<off_t>(size)) != 0)
     return refuse(file, map_host_error(errno, IoOp::kWrite), errno);
   record_io(IoEvent::Kind::kTruncate, file.host_path, size);
   return 0;

@@ -16,11 +16,6 @@
 namespace pelko {
 namespace {
 
-// File::fd holds the HANDLE: the system keeps handle values within 32 bits,
-// and INVALID_HANDLE_VALUE is -1, a closed File.
-HANDLE handle_of(const File& file) { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(file.fd)); }
-int fd_of(HANDLE h) { return static_cast<int>(reinterpret_cast<std::intptr_t>(h)); }
-
 // The tests inject failures as errno values; here they stand for the
 // system's codes of the same cause.
 DWORD code_for_injected(int err) {
@@ -110,7 +105,7 @@ int open_with_fallback(const FileSystemView& view, std::string_view dos_name, Fi
   if (!name.exists && (error = create_empty(file)) != 0) return error;
   HANDLE h = open_host(name.host_path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
   if (h != INVALID_HANDLE_VALUE) {
-    file->fd = fd_of(h);
+    file->handle = h;
     file->can_read = file->can_write = true;
     return 0;
   }
@@ -118,7 +113,7 @@ int open_with_fallback(const FileSystemView& view, std::string_view dos_name, Fi
   if (!is_access_refusal(refusal)) return refuse(*file, map_host_error(refusal, IoOp::kOpenForWriting), refusal);
   h = open_host(name.host_path, GENERIC_WRITE, OPEN_EXISTING);
   if (h != INVALID_HANDLE_VALUE) {
-    file->fd = fd_of(h);
+    file->handle = h;
     file->can_write = true;
     return 0;
   }
@@ -126,7 +121,7 @@ int open_with_fallback(const FileSystemView& view, std::string_view dos_name, Fi
   if (may_read_only && is_access_refusal(code)) {
     h = open_host(name.host_path, GENERIC_READ, OPEN_EXISTING);
     if (h != INVALID_HANDLE_VALUE) {
-      file->fd = fd_of(h);
+      file->handle = h;
       file->can_read = true;
       file->write_refusal = static_cast<int>(refusal);
       return 0;
@@ -150,7 +145,7 @@ constexpr std::size_t kLargestTransfer = 1u << 30;
 }  // namespace
 
 File::~File() {
-  if (fd != -1) CloseHandle(handle_of(*this));
+  if (handle != kNoHandle) CloseHandle(handle);
 }
 
 int open_for_reading(const FileSystemView& view, std::string_view dos_name, File* file) {
@@ -164,7 +159,7 @@ int open_for_reading(const FileSystemView& view, std::string_view dos_name, File
     return refuse(*file, is_access_refusal(code) ? refusal_error(code) : map_host_error(code, IoOp::kOpenForReading),
                   code);
   }
-  file->fd = fd_of(h);
+  file->handle = h;
   file->can_read = true;
   return 0;
 }
@@ -189,7 +184,7 @@ int read_at(File& file, std::uint64_t position, void* data, std::size_t size, st
     OVERLAPPED place = at_position(position + *got);
     DWORD n = 0;
     const DWORD want = static_cast<DWORD>(std::min(size - *got, kLargestTransfer));
-    if (!ReadFile(handle_of(file), bytes + *got, want, &n, &place)) {
+    if (!ReadFile(file.handle, bytes + *got, want, &n, &place)) {
       const DWORD code = GetLastError();
       if (code == ERROR_HANDLE_EOF) break;
       return refuse(file, map_host_error(code, IoOp::kRead), code);
@@ -216,13 +211,12 @@ int write_at(File& file, std::uint64_t position, const void* data, std::size_t s
     const DWORD want = static_cast<DWORD>(std::min(size - done, kLargestTransfer));
     OVERLAPPED place = at_position(position + done);
     if (int injected = injected_fault(IoKind::kWrite); injected != 0) {
-      if (g_fault_injection->short_write && WriteFile(handle_of(file), bytes + done, (want + 1) / 2, &n, &place) &&
-          n > 0) {
+      if (g_fault_injection->short_write && WriteFile(file.handle, bytes + done, (want + 1) / 2, &n, &place) && n > 0) {
         record_io(IoEvent::Kind::kWrite, file.host_path, position + done, std::string_view(bytes + done, n));
         done += n;
       }
       code = code_for_injected(inject(injected));
-    } else if (!WriteFile(handle_of(file), bytes + done, want, &n, &place)) {
+    } else if (!WriteFile(file.handle, bytes + done, want, &n, &place)) {
       code = GetLastError();
     }
     if (code != 0) {
@@ -246,7 +240,7 @@ int write_at(File& file, std::uint64_t position, const void* data, std::size_t s
 
 int file_size(File& file, std::uint64_t* size) {
   LARGE_INTEGER s{};
-  if (!GetFileSizeEx(handle_of(file), &s)) return refuse_last(file, IoOp::kRead);
+  if (!GetFileSizeEx(file.handle, &s)) return refuse_last(file, IoOp::kRead);
   *size = static_cast<std::uint64_t>(s.QuadPart);
   return 0;
 }
@@ -258,7 +252,7 @@ int sync_file(File& file) {
     record_io(IoEvent::Kind::kSyncFailed, file.host_path);
     return refuse(file, map_host_error(code, IoOp::kWrite), code);
   }
-  if (!FlushFileBuffers(handle_of(file))) {
+  if (!FlushFileBuffers(file.handle)) {
     const DWORD code = GetLastError();
     // A device (NUL, a console) has nothing to flush.
     if (code != ERROR_INVALID_HANDLE && code != ERROR_INVALID_FUNCTION) {
@@ -288,9 +282,9 @@ int sync_directory_of(File& file) {
 }
 
 int close_file(File& file) {
-  if (file.fd == -1) return 0;
-  HANDLE h = handle_of(file);
-  file.fd = -1;
+  if (file.handle == kNoHandle) return 0;
+  HANDLE h = file.handle;
+  file.handle = kNoHandle;
   if (int injected = injected_fault(IoKind::kClose); injected != 0) {
     CloseHandle(h);
     const DWORD code = code_for_injected(inject(injected));
@@ -335,7 +329,7 @@ int open_own_host_file(OwnFileMode mode, File* file, OwnFileProblem* problem) {
     CloseHandle(h);
     return refuse(*file, kPathFileAccessError, "it is not a plain file with one name");
   }
-  file->fd = fd_of(h);
+  file->handle = h;
   file->can_read = true;
   file->can_write = !reading_only;
   file->created = mode == OwnFileMode::kCreate;
@@ -356,7 +350,7 @@ int remove_host_file(const std::string& host_path, std::string* refusal) {
 
 int file_identity(File& file, FileIdentity* identity) {
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(handle_of(file), &info)) return refuse_last(file, IoOp::kRead);
+  if (!GetFileInformationByHandle(file.handle, &info)) return refuse_last(file, IoOp::kRead);
   identity->device = info.dwVolumeSerialNumber;
   identity->inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   identity->names = info.nNumberOfLinks;
@@ -366,7 +360,7 @@ int file_identity(File& file, FileIdentity* identity) {
 std::string full_host_path(const File& file) {
   if (file.is_open()) {
     wchar_t path[MAX_PATH + 8];
-    const DWORD got = GetFinalPathNameByHandleW(handle_of(file), path, MAX_PATH + 8, FILE_NAME_NORMALIZED);
+    const DWORD got = GetFinalPathNameByHandleW(file.handle, path, MAX_PATH + 8, FILE_NAME_NORMALIZED);
     if (got > 0 && got < MAX_PATH + 8) {
       std::wstring_view full(path, got);
       if (full.substr(0, 4) == L"\\\\?\\") full.remove_prefix(4);
@@ -388,7 +382,7 @@ int hold_file(File& file, HoldMode mode) {
   }
   OVERLAPPED whole{};
   const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive || !file.can_read ? LOCKFILE_EXCLUSIVE_LOCK : 0);
-  if (LockFileEx(handle_of(file), flags, 0, MAXDWORD, MAXDWORD, &whole)) return 0;
+  if (LockFileEx(file.handle, flags, 0, MAXDWORD, MAXDWORD, &whole)) return 0;
   const DWORD code = GetLastError();
   if (code == ERROR_LOCK_VIOLATION || code == ERROR_SHARING_VIOLATION || code == ERROR_IO_PENDING) {
     // The system does not say whose lock it is: a run of PELKO's, or
@@ -440,7 +434,7 @@ int remove_file(const FileSystemView& view, std::string_view dos_name, std::stri
 int truncate_file(File& file, std::uint64_t size) {
   FILE_END_OF_FILE_INFO end{};
   end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
-  if (!SetFileInformationByHandle(handle_of(file), FileEndOfFileInfo, &end, sizeof end))
+  if (!SetFileInformationByHandle(file.handle, FileEndOfFileInfo, &end, sizeof end))
     return refuse_last(file, IoOp::kWrite);
   record_io(IoEvent::Kind::kTruncate, file.host_path, size);
   return 0;
