@@ -66,7 +66,7 @@ void open_base_file(RunState& run, const std::string& name, File* file, const St
 
 // MSG.BBS is held for the whole run: exclusively by pelko, shared by
 // pelko-check, so that nothing reads a base while a run rewrites it.
-void hold_text_file(RunState& run) {
+void hold_text_file(RunState& run, HoldMode mode) {
   if (!run.text_file.is_open()) return;  // pelko-check, and MSG.BBS is not there
   stop_on_file_error(file_identity(run.text_file, &run.base_identity), place::kOpenTextFile, "opening", run.text_file);
   // The log reached by a name that leads to MSG.BBS would be written into the
@@ -78,7 +78,7 @@ void hold_text_file(RunState& run) {
                               ") are one file: the log would be written into the message base; nothing was done");
     error_stop(kPathFileAccessError, place::kOpenTextFile);
   }
-  const int error = hold_file(run.text_file, run.check_only ? HoldMode::kShared : HoldMode::kExclusive);
+  const int error = hold_file(run.text_file, mode);
   if (error == kPermissionDenied) {
     run.refused_to_start = true;
     add_closing_line(run, refused_hold(run.text_file));
@@ -100,74 +100,101 @@ void tell_if_created(RunState& run, const File& file, std::string_view key) {
   if (file.created) add_closing_line(run, missing_base_file_warning(file.name, file.host_path, key));
 }
 
-// PELKO.DAT as it was loaded: a keyword with a LF in it (the file has LF
-// line ends) would mark messages squeezed that keep their keyword lines, so
-// the run stops before the pass; the rest is told at the end.
-void look_at_strip_list(RunState& run) {
-  const StripList& list = run.strip_list;
-  const std::string label = cp437_text(list.name) + " (" + list.host_path + ")";
-  if (list.byte_order_mark)
-    add_closing_line(run, label + " begins with a byte-order mark (EF BB BF), which becomes part of its first keyword");
-  if (list.keywords_past_the_last > 0)
-    add_closing_line(run, label + " holds " + std::to_string(list.keywords_past_the_last) +
-                              " keywords past the seventh, which are not used");
-  if (has_lf_keyword(list) && run.check_only) {
-    add_closing_line(run, label +
-                              " has LF line ends, so its keywords could never match a header line: pelko will"
-                              " stop before the pass");
-    run.check.run_would_end = kExitStop;
-  }
-  if (has_lf_keyword(list) && !run.check_only) {
-    write_console_line(run, "PELKO.DAT has LF line ends and must have CR LF; convert it with: " +
-                                line_end_conversion_command(list.host_path));
-    stop(place::kStripListLineEnds,
-         label + " has LF line ends, so its keywords could never match a header line: nothing was squeezed");
-  }
+std::string strip_list_label(const RunState& run) {
+  return cp437_text(run.strip_list.name) + " (" + run.strip_list.host_path + ")";
 }
 
-void start_up(RunState& run) {
-  if (run.config_name.size() < kShortestConfigurationName) {
-    write_console_line(run, run.check_only ? "Usage: pelko-check xxx" : "Usage: PELKO xxx");
-    write_console_line(run, "       Where xxx = the name of the config file");
-    stop(place::kUsage);
-  }
-  if (!run.check_only) draw_status_screen(run);
-  read_configuration(run);
-  if (run.check_only) show_configuration(run);
-  run.console.colour = kCyan;  // everything the run writes from here on is cyan
-  if (!run.check_only) open_log(run);
+// PELKO.DAT as it was loaded: what is told of it at the end.
+void tell_of_strip_list(RunState& run) {
+  const StripList& list = run.strip_list;
+  if (list.byte_order_mark)
+    add_closing_line(run, strip_list_label(run) +
+                              " begins with a byte-order mark (EF BB BF), which becomes part of its first keyword");
+  if (list.keywords_past_the_last > 0)
+    add_closing_line(run, strip_list_label(run) + " holds " + std::to_string(list.keywords_past_the_last) +
+                              " keywords past the seventh, which are not used");
+}
+
+// A keyword with a LF in it (the file has LF line ends) would mark messages
+// squeezed that keep their keyword lines: pelko stops before the pass, and
+// pelko-check says it will.
+void stop_on_lf_line_ends(RunState& run) {
+  if (!has_lf_keyword(run.strip_list)) return;
+  write_console_line(run, "PELKO.DAT has LF line ends and must have CR LF; convert it with: " +
+                              line_end_conversion_command(run.strip_list.host_path));
+  stop(place::kStripListLineEnds, strip_list_label(run) +
+                                      " has LF line ends, so its keywords could never match a header line: nothing"
+                                      " was squeezed");
+}
+
+void tell_of_lf_line_ends(RunState& run) {
+  if (!has_lf_keyword(run.strip_list)) return;
+  add_closing_line(run, strip_list_label(run) +
+                            " has LF line ends, so its keywords could never match a header line: pelko will"
+                            " stop before the pass");
+  run.check.run_would_end = kExitStop;
+}
+
+// The usage stop when the configuration's name is too short to be one.
+void stop_without_a_name(RunState& run, std::string_view usage_line) {
+  if (run.config_name.size() >= kShortestConfigurationName) return;
+  write_console_line(run, std::string(usage_line));
+  write_console_line(run, "       Where xxx = the name of the config file");
+  stop(place::kUsage);
+}
+
+// The two files of the message base, opened and held (and told of when
+// they were not there): exclusively by pelko, shared by pelko-check.
+void open_base(RunState& run, HoldMode mode) {
   open_base_file(run, run.config.header_dir_written + "MSGHDR.BBS", &run.header_file, place::kOpenHeaderFile,
                  "MSGHDR_PATH");
   const std::string text_name = run.config.text_dir_written + "MSG.BBS";
   open_base_file(run, text_name, &run.text_file, place::kOpenTextFile, "MSGTXT_PATH");
-  hold_text_file(run);
+  hold_text_file(run, mode);
   take_lock_file(run);
   tell_if_created(run, run.header_file, "MSGHDR_PATH");
   tell_if_created(run, run.text_file, "MSGTXT_PATH");
+}
+
+// PELKO.DAT, and what is told of it.
+void load_keywords(RunState& run) {
+  load_strip_list(run.file_system, run.config.strip_dir_written, &run.strip_list);
+  tell_of_strip_list(run);
+}
+
+void start_up_run(RunState& run) {
+  stop_without_a_name(run, "Usage: PELKO xxx");
+  draw_status_screen(run);
+  read_configuration(run);
+  run.console.colour = kCyan;  // everything the run writes from here on is cyan
+  open_log(run);
+  open_base(run, HoldMode::kExclusive);
   // A record that a killed run left is put right before the banner, so that
   // a part of its log entry at the log's end can still be cut off.
-  if (run.check_only) {
-    if (run.text_file.is_open()) look_at_journal(run);
-  } else {
-    recover_from_journal(run);
-    write_banner(run);
-  }
-  load_strip_list(run.file_system, run.config.strip_dir_written, &run.strip_list);
-  look_at_strip_list(run);
+  recover_from_journal(run);
+  write_banner(run);
+  load_keywords(run);
+  stop_on_lf_line_ends(run);
   warn_of_reader_fields(run);
-  if (run.check_only) {
-    show_keywords(run);
-    begin_message_lines(run);
-  }
+}
+
+void start_up_check(RunState& run) {
+  stop_without_a_name(run, "Usage: pelko-check xxx");
+  read_configuration(run);
+  show_configuration(run);
+  run.console.colour = kCyan;
+  open_base(run, HoldMode::kShared);
+  if (run.text_file.is_open()) look_at_journal(run);
+  load_keywords(run);
+  tell_of_lf_line_ends(run);
+  warn_of_reader_fields(run);
+  show_keywords(run);
+  begin_message_lines(run);
 }
 
 // Steps through one message that the selection rule chose.
-void work_on_message(RunState& run) {
-  if (!run.check.fields) make_display_forms(run);  // --fields shows no message by itself
-  if (run.check_only) {
-    check_message(run);
-    return;
-  }
+void squeeze_message(RunState& run) {
+  make_display_forms(run);
   show_message(run);
   if (run.left_alone.contains(run.current.text_offset)) {
     refresh_screen(run, /*force=*/false);
@@ -200,28 +227,50 @@ void stop_if_signalled(RunState& run) {
   stop_for_signal(signal_number, place::kStopSignal);
 }
 
-void make_pass(RunState& run) {
-  while (run.header_file.is_open()) {  // pelko-check with no MSGHDR.BBS: no record
+// The pass over MSGHDR.BBS that every mode makes: the next record, from
+// record 1 to the last complete one, that is not passed over, decoded into
+// run.current. Returns false after the last (at once when pelko-check finds
+// no MSGHDR.BBS). A stop signal ends the run between two records.
+bool next_record(RunState& run) {
+  while (run.header_file.is_open()) {
     stop_if_signalled(run);
     ++run.record_number;
     bool complete = false;
     stop_on_file_error(
         read_header_record(run.header_file, run.header_reader, run.record_number, &run.record, &complete),
         place::kReadHeaderRecord, "reading", run.header_file);
-    if (!complete) break;
+    if (!complete) return false;
     if (is_passed_over(run.record)) continue;
     if (!decode_header(run.record, &run.current))
       error_stop(kIllegalFunctionCall, place::kDecodeHeader,
                  "header record " + std::to_string(run.record_number) +
                      " does not hold the three NUL-ended texts From, To and Subject");
-    const bool chosen = is_chosen(run.current, run.config.internet_board);
-    if (run.check_only) count_record(run, chosen);
-    if (run.current.board == run.config.internet_board && !run.check.second_pass) ++run.board_records;
-    if (!chosen) continue;
-    work_on_message(run);
+    return true;
+  }
+  return false;
+}
+
+// pelko's pass: every chosen message planned into groups, each group
+// committed as it fills, the last one at the end.
+void squeeze_pass(RunState& run) {
+  while (next_record(run)) {
+    if (run.current.board == run.config.internet_board) ++run.board_records;
+    if (is_chosen(run.current, run.config.internet_board)) squeeze_message(run);
   }
   commit_group(run);
   finish_flushes(run);
+}
+
+// pelko-check's pass: every record counted, every chosen message judged.
+void check_pass(RunState& run) {
+  while (next_record(run)) {
+    const bool chosen = is_chosen(run.current, run.config.internet_board);
+    count_record(run, chosen);
+    if (run.current.board == run.config.internet_board && !run.check.second_pass) ++run.board_records;
+    if (!chosen) continue;
+    if (!run.check.fields) make_display_forms(run);  // --fields shows no message by itself
+    check_message(run);
+  }
 }
 
 // The normal end: what was written reaches the disk, and a failure to get it
@@ -266,12 +315,8 @@ void close_all_files(RunState& run) {
   if (run.refused_to_start) remove_created_files(run);
 }
 
-// The summary: its text on the bottom row.
+// The summary: its text on the bottom row, and in the log.
 void summarise(RunState& run) {
-  if (run.check_only) {
-    finish_check(run);
-    return;
-  }
   const std::string summary = "Processed " + std::to_string(run.squeezed_count) + " Messages";
   show_summary(run, summary);
   write_summary(run, summary);
@@ -283,7 +328,7 @@ void summarise(RunState& run) {
 void write_summary_line(RunState& run) {
   const TerminalSettings& t = run.streams->terminal;
   const bool seen_whole = run.terminal.drawn_once && t.rows >= kScreenRows && t.columns >= kScreenColumns;
-  if (run.check_only || seen_whole) return;
+  if (seen_whole) return;
   write_standard_output(*run.streams, "Processed " + std::to_string(run.squeezed_count) + " Messages, " +
                                           grouped_number(run.bytes_removed) + " bytes removed\n");
 }
@@ -326,6 +371,30 @@ void end_early(RunState& run, const RunEnd& end) {
     write_report_text(run, "\r\n");
   }
   finish_screen(run);
+}
+
+// pelko, from its start to its normal end: the exit code.
+int squeeze_run(RunState& run) {
+  start_up_run(run);
+  squeeze_pass(run);
+  warn_after_pass(run);
+  summarise(run);
+  close_files_checked(run);
+  finish_screen(run);
+  write_summary_line(run);
+  return run.left_alone.empty() ? kExitNormal : kExitLeftAlone;
+}
+
+// pelko-check, the same: its pass, and again with the keywords it suggests.
+int check_run(RunState& run) {
+  start_up_check(run);
+  check_pass(run);
+  warn_after_pass(run);
+  if (begin_suggestion_pass(run)) check_pass(run);
+  finish_check(run);
+  close_files_checked(run);
+  finish_screen(run);
+  return check_exit_code(run);
 }
 
 }  // namespace
@@ -398,15 +467,7 @@ int run_program(const RunInput& input, StandardStreams& streams, Console* final_
   run.config_name = configuration_name(command_line);
   run.config_name_written = configuration_name(command_line, /*keep_case=*/true);
   try {
-    start_up(run);
-    make_pass(run);
-    warn_after_pass(run);
-    if (run.check_only && begin_suggestion_pass(run)) make_pass(run);
-    summarise(run);
-    close_files_checked(run);
-    finish_screen(run);
-    write_summary_line(run);
-    const int exit_code = run.check_only ? check_exit_code(run) : run.left_alone.empty() ? kExitNormal : kExitLeftAlone;
+    const int exit_code = run.check_only ? check_run(run) : squeeze_run(run);
     write_closing_lines(run);
     if (final_screen) *final_screen = run.console;
     return exit_code;
