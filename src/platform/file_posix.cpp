@@ -131,97 +131,6 @@ int open_for_appending(const FileSystemView& view, std::string_view dos_name, Fi
   return open_with_fallback(view, dos_name, file, /*may_read_only=*/false);
 }
 
-int read_at(File& file, std::uint64_t position, void* data, std::size_t size, std::size_t* got) {
-  *got = 0;
-  if (!file.can_read) return refuse(file, kPathFileAccessError, "it could be opened for writing only");
-  auto* bytes = static_cast<unsigned char*>(data);
-  while (*got < size) {
-    if (int injected = injected_fault(IoKind::kRead); injected != 0)
-      return refuse(file, map_host_error(injected, IoOp::kRead), injected);
-    ssize_t n = ::pread(file.handle, bytes + *got, size - *got, static_cast<off_t>(position + *got));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return refuse(file, map_host_error(errno, IoOp::kRead), errno);
-    }
-    if (n == 0) break;
-    *got += static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
-int write_at(File& file, std::uint64_t position, const void* data, std::size_t size, std::size_t* written) {
-  std::size_t ignored = 0;
-  std::size_t& done = written ? *written : ignored;
-  done = 0;
-  if (!file.can_write) {
-    const int err = file.write_refusal ? file.write_refusal : EBADF;
-    return refuse(file, map_host_error(err, IoOp::kWrite),
-                  "it could be opened for reading only: " + std::string(std::strerror(err)));
-  }
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  while (done < size) {
-    ssize_t n;
-    if (int injected = injected_fault(IoKind::kWrite); injected != 0) {
-      n = g_fault_injection->short_write
-              ? ::pwrite(file.handle, bytes + done, (size - done + 1) / 2, static_cast<off_t>(position + done))
-              : 0;
-      if (n > 0) {
-        record_io(IoEvent::Kind::kWrite, file.host_path, position + done,
-                  std::string_view(reinterpret_cast<const char*>(bytes) + done, static_cast<std::size_t>(n)));
-        done += static_cast<std::size_t>(n);
-      }
-      errno = injected;
-      n = -1;
-    } else {
-      n = ::pwrite(file.handle, bytes + done, size - done, static_cast<off_t>(position + done));
-    }
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      file.unflushed += done;  // what reached the file must be flushed all the same
-      if (done == 0) return refuse(file, map_host_error(errno, IoOp::kWrite), errno);
-      return refuse(file, kDiskFull,
-                    "only " + std::to_string(done) + " of " + std::to_string(size) +
-                        " bytes could be written: " + std::strerror(errno));
-    }
-    if (n == 0) {
-      file.unflushed += done;
-      return refuse(file, kDiskFull,
-                    "only " + std::to_string(done) + " of " + std::to_string(size) + " bytes could be written");
-    }
-    record_io(IoEvent::Kind::kWrite, file.host_path, position + done,
-              std::string_view(reinterpret_cast<const char*>(bytes) + done, static_cast<std::size_t>(n)));
-    done += static_cast<std::size_t>(n);
-  }
-  file.unflushed += size;
-  return 0;
-}
-
-int file_size(File& file, std::uint64_t* size) {
-  struct stat st {};
-  if (::fstat(file.handle, &st) != 0) return refuse(file, map_host_error(errno, IoOp::kRead), errno);
-  *size = static_cast<std::uint64_t>(st.st_size);
-  return 0;
-}
-
-int sync_file(File& file) {
-  if (!file.can_write) return 0;
-  if (int injected = injected_fault(IoKind::kSync); injected != 0) {
-    record_io(IoEvent::Kind::kSyncFailed, file.host_path);
-    return refuse(file, map_host_error(injected, IoOp::kWrite), injected);
-  }
-  // The data and what reading it back needs (its size): a time stamp
-  // alone would make every flush of an overwritten file wait for the file
-  // system's own records.
-  if (::fdatasync(file.handle) != 0 && errno != EINVAL && errno != EROFS) {
-    const int err = errno;
-    record_io(IoEvent::Kind::kSyncFailed, file.host_path);
-    return refuse(file, map_host_error(err, IoOp::kWrite), err);
-  }
-  record_io(IoEvent::Kind::kSync, file.host_path);
-  file.unflushed = 0;
-  return 0;
-}
-
 void start_writeback(File& file, std::uint64_t from, std::uint64_t to) {
   (void)::sync_file_range(file.handle, static_cast<off_t>(from), static_cast<off_t>(to - from), SYNC_FILE_RANGE_WRITE);
 }
@@ -238,17 +147,6 @@ int sync_directory_of(File& file) {
   ::close(fd);
   if (result != 0 && err != EINVAL && err != EROFS) return refuse(file, map_host_error(err, IoOp::kWrite), err);
   record_io(IoEvent::Kind::kSyncDirectory, dir);
-  return 0;
-}
-
-int close_file(File& file) {
-  if (file.handle == kNoHandle) return 0;
-  int fd = std::exchange(file.handle, kNoHandle);
-  if (int injected = injected_fault(IoKind::kClose); injected != 0) {
-    ::close(fd);
-    return refuse(file, map_host_error(injected, IoOp::kClose), injected);
-  }
-  if (::close(fd) != 0 && errno != EINTR) return refuse(file, map_host_error(errno, IoOp::kClose), errno);
   return 0;
 }
 
@@ -424,13 +322,6 @@ int remove_file(const FileSystemView& view, std::string_view dos_name, std::stri
     return map_host_error(errno, IoOp::kWrite);
   }
   if (name.exists) record_io(IoEvent::Kind::kRemove, name.host_path);
-  return 0;
-}
-
-int truncate_file(File& file, std::uint64_t size) {
-  if (::ftruncate(file.handle, static_cast<off_t>(size)) != 0)
-    return refuse(file, map_host_error(errno, IoOp::kWrite), errno);
-  record_io(IoEvent::Kind::kTruncate, file.host_path, size);
   return 0;
 }
 

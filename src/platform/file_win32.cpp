@@ -9,32 +9,13 @@
 #include "platform/error_numbers.h"
 #include "platform/fault_injection.h"
 #include "platform/file_open_policy.h"
+#include "platform/host_io.h"
 #include "platform/io_error.h"
 #include "platform/io_record.h"
 #include "platform/wide_text_win32.h"
 
 namespace pelko {
 namespace {
-
-// The tests inject failures as errno values; here they stand for the
-// system's codes of the same cause.
-DWORD code_for_injected(int err) {
-  switch (err) {
-    case ENOENT: return ERROR_FILE_NOT_FOUND;
-    case EACCES:
-    case EPERM: return ERROR_ACCESS_DENIED;
-    case EROFS: return ERROR_WRITE_PROTECT;
-    case EAGAIN:
-    case EBUSY: return ERROR_SHARING_VIOLATION;
-    case ENOSPC: return ERROR_DISK_FULL;
-    case EMFILE:
-    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
-    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
-    case ENXIO:
-    case ENODEV: return ERROR_DEV_NOT_EXIST;
-    default: return ERROR_IO_DEVICE;
-  }
-}
 
 // The errno a test injected last, on this thread (0: none since the last
 // operation): its failure is told in the C library's words for it.
@@ -48,7 +29,7 @@ int inject(int err) {
 // The words for a refusal's code.
 std::string words_for(DWORD code) {
   const int injected = std::exchange(t_injected, 0);
-  if (injected != 0 && code == code_for_injected(injected)) return std::strerror(injected);
+  if (injected != 0 && code == host_code_of_injected(injected)) return std::strerror(injected);
   return system_message(code);
 }
 
@@ -59,7 +40,7 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE;
 HANDLE open_host(const std::string& path, DWORD access, DWORD disposition, DWORD flags = FILE_ATTRIBUTE_NORMAL) {
   t_injected = 0;
   if (int injected = injected_fault(IoKind::kOpen); injected != 0) {
-    SetLastError(code_for_injected(inject(injected)));
+    SetLastError(host_code_of_injected(inject(injected)));
     return INVALID_HANDLE_VALUE;
   }
   return CreateFileW(wide_path(path).c_str(), access, kShareAll, nullptr, disposition, flags, nullptr);
@@ -132,16 +113,6 @@ int open_with_fallback(const FileSystemView& view, std::string_view dos_name, Fi
                 code);
 }
 
-OVERLAPPED at_position(std::uint64_t position) {
-  OVERLAPPED place{};
-  place.Offset = static_cast<DWORD>(position);
-  place.OffsetHigh = static_cast<DWORD>(position >> 32);
-  return place;
-}
-
-// One call moves at most this much.
-constexpr std::size_t kLargestTransfer = 1u << 30;
-
 }  // namespace
 
 File::~File() {
@@ -172,99 +143,6 @@ int open_for_appending(const FileSystemView& view, std::string_view dos_name, Fi
   return open_with_fallback(view, dos_name, file, /*may_read_only=*/false);
 }
 
-int read_at(File& file, std::uint64_t position, void* data, std::size_t size, std::size_t* got) {
-  *got = 0;
-  if (!file.can_read) return refuse(file, kPathFileAccessError, ERROR_ACCESS_DENIED);
-  auto* bytes = static_cast<char*>(data);
-  while (*got < size) {
-    if (int injected = injected_fault(IoKind::kRead); injected != 0) {
-      const DWORD code = code_for_injected(inject(injected));
-      return refuse(file, map_host_error(code, IoOp::kRead), code);
-    }
-    OVERLAPPED place = at_position(position + *got);
-    DWORD n = 0;
-    const DWORD want = static_cast<DWORD>(std::min(size - *got, kLargestTransfer));
-    if (!ReadFile(file.handle, bytes + *got, want, &n, &place)) {
-      const DWORD code = GetLastError();
-      if (code == ERROR_HANDLE_EOF) break;
-      return refuse(file, map_host_error(code, IoOp::kRead), code);
-    }
-    if (n == 0) break;
-    *got += n;
-  }
-  return 0;
-}
-
-int write_at(File& file, std::uint64_t position, const void* data, std::size_t size, std::size_t* written) {
-  std::size_t ignored = 0;
-  std::size_t& done = written ? *written : ignored;
-  done = 0;
-  if (!file.can_write) {
-    const DWORD code = file.write_refusal ? static_cast<DWORD>(file.write_refusal) : ERROR_ACCESS_DENIED;
-    return refuse(file, map_host_error(code, IoOp::kWrite),
-                  "it could be opened for reading only: " + system_message(code));
-  }
-  const auto* bytes = static_cast<const char*>(data);
-  while (done < size) {
-    DWORD n = 0;
-    DWORD code = 0;
-    const DWORD want = static_cast<DWORD>(std::min(size - done, kLargestTransfer));
-    OVERLAPPED place = at_position(position + done);
-    if (int injected = injected_fault(IoKind::kWrite); injected != 0) {
-      if (g_fault_injection->short_write && WriteFile(file.handle, bytes + done, (want + 1) / 2, &n, &place) && n > 0) {
-        record_io(IoEvent::Kind::kWrite, file.host_path, position + done, std::string_view(bytes + done, n));
-        done += n;
-      }
-      code = code_for_injected(inject(injected));
-    } else if (!WriteFile(file.handle, bytes + done, want, &n, &place)) {
-      code = GetLastError();
-    }
-    if (code != 0) {
-      file.unflushed += done;  // what reached the file must be flushed all the same
-      if (done == 0) return refuse(file, map_host_error(code, IoOp::kWrite), code);
-      return refuse(file, kDiskFull,
-                    "only " + std::to_string(done) + " of " + std::to_string(size) +
-                        " bytes could be written: " + words_for(code));
-    }
-    if (n == 0) {
-      file.unflushed += done;
-      return refuse(file, kDiskFull,
-                    "only " + std::to_string(done) + " of " + std::to_string(size) + " bytes could be written");
-    }
-    record_io(IoEvent::Kind::kWrite, file.host_path, position + done, std::string_view(bytes + done, n));
-    done += n;
-  }
-  file.unflushed += size;
-  return 0;
-}
-
-int file_size(File& file, std::uint64_t* size) {
-  LARGE_INTEGER s{};
-  if (!GetFileSizeEx(file.handle, &s)) return refuse_last(file, IoOp::kRead);
-  *size = static_cast<std::uint64_t>(s.QuadPart);
-  return 0;
-}
-
-int sync_file(File& file) {
-  if (!file.can_write) return 0;
-  if (int injected = injected_fault(IoKind::kSync); injected != 0) {
-    const DWORD code = code_for_injected(inject(injected));
-    record_io(IoEvent::Kind::kSyncFailed, file.host_path);
-    return refuse(file, map_host_error(code, IoOp::kWrite), code);
-  }
-  if (!FlushFileBuffers(file.handle)) {
-    const DWORD code = GetLastError();
-    // A device (NUL, a console) has nothing to flush.
-    if (code != ERROR_INVALID_HANDLE && code != ERROR_INVALID_FUNCTION) {
-      record_io(IoEvent::Kind::kSyncFailed, file.host_path);
-      return refuse(file, map_host_error(code, IoOp::kWrite), code);
-    }
-  }
-  record_io(IoEvent::Kind::kSync, file.host_path);
-  file.unflushed = 0;
-  return 0;
-}
-
 // The system starts no writeback on request; the flush writes all.
 void start_writeback(File&, std::uint64_t, std::uint64_t) {}
 
@@ -273,24 +151,11 @@ void start_writeback(File&, std::uint64_t, std::uint64_t) {}
 // from an ordinary program.
 int sync_directory_of(File& file) {
   if (int injected = injected_fault(IoKind::kSync); injected != 0) {
-    const DWORD code = code_for_injected(inject(injected));
+    const DWORD code = host_code_of_injected(inject(injected));
     return refuse(file, map_host_error(code, IoOp::kWrite), code);
   }
   const std::size_t slash = file.host_path.find_last_of("\\/");
   record_io(IoEvent::Kind::kSyncDirectory, slash == std::string::npos ? "." : file.host_path.substr(0, slash));
-  return 0;
-}
-
-int close_file(File& file) {
-  if (file.handle == kNoHandle) return 0;
-  HANDLE h = file.handle;
-  file.handle = kNoHandle;
-  if (int injected = injected_fault(IoKind::kClose); injected != 0) {
-    CloseHandle(h);
-    const DWORD code = code_for_injected(inject(injected));
-    return refuse(file, map_host_error(code, IoOp::kClose), code);
-  }
-  if (!CloseHandle(h)) return refuse_last(file, IoOp::kClose);
   return 0;
 }
 
@@ -428,15 +293,6 @@ int remove_file(const FileSystemView& view, std::string_view dos_name, std::stri
     return map_host_error(code, IoOp::kWrite);
   }
   if (name.exists) record_io(IoEvent::Kind::kRemove, name.host_path);
-  return 0;
-}
-
-int truncate_file(File& file, std::uint64_t size) {
-  FILE_END_OF_FILE_INFO end{};
-  end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
-  if (!SetFileInformationByHandle(file.handle, FileEndOfFileInfo, &end, sizeof end))
-    return refuse_last(file, IoOp::kWrite);
-  record_io(IoEvent::Kind::kTruncate, file.host_path, size);
   return 0;
 }
 

@@ -1,0 +1,37 @@
+// The host's own calls on an open file: each makes one system call and
+// returns 0 or the host's code of its failure (an errno, or a Win32 error
+// code). The file layer's policy (platform/file_io.cpp) wraps them once: the
+// loops over short reads and writes, the words of a failure, and the seams
+// for fault injection and the recording of changes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/file.h"
+#include "platform/io_error.h"
+
+namespace pelko {
+
+using HostCode = unsigned long;
+
+// Reads or writes up to `size` bytes at `position`; *done gets how many (0
+// from a read at the end of the file).
+HostCode host_read(NativeHandle handle, std::uint64_t position, void* data, std::size_t size, std::size_t* done);
+HostCode host_write(NativeHandle handle, std::uint64_t position, const void* data, std::size_t size, std::size_t* done);
+
+// Flushes the file's data and size to the disk (0 as well for a device that
+// has nothing to flush, or a file system that flushes nothing).
+HostCode host_flush(NativeHandle handle);
+HostCode host_close(NativeHandle handle);
+HostCode host_size(NativeHandle handle, std::uint64_t* size);
+HostCode host_truncate(NativeHandle handle, std::uint64_t size);
+
+// The system's words for a code.
+std::string host_words(HostCode code);
+
+// The host's code for an errno that a test injects.
+HostCode host_code_of_injected(int err);
+
+}  // namespace pelko

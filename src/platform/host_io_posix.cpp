@@ -1,0 +1,60 @@
+#include "platform/host_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace pelko {
+
+HostCode host_read(NativeHandle handle, std::uint64_t position, void* data, std::size_t size, std::size_t* done) {
+  ssize_t n;
+  do {
+    n = ::pread(handle, data, size, static_cast<off_t>(position));
+  } while (n < 0 && errno == EINTR);
+  *done = n > 0 ? static_cast<std::size_t>(n) : 0;
+  return n < 0 ? static_cast<HostCode>(errno) : 0;
+}
+
+HostCode host_write(NativeHandle handle, std::uint64_t position, const void* data, std::size_t size,
+                    std::size_t* done) {
+  ssize_t n;
+  do {
+    n = ::pwrite(handle, data, size, static_cast<off_t>(position));
+  } while (n < 0 && errno == EINTR);
+  *done = n > 0 ? static_cast<std::size_t>(n) : 0;
+  return n < 0 ? static_cast<HostCode>(errno) : 0;
+}
+
+// The data and what reading it back needs (its size): a time stamp alone
+// would make every flush of an overwritten file wait for the file system's
+// own records.
+HostCode host_flush(NativeHandle handle) {
+  if (::fdatasync(handle) != 0 && errno != EINVAL && errno != EROFS) return static_cast<HostCode>(errno);
+  return 0;
+}
+
+HostCode host_close(NativeHandle handle) {
+  if (::close(handle) != 0 && errno != EINTR) return static_cast<HostCode>(errno);
+  return 0;
+}
+
+HostCode host_size(NativeHandle handle, std::uint64_t* size) {
+  struct stat st {};
+  if (::fstat(handle, &st) != 0) return static_cast<HostCode>(errno);
+  *size = static_cast<std::uint64_t>(st.st_size);
+  return 0;
+}
+
+HostCode host_truncate(NativeHandle handle, std::uint64_t size) {
+  if (::ftruncate(handle, static_cast<off_t>(size)) != 0) return static_cast<HostCode>(errno);
+  return 0;
+}
+
+std::string host_words(HostCode code) { return std::strerror(static_cast<int>(code)); }
+
+HostCode host_code_of_injected(int err) { return static_cast<HostCode>(err); }
+
+}  // namespace pelko

@@ -1,0 +1,92 @@
+#include "platform/host_io.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/wide_text_win32.h"
+
+namespace pelko {
+namespace {
+
+OVERLAPPED at_position(std::uint64_t position) {
+  OVERLAPPED place{};
+  place.Offset = static_cast<DWORD>(position);
+  place.OffsetHigh = static_cast<DWORD>(position >> 32);
+  return place;
+}
+
+// One call moves at most this much.
+constexpr std::size_t kLargestTransfer = 1u << 30;
+
+}  // namespace
+
+HostCode host_read(NativeHandle handle, std::uint64_t position, void* data, std::size_t size, std::size_t* done) {
+  OVERLAPPED place = at_position(position);
+  DWORD n = 0;
+  *done = 0;
+  if (!ReadFile(handle, data, static_cast<DWORD>(std::min(size, kLargestTransfer)), &n, &place)) {
+    const DWORD code = GetLastError();
+    return code == ERROR_HANDLE_EOF ? 0 : code;
+  }
+  *done = n;
+  return 0;
+}
+
+HostCode host_write(NativeHandle handle, std::uint64_t position, const void* data, std::size_t size,
+                    std::size_t* done) {
+  OVERLAPPED place = at_position(position);
+  DWORD n = 0;
+  *done = 0;
+  if (!WriteFile(handle, data, static_cast<DWORD>(std::min(size, kLargestTransfer)), &n, &place)) return GetLastError();
+  *done = n;
+  return 0;
+}
+
+HostCode host_flush(NativeHandle handle) {
+  if (FlushFileBuffers(handle)) return 0;
+  const DWORD code = GetLastError();
+  // A device (NUL, a console) has nothing to flush.
+  return code == ERROR_INVALID_HANDLE || code == ERROR_INVALID_FUNCTION ? 0 : code;
+}
+
+HostCode host_close(NativeHandle handle) { return CloseHandle(handle) ? 0 : GetLastError(); }
+
+HostCode host_size(NativeHandle handle, std::uint64_t* size) {
+  LARGE_INTEGER s{};
+  if (!GetFileSizeEx(handle, &s)) return GetLastError();
+  *size = static_cast<std::uint64_t>(s.QuadPart);
+  return 0;
+}
+
+HostCode host_truncate(NativeHandle handle, std::uint64_t size) {
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+  return SetFileInformationByHandle(handle, FileEndOfFileInfo, &end, sizeof end) ? 0 : GetLastError();
+}
+
+std::string host_words(HostCode code) { return system_message(static_cast<DWORD>(code)); }
+
+// The tests inject failures as errno values; here they stand for the
+// system's codes of the same cause.
+HostCode host_code_of_injected(int err) {
+  switch (err) {
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case EACCES:
+    case EBADF:
+    case EPERM: return ERROR_ACCESS_DENIED;
+    case EROFS: return ERROR_WRITE_PROTECT;
+    case EAGAIN:
+    case EBUSY: return ERROR_SHARING_VIOLATION;
+    case ENOSPC: return ERROR_DISK_FULL;
+    case EMFILE:
+    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
+    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+    case ENXIO:
+    case ENODEV: return ERROR_DEV_NOT_EXIST;
+    default: return ERROR_IO_DEVICE;
+  }
+}
+
+}  // namespace pelko
