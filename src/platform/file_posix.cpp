@@ -44,91 +44,10 @@ int refuse(File& file, int error, int err) {
   return error;
 }
 
-bool is_access_refusal(int err) { return err == EACCES || err == EPERM || err == EROFS; }
-
-// A refusal after the last fallback: 70 for a lock, a sharing conflict or a
-// write-protected disk, 75 for any other cause.
-int refusal_error(int err) {
-  return (err == EROFS || err == EAGAIN || err == EBUSY || err == ETXTBSY) ? kPermissionDenied : kPathFileAccessError;
-}
-
-// Creates the missing file empty.
-int create_empty(File* file) {
-  int fd = open_host(file->host_path, O_WRONLY | O_CREAT | O_EXCL);
-  if (fd < 0) {
-    if (errno == EEXIST) return 0;  // made by someone else meanwhile
-    // Refused as the open of an existing file would be: a write-protected
-    // disk (a read-only mount) is 70 whether the file is there or not.
-    const int error = is_access_refusal(errno)                                ? refusal_error(errno)
-                      : map_host_error(errno, IoOp::kCreate) == kTooManyFiles ? kTooManyFiles
-                                                                              : kPathFileAccessError;
-    return refuse(*file, error, "it cannot be created: " + std::string(std::strerror(errno)));
-  }
-  ::close(fd);
-  file->created = true;
-  record_io(IoEvent::Kind::kCreate, file->host_path);
-  return 0;
-}
-
-int open_with_fallback(const FileSystemView& view, std::string_view dos_name, File* file, bool may_read_only) {
-  ResolvedName name;
-  int error = 0;
-  if (!begin_open(view, dos_name, file, &name, &error)) return error;
-  if (!name.exists && (error = create_empty(file)) != 0) return error;
-  int fd = open_host(name.host_path, O_RDWR);
-  if (fd >= 0) {
-    file->handle = fd;
-    file->can_read = file->can_write = true;
-    return 0;
-  }
-  int refusal = errno;
-  if (!is_access_refusal(refusal)) return refuse(*file, map_host_error(refusal, IoOp::kOpenForWriting), refusal);
-  fd = open_host(name.host_path, O_WRONLY);
-  if (fd >= 0) {
-    file->handle = fd;
-    file->can_write = true;
-    return 0;
-  }
-  if (may_read_only && is_access_refusal(errno)) {
-    fd = open_host(name.host_path, O_RDONLY);
-    if (fd >= 0) {
-      file->handle = fd;
-      file->can_read = true;
-      file->write_refusal = refusal;
-      return 0;
-    }
-  }
-  const int err = errno;
-  return refuse(*file, is_access_refusal(err) ? refusal_error(err) : map_host_error(err, IoOp::kOpenForWriting), err);
-}
-
 }  // namespace
 
 File::~File() {
   if (handle != kNoHandle) ::close(handle);
-}
-
-int open_for_reading(const FileSystemView& view, std::string_view dos_name, File* file) {
-  ResolvedName name;
-  int error = 0;
-  if (!begin_open(view, dos_name, file, &name, &error)) return error;
-  if (!name.exists) return refuse(*file, kFileNotFound, ENOENT);
-  int fd = open_host(name.host_path, O_RDONLY);
-  if (fd < 0) {
-    const int err = errno;
-    return refuse(*file, is_access_refusal(err) ? refusal_error(err) : map_host_error(err, IoOp::kOpenForReading), err);
-  }
-  file->handle = fd;
-  file->can_read = true;
-  return 0;
-}
-
-int open_for_update(const FileSystemView& view, std::string_view dos_name, File* file) {
-  return open_with_fallback(view, dos_name, file, /*may_read_only=*/true);
-}
-
-int open_for_appending(const FileSystemView& view, std::string_view dos_name, File* file) {
-  return open_with_fallback(view, dos_name, file, /*may_read_only=*/false);
 }
 
 void start_writeback(File& file, std::uint64_t from, std::uint64_t to) {

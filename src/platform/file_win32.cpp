@@ -58,89 +58,10 @@ int refuse_last(File& file, IoOp op) {
   return refuse(file, map_host_error(code, op), code);
 }
 
-bool is_access_refusal(DWORD code) { return code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT; }
-
-// A refusal after the last fallback: 70 for a write-protected disk, 75 for
-// any other refused access.
-int refusal_error(DWORD code) { return code == ERROR_WRITE_PROTECT ? kPermissionDenied : kPathFileAccessError; }
-
-// Creates the missing file empty.
-int create_empty(File* file) {
-  HANDLE h = open_host(file->host_path, GENERIC_WRITE, CREATE_NEW);
-  if (h == INVALID_HANDLE_VALUE) {
-    const DWORD code = GetLastError();
-    if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) return 0;  // made by someone else meanwhile
-    const int error = map_host_error(code, IoOp::kCreate) == kTooManyFiles ? kTooManyFiles : kPathFileAccessError;
-    return refuse(*file, error, "it cannot be created: " + words_for(code));
-  }
-  CloseHandle(h);
-  file->created = true;
-  record_io(IoEvent::Kind::kCreate, file->host_path);
-  return 0;
-}
-
-int open_with_fallback(const FileSystemView& view, std::string_view dos_name, File* file, bool may_read_only) {
-  ResolvedName name;
-  int error = 0;
-  if (!begin_open(view, dos_name, file, &name, &error)) return error;
-  if (!name.exists && (error = create_empty(file)) != 0) return error;
-  HANDLE h = open_host(name.host_path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
-  if (h != INVALID_HANDLE_VALUE) {
-    file->handle = h;
-    file->can_read = file->can_write = true;
-    return 0;
-  }
-  const DWORD refusal = GetLastError();
-  if (!is_access_refusal(refusal)) return refuse(*file, map_host_error(refusal, IoOp::kOpenForWriting), refusal);
-  h = open_host(name.host_path, GENERIC_WRITE, OPEN_EXISTING);
-  if (h != INVALID_HANDLE_VALUE) {
-    file->handle = h;
-    file->can_write = true;
-    return 0;
-  }
-  DWORD code = GetLastError();
-  if (may_read_only && is_access_refusal(code)) {
-    h = open_host(name.host_path, GENERIC_READ, OPEN_EXISTING);
-    if (h != INVALID_HANDLE_VALUE) {
-      file->handle = h;
-      file->can_read = true;
-      file->write_refusal = static_cast<int>(refusal);
-      return 0;
-    }
-    code = GetLastError();
-  }
-  return refuse(*file, is_access_refusal(code) ? refusal_error(code) : map_host_error(code, IoOp::kOpenForWriting),
-                code);
-}
-
 }  // namespace
 
 File::~File() {
   if (handle != kNoHandle) CloseHandle(handle);
-}
-
-int open_for_reading(const FileSystemView& view, std::string_view dos_name, File* file) {
-  ResolvedName name;
-  int error = 0;
-  if (!begin_open(view, dos_name, file, &name, &error)) return error;
-  if (!name.exists) return refuse(*file, kFileNotFound, ERROR_FILE_NOT_FOUND);
-  HANDLE h = open_host(name.host_path, GENERIC_READ, OPEN_EXISTING);
-  if (h == INVALID_HANDLE_VALUE) {
-    const DWORD code = GetLastError();
-    return refuse(*file, is_access_refusal(code) ? refusal_error(code) : map_host_error(code, IoOp::kOpenForReading),
-                  code);
-  }
-  file->handle = h;
-  file->can_read = true;
-  return 0;
-}
-
-int open_for_update(const FileSystemView& view, std::string_view dos_name, File* file) {
-  return open_with_fallback(view, dos_name, file, /*may_read_only=*/true);
-}
-
-int open_for_appending(const FileSystemView& view, std::string_view dos_name, File* file) {
-  return open_with_fallback(view, dos_name, file, /*may_read_only=*/false);
 }
 
 // The system starts no writeback on request; the flush writes all.

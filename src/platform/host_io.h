@@ -28,6 +28,24 @@ HostCode host_close(NativeHandle handle);
 HostCode host_size(NativeHandle handle, std::uint64_t* size);
 HostCode host_truncate(NativeHandle handle, std::uint64_t size);
 
+// How an open may use a file that is there.
+enum class HostAccess { kRead, kWrite, kReadWrite };
+
+// Opens a file that is there, shared with other programs as DOS shared it
+// (the holds, not the sharing, keep two runs apart).
+HostCode host_open(const std::string& path, HostAccess access, NativeHandle* handle);
+
+// Creates a file that is not there, empty (and closes it again).
+HostCode host_create_empty(const std::string& path);
+
+// What a code says: the file is there after all (a creation that met
+// another); the access is refused (the opens fall back to less of it); and,
+// of a refusal after the last fallback, whether the file is held or the
+// disk write-protected (70) rather than refused for any other cause (75).
+bool host_code_is_exists(HostCode code);
+bool host_code_is_access_refusal(HostCode code);
+bool host_code_is_held(HostCode code);
+
 // The system's words for a code.
 std::string host_words(HostCode code);
 

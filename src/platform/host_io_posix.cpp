@@ -53,6 +53,33 @@ HostCode host_truncate(NativeHandle handle, std::uint64_t size) {
   return 0;
 }
 
+HostCode host_open(const std::string& path, HostAccess access, NativeHandle* handle) {
+  const int flags = access == HostAccess::kRead ? O_RDONLY : access == HostAccess::kWrite ? O_WRONLY : O_RDWR;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return static_cast<HostCode>(errno);
+  *handle = fd;
+  return 0;
+}
+
+HostCode host_create_empty(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return static_cast<HostCode>(errno);
+  ::close(fd);
+  return 0;
+}
+
+bool host_code_is_exists(HostCode code) { return code == EEXIST; }
+
+bool host_code_is_access_refusal(HostCode code) { return code == EACCES || code == EPERM || code == EROFS; }
+
+bool host_code_is_held(HostCode code) { return code == EROFS || code == EAGAIN || code == EBUSY || code == ETXTBSY; }
+
 std::string host_words(HostCode code) { return std::strerror(static_cast<int>(code)); }
 
 HostCode host_code_of_injected(int err) { return static_cast<HostCode>(err); }

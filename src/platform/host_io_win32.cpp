@@ -66,6 +66,35 @@ HostCode host_truncate(NativeHandle handle, std::uint64_t size) {
   return SetFileInformationByHandle(handle, FileEndOfFileInfo, &end, sizeof end) ? 0 : GetLastError();
 }
 
+// Another program may read and write the files meanwhile, as DOS let it:
+// the holds, not the sharing modes, keep two runs apart.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+HostCode host_open(const std::string& path, HostAccess access, NativeHandle* handle) {
+  const DWORD rights = access == HostAccess::kRead    ? GENERIC_READ
+                       : access == HostAccess::kWrite ? GENERIC_WRITE
+                                                      : GENERIC_READ | GENERIC_WRITE;
+  HANDLE h =
+      CreateFileW(wide_path(path).c_str(), rights, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return GetLastError();
+  *handle = h;
+  return 0;
+}
+
+HostCode host_create_empty(const std::string& path) {
+  HANDLE h = CreateFileW(wide_path(path).c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) return GetLastError();
+  CloseHandle(h);
+  return 0;
+}
+
+bool host_code_is_exists(HostCode code) { return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS; }
+
+bool host_code_is_access_refusal(HostCode code) { return code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT; }
+
+bool host_code_is_held(HostCode code) { return code == ERROR_WRITE_PROTECT; }
+
 std::string host_words(HostCode code) { return system_message(static_cast<DWORD>(code)); }
 
 // The tests inject failures as errno values; here they stand for the
