@@ -158,7 +158,7 @@ std::string warning_lines(const RunState& run, std::size_t from) {
 // A MSG.BBS that can only be read stops a run at its first rewrite, with
 // the error of that write.
 void look_at_write_access(RunState& run) {
-  if (!run.text_file.is_open() || run.text_file.can_write || run.squeezed_count == 0) return;
+  if (!run.text_file.is_open() || run.text_file.can_write || run.totals.squeezed == 0) return;
   add_closing_line(run, read_only_base_warning(run.text_file));
   if (run.check.run_would_end == 0) run.check.run_would_end = write_at(run.text_file, 0, "", 0);
 }
@@ -300,10 +300,10 @@ void check_message(RunState& run) {
     if (squeeze) run.check.suggested_removed += static_cast<std::int64_t>(run.old_size - j.new_size);
     return;
   }
-  ++run.chosen_count;
+  ++run.totals.chosen;
   if (squeeze) {
-    ++run.squeezed_count;
-    run.bytes_removed += static_cast<std::int64_t>(run.old_size - j.new_size);
+    ++run.totals.squeezed;
+    run.totals.bytes_removed += static_cast<std::int64_t>(run.old_size - j.new_size);
   }
   if (run.check.fields) {
     if (!j.worked_on) return;
@@ -367,7 +367,7 @@ void finish_check(RunState& run) {
             " bytes in their header blocks\n";
     text += field_table_text(table, kFieldRowsShown, utf8(run), blocks(run));
     text += "A run with " + shown_text(run.config.strip_dir_written, utf8(run)) + "PELKO.DAT as it is would remove " +
-            grouped_number(run.bytes_removed) + " bytes from " + figure(run.squeezed_count) + " messages.\n";
+            grouped_number(run.totals.bytes_removed) + " bytes from " + figure(run.totals.squeezed) + " messages.\n";
     if (run.strip_list.count == 0) {
       text += "No field name to suggest as a keyword.\n";
     } else {
@@ -386,7 +386,7 @@ void finish_check(RunState& run) {
   if (run.closing_lines.size() > plan.warnings_shown) {
     text += "Warnings from the pass:\n" + warning_lines(run, plan.warnings_shown);
   }
-  text += check_total_line(run.chosen_count, run.squeezed_count, run.bytes_removed);
+  text += check_total_line(run.totals.chosen, run.totals.squeezed, run.totals.bytes_removed);
   out(run, text);
 }
 

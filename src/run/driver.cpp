@@ -71,9 +71,9 @@ void hold_text_file(RunState& run, HoldMode mode) {
   stop_on_file_error(file_identity(run.text_file, &run.base_identity), place::kOpenTextFile, "opening", run.text_file);
   // The log reached by a name that leads to MSG.BBS would be written into the
   // message base (and its hold would bar the base's).
-  if (run.log_file.is_open() && run.base_identity == run.log_identity) {
+  if (run.log.file.is_open() && run.base_identity == run.log.identity) {
     run.refused_to_start = true;
-    add_closing_line(run, cp437_text(run.log_file.name) + " (" + run.log_file.host_path + ") and " +
+    add_closing_line(run, cp437_text(run.log.file.name) + " (" + run.log.file.host_path + ") and " +
                               cp437_text(run.text_file.name) + " (" + run.text_file.host_path +
                               ") are one file: the log would be written into the message base; nothing was done");
     error_stop(kPathFileAccessError, place::kOpenTextFile);
@@ -254,7 +254,7 @@ bool next_record(RunState& run) {
 // committed as it fills, the last one at the end.
 void squeeze_pass(RunState& run) {
   while (next_record(run)) {
-    if (run.current.board == run.config.internet_board) ++run.board_records;
+    if (run.current.board == run.config.internet_board) ++run.totals.board_records;
     if (is_chosen(run.current, run.config.internet_board)) squeeze_message(run);
   }
   commit_group(run);
@@ -266,7 +266,7 @@ void check_pass(RunState& run) {
   while (next_record(run)) {
     const bool chosen = is_chosen(run.current, run.config.internet_board);
     count_record(run, chosen);
-    if (run.current.board == run.config.internet_board && !run.check.second_pass) ++run.board_records;
+    if (run.current.board == run.config.internet_board && !run.check.second_pass) ++run.totals.board_records;
     if (!chosen) continue;
     if (!run.check.fields) make_display_forms(run);  // --fields shows no message by itself
     check_message(run);
@@ -278,18 +278,18 @@ void check_pass(RunState& run) {
 void close_files_checked(RunState& run) {
   stop_disk_helper(run.commit.disk_helper);
   stop_on_file_error(sync_file(run.text_file), place::kSyncText, "flushing", run.text_file);
-  stop_on_file_error(sync_file(run.log_file), place::kSyncLog, "flushing", run.log_file);
+  stop_on_file_error(sync_file(run.log.file), place::kSyncLog, "flushing", run.log.file);
   end_journal(run);
   drop_lock_file(run);
   stop_on_file_error(close_file(run.text_file), place::kCloseText, "closing", run.text_file);
-  stop_on_file_error(close_file(run.log_file), place::kCloseLog, "closing", run.log_file);
+  stop_on_file_error(close_file(run.log.file), place::kCloseLog, "closing", run.log.file);
   stop_on_file_error(close_file(run.header_file), place::kCloseHeaderFile, "closing", run.header_file);
 }
 
 // Removes the files of the base and the log that this run created and
 // that are still empty.
 void remove_created_files(RunState& run) {
-  for (File* file : {&run.log_file, &run.header_file, &run.text_file}) {
+  for (File* file : {&run.log.file, &run.header_file, &run.text_file}) {
     std::uint64_t size = 1;
     if (!file->created || (file->is_open() && (file_size(*file, &size) != 0 || size != 0))) continue;
     if (remove_file(run.file_system, file->name) == 0) file->created = false;
@@ -303,12 +303,12 @@ void close_all_files(RunState& run) {
   // A run that was refused leaves no file behind: what it created (empty)
   // goes, while it is still held, so that no other run can have taken it.
   if (run.refused_to_start) remove_created_files(run);
-  for (File* file : {&run.text_file, &run.log_file}) {
+  for (File* file : {&run.text_file, &run.log.file}) {
     if (file->is_open()) (void)sync_file(*file);
   }
   end_journal_quietly(run);
   drop_lock_file(run);
-  for (File* file : {&run.log_file, &run.header_file, &run.text_file, &run.commit.journal_file})
+  for (File* file : {&run.log.file, &run.header_file, &run.text_file, &run.commit.journal_file})
     (void)close_file(*file);
   // A host that lets no open file be removed: now that it is closed (an
   // open by another run would bar the removal there as well).
@@ -317,7 +317,7 @@ void close_all_files(RunState& run) {
 
 // The summary: its text on the bottom row, and in the log.
 void summarise(RunState& run) {
-  const std::string summary = "Processed " + std::to_string(run.squeezed_count) + " Messages";
+  const std::string summary = "Processed " + std::to_string(run.totals.squeezed) + " Messages";
   show_summary(run, summary);
   write_summary(run, summary);
 }
@@ -329,8 +329,8 @@ void write_summary_line(RunState& run) {
   const TerminalSettings& t = run.streams->terminal;
   const bool seen_whole = run.terminal.drawn_once && t.rows >= kScreenRows && t.columns >= kScreenColumns;
   if (seen_whole) return;
-  write_standard_output(*run.streams, "Processed " + std::to_string(run.squeezed_count) + " Messages, " +
-                                          grouped_number(run.bytes_removed) + " bytes removed\n");
+  write_standard_output(*run.streams, "Processed " + std::to_string(run.totals.squeezed) + " Messages, " +
+                                          grouped_number(run.totals.bytes_removed) + " bytes removed\n");
 }
 
 // A directory of the configuration that names none: where its bytes beyond

@@ -51,12 +51,12 @@ void rewrite_planned(RunState& run, const PlannedRewrite& p) {
     // A message is squeezed and logged, or neither: the journal stays, and
     // the next run puts the message back and cuts off what reached the log.
     if (!journal_holds_group(run) && undo_rewrite(run) == 0 && log_whole) run.commit.stage = CommitStage::kRewriting;
-    error_stop(error, place::kWriteLogEntry, file_failure("writing to", run.log_file));
+    error_stop(error, place::kWriteLogEntry, file_failure("writing to", run.log.file));
   }
   run.commit.stage = CommitStage::kRewriting;
   show_new_size(run);  // only once the message is logged: a failure here cannot part the two
-  ++run.squeezed_count;
-  run.bytes_removed += static_cast<std::int64_t>(p.old_size - p.new_size);
+  ++run.totals.squeezed;
+  run.totals.bytes_removed += static_cast<std::int64_t>(p.old_size - p.new_size);
 }
 
 }  // namespace
@@ -129,7 +129,7 @@ void commit_group(RunState& run) {
   // cleared, while the pass gathers the next group (it only reads
   // meanwhile).
   ask_flush(run.commit.disk_helper, run.text_file);
-  ask_flush(run.commit.disk_helper, run.log_file);
+  ask_flush(run.commit.disk_helper, run.log.file);
   if (!run.journal_off && run.commit.journal_owned) {
     const JournalMarks marks = journal_marks(run.commit.journal);
     ask_erase(run.commit.disk_helper, run.commit.journal_file, marks.head_from, marks.head_to);

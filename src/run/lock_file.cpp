@@ -42,7 +42,7 @@ bool read_owner(RunState& run, LockOwner* owner) {
 }  // namespace
 
 void take_lock_file(RunState& run) {
-  if (!run.text_file.unheld && !run.log_file.unheld) return;
+  if (!run.text_file.unheld && !run.log.file.unheld) return;
   const std::string name = lock_file_name(run);
   const std::string me = this_host_name();
   for (int attempt = 0; attempt < 2; ++attempt) {

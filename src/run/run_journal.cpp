@@ -176,7 +176,7 @@ void recover_from_journal(RunState& run) {
   bool unmarked = false;
   if (read_left_journal(run, journal, OwnFileMode::kExistingForUpdate, &group, &unmarked)) {
     GroupRecovery recovery;
-    const LogView log{&run.log_file, run.log_identity, &run.log_position};
+    const LogView log{&run.log.file, run.log.identity, &run.log.position};
     if (const Status put = put_group_back(group, run.text_file, run.text_window, log, /*look_only=*/false, &recovery);
         !put.ok())
       error_stop(put.error, place::kRecoverJournal, putting_right_failure(run, journal, *put.file));
@@ -221,8 +221,8 @@ void add_to_journal_group(RunState& run) {
     head.number = ++run.commit.groups;
     head.base = run.base_identity;
     head.base_path = run.base_path;
-    head.log = run.log_identity;
-    head.log_length = run.log_position;
+    head.log = run.log.identity;
+    head.log_length = run.log.position;
     // Room for the whole group at once: a string that doubles would hold
     // twice the group's bytes at its end.
     run.commit.journal.bytes.reserve(run.commit.limit + kGroupSlack);
@@ -246,8 +246,8 @@ void journal_group(RunState& run) {
   }
   // The log up to the group's start must be on the disk before the group
   // may need to be cut back to it.
-  if (run.log_file.unflushed > 0)
-    stop_on_file_error(sync_file(run.log_file), place::kSyncLog, "flushing", run.log_file);
+  if (run.log.file.unflushed > 0)
+    stop_on_file_error(sync_file(run.log.file), place::kSyncLog, "flushing", run.log.file);
   stop_on_file_error(write_group(run.commit.journal_file, run.commit.journal), place::kWriteJournal, "writing to",
                      run.commit.journal_file);
 }
@@ -267,7 +267,7 @@ void end_journal_quietly(RunState& run) {
   const CommitStage stage = run.commit.stage;
   const bool in_base = stage == CommitStage::kRewriting || stage == CommitStage::kFlushing;
   if (stage == CommitStage::kInDoubt || stage == CommitStage::kFailed ||
-      (in_base && (sync_file(run.text_file) != 0 || sync_file(run.log_file) != 0))) {
+      (in_base && (sync_file(run.text_file) != 0 || sync_file(run.log.file) != 0))) {
     add_closing_line(run, journal_label(run, run.commit.journal_file) +
                               " stays: the run stopped in the middle of a group; the next run puts that group's"
                               " messages back as they were and squeezes them again");

@@ -18,9 +18,9 @@ constexpr char kCtrlZ = 0x1A;
 constexpr std::uint64_t kCtrlZScan = 128;  // how far back from the end a Ctrl-Z is looked for
 
 void append(RunState& run, const std::string& lines, const StopPlace& where) {
-  stop_on_file_error(write_at(run.log_file, run.log_position, lines.data(), lines.size()), where, "writing to",
-                     run.log_file);
-  run.log_position += lines.size();
+  stop_on_file_error(write_at(run.log.file, run.log.position, lines.data(), lines.size()), where, "writing to",
+                     run.log.file);
+  run.log.position += lines.size();
 }
 
 std::string pictured(std::string_view picture, std::initializer_list<std::int64_t> values) {
@@ -41,8 +41,8 @@ std::uint64_t cut_torn_end(RunState& run, std::uint64_t size) {
   const std::uint64_t from = size > kLook ? size - kLook : 0;
   std::string tail(static_cast<std::size_t>(size - from), '\0');
   std::size_t got = 0;
-  stop_on_file_error(read_at(run.log_file, from, tail.data(), tail.size(), &got), place::kReadLogTail, "reading",
-                     run.log_file);
+  stop_on_file_error(read_at(run.log.file, from, tail.data(), tail.size(), &got), place::kReadLogTail, "reading",
+                     run.log.file);
   if (got != tail.size()) return size;  // shorter than it was a moment ago: left as it is
   const std::size_t first_nul = tail.find('\0');
   if (first_nul == std::string::npos || tail.find("Msg: ", first_nul) != std::string::npos) return size;
@@ -51,16 +51,16 @@ std::uint64_t cut_torn_end(RunState& run, std::uint64_t size) {
   const std::uint64_t end =
       from + (last_line_end == std::string::npos ? (line_open ? first_nul : 0) : last_line_end + 1);
   const std::uint64_t nuls = static_cast<std::uint64_t>(std::count(tail.begin(), tail.end(), '\0'));
-  stop_on_file_error(truncate_file(run.log_file, end), place::kReadLogTail, "cutting", run.log_file);
+  stop_on_file_error(truncate_file(run.log.file, end), place::kReadLogTail, "cutting", run.log.file);
   std::string told = " the " + std::to_string(size - end) + " bytes from the line that holds the first were cut off";
   std::uint64_t kept = end;
   if (line_open) {
-    stop_on_file_error(write_at(run.log_file, end, kLineEnd.data(), kLineEnd.size()), place::kReadLogTail, "writing to",
-                       run.log_file);
+    stop_on_file_error(write_at(run.log.file, end, kLineEnd.data(), kLineEnd.size()), place::kReadLogTail, "writing to",
+                       run.log.file);
     kept += kLineEnd.size();
     told = " the " + std::to_string(size - end) + " bytes from the first were cut off, and the line ended";
   }
-  add_closing_line(run, cp437_text(run.log_file.name) + " (" + run.log_file.host_path + ") ended in a part with " +
+  add_closing_line(run, cp437_text(run.log.file.name) + " (" + run.log.file.host_path + ") ended in a part with " +
                             std::to_string(nuls) +
                             " NUL bytes, where a power cut left sectors that never reached the disk:" + told);
   return kept;
@@ -70,41 +70,41 @@ std::uint64_t cut_torn_end(RunState& run, std::uint64_t size) {
 
 void open_log(RunState& run) {
   const std::string name = run.config.log_dir_written + "PELKO.LOG";
-  stop_on_file_error(open_for_appending(run.file_system, name, &run.log_file), place::kOpenLog, "opening",
-                     run.log_file);
-  if (int error = hold_file(run.log_file, HoldMode::kExclusive); error != 0) {
+  stop_on_file_error(open_for_appending(run.file_system, name, &run.log.file), place::kOpenLog, "opening",
+                     run.log.file);
+  if (int error = hold_file(run.log.file, HoldMode::kExclusive); error != 0) {
     if (error == kPermissionDenied) {
       run.refused_to_start = true;
-      add_closing_line(run, refused_hold(run.log_file));
+      add_closing_line(run, refused_hold(run.log.file));
     }
-    error_stop(error, place::kOpenLog, run.refused_to_start ? "" : file_failure("holding", run.log_file));
+    error_stop(error, place::kOpenLog, run.refused_to_start ? "" : file_failure("holding", run.log.file));
   }
-  stop_on_file_error(file_identity(run.log_file, &run.log_identity), place::kOpenLog, "opening", run.log_file);
+  stop_on_file_error(file_identity(run.log.file, &run.log.identity), place::kOpenLog, "opening", run.log.file);
   // A log this run created is in its directory for good before anything
   // that relies on it (a group's journal names its length) reaches the disk.
-  if (run.log_file.created)
-    stop_on_file_error(sync_directory_of(run.log_file), place::kOpenLog, "creating", run.log_file);
-  run.banner_pending = true;
+  if (run.log.file.created)
+    stop_on_file_error(sync_directory_of(run.log.file), place::kOpenLog, "creating", run.log.file);
+  run.log.banner_pending = true;
   std::uint64_t size = 0;
-  stop_on_file_error(file_size(run.log_file, &size), place::kReadLogTail, "reading", run.log_file);
-  run.log_position = size;
-  if (size == 0 || !run.log_file.can_read) return;
+  stop_on_file_error(file_size(run.log.file, &size), place::kReadLogTail, "reading", run.log.file);
+  run.log.position = size;
+  if (size == 0 || !run.log.file.can_read) return;
   const std::uint64_t from = size > kCtrlZScan ? size - kCtrlZScan : 0;
   char tail[kCtrlZScan];
   std::size_t got = 0;
-  stop_on_file_error(read_at(run.log_file, from, tail, static_cast<std::size_t>(size - from), &got),
-                     place::kReadLogTail, "reading", run.log_file);
+  stop_on_file_error(read_at(run.log.file, from, tail, static_cast<std::size_t>(size - from), &got),
+                     place::kReadLogTail, "reading", run.log.file);
   if (const void* z = std::memchr(tail, kCtrlZ, got))
-    run.log_position = from + static_cast<std::uint64_t>(static_cast<const char*>(z) - tail);
+    run.log.position = from + static_cast<std::uint64_t>(static_cast<const char*>(z) - tail);
 }
 
 int write_pending_banner(RunState& run) {
-  if (!run.banner_pending) return 0;
+  if (!run.log.banner_pending) return 0;
   const std::string banner =
       std::string(kProgramTitle) + " run on " + run.date_text + " at " + run.time_text + std::string(kLineEnd);
-  if (int error = write_at(run.log_file, run.log_position, banner.data(), banner.size()); error != 0) return error;
-  run.log_position += banner.size();
-  run.banner_pending = false;
+  if (int error = write_at(run.log.file, run.log.position, banner.data(), banner.size()); error != 0) return error;
+  run.log.position += banner.size();
+  run.log.banner_pending = false;
   return 0;
 }
 
@@ -112,9 +112,9 @@ void write_banner(RunState& run) {
   // Only now is the log known to be no file of the base, and a group that a
   // stopped run left put back.
   std::uint64_t size = 0;
-  stop_on_file_error(file_size(run.log_file, &size), place::kReadLogTail, "reading", run.log_file);
-  if (run.log_position == size && size > 0 && run.log_file.can_read) run.log_position = cut_torn_end(run, size);
-  stop_on_file_error(write_pending_banner(run), place::kWriteBanner, "writing to", run.log_file);
+  stop_on_file_error(file_size(run.log.file, &size), place::kReadLogTail, "reading", run.log.file);
+  if (run.log.position == size && size > 0 && run.log.file.can_read) run.log.position = cut_torn_end(run, size);
+  stop_on_file_error(write_pending_banner(run), place::kWriteBanner, "writing to", run.log.file);
 }
 
 std::string message_entry(std::int32_t number, const std::string& subject_form, std::uint64_t old_size,
@@ -131,22 +131,22 @@ std::string message_entry(std::int32_t number, const std::string& subject_form, 
 int write_message_entry(RunState& run, bool* log_whole) {
   const std::string& entry = run.log_entry;
   std::size_t written = 0;
-  int error = write_at(run.log_file, run.log_position, entry.data(), entry.size(), &written);
+  int error = write_at(run.log.file, run.log.position, entry.data(), entry.size(), &written);
   if (error != 0) {
     std::uint64_t size = 0;
-    *log_whole = written == 0 || (file_size(run.log_file, &size) == 0 && size == run.log_position + written &&
-                                  truncate_file(run.log_file, run.log_position) == 0);
+    *log_whole = written == 0 || (file_size(run.log.file, &size) == 0 && size == run.log.position + written &&
+                                  truncate_file(run.log.file, run.log.position) == 0);
     return error;
   }
   *log_whole = true;
-  run.log_position += entry.size();
+  run.log.position += entry.size();
   return 0;
 }
 
 void write_summary(RunState& run, const std::string& summary) {
   std::string lines = summary;
   lines += kLineEnd;
-  lines += pictured("##,###,### bytes removed", {run.bytes_removed});
+  lines += pictured("##,###,### bytes removed", {run.totals.bytes_removed});
   lines += kLineEnd;
   lines += kLineEnd;
   append(run, lines, place::kWriteSummary);

@@ -16,7 +16,7 @@ namespace pelko {
 void open_log(RunState& run);
 
 // "PELKO v1.10 run on " date_text " at " time_text. It waits until the
-// message base is open and held (run.banner_pending), so that a run that
+// message base is open and held (run.log.banner_pending), so that a run that
 // finds the base in use by another writes nothing at all.
 void write_banner(RunState& run);
 

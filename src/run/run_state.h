@@ -74,6 +74,22 @@ struct CheckPlan {
   std::int64_t suggested_removed = 0;
 };
 
+// PELKO.LOG through the run.
+struct RunLog {
+  File file;
+  FileIdentity identity;
+  std::uint64_t position = 0;   // where the next log line goes
+  bool banner_pending = false;  // the log is open and held, its banner not yet written
+};
+
+// What the pass counted.
+struct RunTotals {
+  std::uint64_t squeezed = 0;       // messages rewritten
+  std::int64_t bytes_removed = 0;   // sum of old_size - new_size over them
+  std::uint64_t chosen = 0;         // messages chosen (counted by pelko-check)
+  std::uint64_t board_records = 0;  // records (not passed over) that lie on the Internet board
+};
+
 struct RunState {
   // What the run was started with.
   bool check_only = false;     // pelko-check: the same pass, nothing written
@@ -91,10 +107,7 @@ struct RunState {
   std::string date_text;
   std::string time_text;
 
-  File log_file;
-  FileIdentity log_identity;
-  std::uint64_t log_position = 0;  // where the next log line goes
-  bool banner_pending = false;     // the log is open and held, its banner not yet written
+  RunLog log;
   File header_file;
   File text_file;
   FileIdentity base_identity;  // MSG.BBS: what the journal's records are bound to
@@ -112,7 +125,6 @@ struct RunState {
 
   // The pass.
   std::uint32_t record_number = 0;
-  std::uint64_t board_records = 0;  // records (not passed over) that lie on the Internet board
   HeaderRecord record{};
   MessageHeader current;
   std::string from_form;     // From in 30 columns
@@ -137,10 +149,7 @@ struct RunState {
 
   GroupCommit commit;  // the group of rewrites being gathered, its journal, and where its commit stands
 
-  // The run's totals.
-  std::uint64_t squeezed_count = 0;  // messages rewritten
-  std::int64_t bytes_removed = 0;    // sum of old_size - new_size over them
-  std::uint64_t chosen_count = 0;    // messages chosen (counted by pelko-check)
+  RunTotals totals;
 
   // Plain lines that tell what a report cannot: written once the run has
   // ended, below the screen on a terminal, else to standard error.
