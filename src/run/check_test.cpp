@@ -23,16 +23,7 @@ using testing::read_file;
 
 testing::WholeRun run_check(const std::string& dir, const std::string& options = "",
                             StandardStreams streams = captured_streams()) {
-  RunInput input;
-  input.command_line = options + "PELKO.CFG";
-  input.root_dir = dir;
-  input.work_dir = dir;
-  input.clock = testing::fixed_clock();
-  input.check_only = true;
-  testing::WholeRun run;
-  run.streams = std::move(streams);
-  run.exit_code = run_program(input, run.streams, &run.screen);
-  return run;
+  return testing::check_whole(options + "PELKO.CFG", dir, std::move(streams));
 }
 
 // A figure as pelko-check writes it, thousands grouped by ",".

@@ -130,7 +130,7 @@ void commit_group(RunState& run) {
   // meanwhile).
   ask_flush(run.commit.disk_helper, run.text_file);
   ask_flush(run.commit.disk_helper, run.log.file);
-  if (!run.journal_off && run.commit.journal_owned) {
+  if (journal_holds_group(run)) {
     const JournalMarks marks = journal_marks(run.commit.journal);
     ask_erase(run.commit.disk_helper, run.commit.journal_file, marks.head_from, marks.head_to);
     ask_erase(run.commit.disk_helper, run.commit.journal_file, marks.commit_from, marks.commit_to);

@@ -71,7 +71,7 @@ bool read_left_journal(RunState& run, File& journal, OwnFileMode mode, JournalGr
   // The same base: the same inode, and the same device or (the same file
   // system mounted through another device, as USB disks, LVM and network
   // shares are across reboots) the same full path. Putting a group back
-  // checks every page part besides.
+  // checks every sector of each text besides.
   const FileIdentity& was = group->head.base;
   const bool same_base = was.inode == run.base_identity.inode &&
                          (was.device == run.base_identity.device || group->head.base_path == run.base_path);

@@ -184,15 +184,10 @@ TEST(JournalRecovery, AMessageThatIsNeitherOldNorNewIsLeftAloneAndNamed) {
   testing::write_file(s.dir / "MSG.BBS", text);
   const std::size_t first_size = kBase[0].text.size();
 
-  RunInput input;
-  input.command_line = "pelko.cfg";
-  input.root_dir = input.work_dir = s.dir.path;
-  input.clock = testing::fixed_clock();
-  input.check_only = true;
-  StandardStreams check = captured_streams();
-  EXPECT_EQ(run_program(input, check), kExitWarnings);
-  EXPECT_NE(check.out.find("00001   7 left-alone"), std::string::npos) << check.out;
-  EXPECT_NE(check.out.find("Total: 2 chosen, 1 to squeeze"), std::string::npos) << check.out;
+  const testing::WholeRun check = testing::check_whole("pelko.cfg", s.dir.path);
+  EXPECT_EQ(check.exit_code, kExitWarnings);
+  EXPECT_NE(check.streams.out.find("00001   7 left-alone"), std::string::npos) << check.streams.out;
+  EXPECT_NE(check.streams.out.find("Total: 2 chosen, 1 to squeeze"), std::string::npos) << check.streams.out;
 
   auto run = testing::run_whole("pelko.cfg", s.dir.path);
   EXPECT_EQ(run.exit_code, kExitLeftAlone);
@@ -306,14 +301,8 @@ TEST(JournalRecovery, PelkoCheckTellsWhatTheNextRunDoesWithAPendingJournal) {
   for (unsigned mix : {0b0000u, 0b0101u, 0b1111u}) {
     SCOPED_TRACE("new parts " + std::to_string(mix));
     Stopped s(mix, mix == 0 ? "" : clean().entries[0]);
-    RunInput input;
-    input.command_line = "pelko.cfg";
-    input.root_dir = input.work_dir = s.dir.path;
-    input.clock = testing::fixed_clock();
-    input.check_only = true;
-    StandardStreams check = captured_streams();
-    run_program(input, check);
-    const std::string& out = check.out;
+    const testing::WholeRun check = testing::check_whole("pelko.cfg", s.dir.path);
+    const std::string& out = check.streams.out;
     const std::string account =
         mix == 0 ? "whole and old: nothing to put back" : "half done or squeezed: put back as it was";
     EXPECT_NE(out.find("  Msg: 00001 at offset 0: " + account), std::string::npos) << out;

@@ -54,15 +54,7 @@ std::vector<std::string> lines_of(const std::string& err, const std::string& pro
 }
 
 testing::WholeRun run_check(const std::string& dir, const std::string& command_line = "PELKO.CFG") {
-  RunInput input;
-  input.command_line = command_line;
-  input.root_dir = input.work_dir = dir;
-  input.clock = testing::fixed_clock();
-  input.check_only = true;
-  testing::WholeRun run;
-  run.streams = captured_streams();
-  run.exit_code = run_program(input, run.streams, &run.screen);
-  return run;
+  return testing::check_whole(command_line, dir);
 }
 
 const std::set<std::string> kSqueezed = {"MSG.BBS", "PELKO.LOG"};

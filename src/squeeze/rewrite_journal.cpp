@@ -54,8 +54,8 @@ struct BodyCursor {
 
 }  // namespace
 
-// Eight bytes at a time in four lanes (FNV-1a's
-// multiplier on words), so that it costs little beside the write itself.
+// Eight bytes at a time in four lanes (FNV-1a's multiplier on words), so
+// that it costs little beside the write itself.
 std::uint64_t check_sum(std::string_view bytes) {
   constexpr std::uint64_t kPrime = 1099511628211ull;
   std::uint64_t lane[4] = {14695981039346656037ull, 1, 2, 3};

@@ -16,6 +16,17 @@ ClockReading fixed_clock() {
   return c;
 }
 
+namespace {
+
+WholeRun run_with(const RunInput& input, StandardStreams streams) {
+  WholeRun run;
+  run.streams = std::move(streams);
+  run.exit_code = run_program(input, run.streams, &run.screen);
+  return run;
+}
+
+}  // namespace
+
 WholeRun run_whole(const std::string& command_line, const std::string& root, const std::string& work,
                    StandardStreams streams, ClockReading clock) {
   RunInput input;
@@ -23,10 +34,16 @@ WholeRun run_whole(const std::string& command_line, const std::string& root, con
   input.root_dir = root;
   input.work_dir = work.empty() ? root : work;
   input.clock = clock;
-  WholeRun run;
-  run.streams = std::move(streams);
-  run.exit_code = run_program(input, run.streams, &run.screen);
-  return run;
+  return run_with(input, std::move(streams));
+}
+
+WholeRun check_whole(const std::string& command_line, const std::string& root, StandardStreams streams) {
+  RunInput input;
+  input.command_line = command_line;
+  input.root_dir = input.work_dir = root;
+  input.clock = fixed_clock();
+  input.check_only = true;
+  return run_with(input, std::move(streams));
 }
 
 std::string missing_file_reason() {

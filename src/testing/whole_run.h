@@ -24,6 +24,11 @@ ClockReading fixed_clock();
 WholeRun run_whole(const std::string& command_line, const std::string& root, const std::string& work = "",
                    StandardStreams streams = captured_streams(), ClockReading clock = fixed_clock());
 
+// pelko-check, the same way, with `command_line` (its options and the
+// configuration's name) after the program name.
+WholeRun check_whole(const std::string& command_line, const std::string& root,
+                     StandardStreams streams = captured_streams());
+
 // The host's words for a file that is not there, as the file layer reports
 // them ("No such file or directory" on Linux).
 std::string missing_file_reason();
