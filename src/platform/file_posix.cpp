@@ -24,25 +24,8 @@
 namespace pelko {
 namespace {
 
-constexpr mode_t kCreateMode = 0666;
-
-int open_host(const std::string& path, int flags) {
-  if (int injected = injected_fault(IoKind::kOpen); injected != 0) {
-    errno = injected;
-    return -1;
-  }
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, kCreateMode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
 // Keeps the system's reason for a refusal in the file, and returns `error`.
-int refuse(File& file, int error, int err) {
-  file.refusal = std::strerror(err);
-  return error;
-}
+int refuse(File& file, int error, int err) { return refuse(file, error, std::string(std::strerror(err))); }
 
 }  // namespace
 
@@ -67,54 +50,6 @@ int sync_directory_of(File& file) {
   if (result != 0 && err != EINVAL && err != EROFS) return refuse(file, map_host_error(err, IoOp::kWrite), err);
   record_io(IoEvent::Kind::kSyncDirectory, dir);
   return 0;
-}
-
-int open_own_host_file(OwnFileMode mode, File* file, OwnFileProblem* problem) {
-  const std::string& host_path = file->host_path;
-  const bool reading_only = mode == OwnFileMode::kExistingForReading;
-  int flags = (reading_only ? O_RDONLY : O_RDWR) | O_NOFOLLOW | O_NONBLOCK;
-  if (mode == OwnFileMode::kCreate) flags |= O_CREAT | O_EXCL;
-  const int fd = open_host(host_path, flags);
-  if (fd < 0) {
-    const int err = errno;
-    if (err == ENOENT && mode != OwnFileMode::kCreate) return 0;  // there is none
-    if (err == ELOOP) *problem = OwnFileProblem::kSymbolicLink;
-    if (err == EEXIST) *problem = OwnFileProblem::kTaken;
-    // Something of that name that cannot be opened as a file (a socket, a
-    // device): not a file of this program's, whatever the open said.
-    struct stat there {};
-    if (*problem == OwnFileProblem::kNone && ::lstat(host_path.c_str(), &there) == 0 && !S_ISREG(there.st_mode))
-      *problem = S_ISLNK(there.st_mode) ? OwnFileProblem::kSymbolicLink : OwnFileProblem::kNotAPlainFile;
-    if (*problem != OwnFileProblem::kNone) return refuse(*file, kPathFileAccessError, err);
-    if (mode == OwnFileMode::kCreate)
-      return refuse(*file,
-                    map_host_error(err, IoOp::kCreate) == kTooManyFiles ? kTooManyFiles
-                                                                        : map_host_error(err, IoOp::kOpenForWriting),
-                    err);
-    return refuse(*file, map_host_error(err, reading_only ? IoOp::kOpenForReading : IoOp::kOpenForWriting), err);
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
-    *problem = S_ISREG(st.st_mode) ? OwnFileProblem::kMoreThanOneName : OwnFileProblem::kNotAPlainFile;
-    ::close(fd);
-    return refuse(*file, kPathFileAccessError, "it is not a plain file with one name");
-  }
-  file->handle = fd;
-  file->can_read = true;
-  file->can_write = !reading_only;
-  file->created = mode == OwnFileMode::kCreate;
-  if (file->created) record_io(IoEvent::Kind::kCreate, file->host_path);
-  return 0;
-}
-
-int remove_host_file(const std::string& host_path, std::string* refusal) {
-  if (::unlink(host_path.c_str()) == 0) {
-    record_io(IoEvent::Kind::kRemove, host_path);
-    return 0;
-  }
-  if (errno == ENOENT) return 0;
-  if (refusal) *refusal = std::strerror(errno);
-  return map_host_error(errno, IoOp::kWrite);
 }
 
 int file_identity(File& file, FileIdentity* identity) {
@@ -229,19 +164,5 @@ std::string this_host_name() {
 }
 
 bool process_is_running(int pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
-
-int remove_file(const FileSystemView& view, std::string_view dos_name, std::string* refusal) {
-  ResolvedName name = resolve_dos_name(view, dos_name);
-  if (name.error != 0) {
-    if (refusal) *refusal = name.why;
-    return name.error;
-  }
-  if (name.exists && ::unlink(name.host_path.c_str()) != 0) {
-    if (refusal) *refusal = std::strerror(errno);
-    return map_host_error(errno, IoOp::kWrite);
-  }
-  if (name.exists) record_io(IoEvent::Kind::kRemove, name.host_path);
-  return 0;
-}
 
 }  // namespace pelko

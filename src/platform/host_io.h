@@ -38,11 +38,24 @@ HostCode host_open(const std::string& path, HostAccess access, NativeHandle* han
 // Creates a file that is not there, empty (and closes it again).
 HostCode host_create_empty(const std::string& path);
 
+// Opens one of the program's own files (the journal, the lock file) by
+// itself, never through a symbolic link: one that is there (for reading, or
+// reading and writing), or a new one (a name that is taken fails). A name
+// that is not a plain file with one name sets *problem, whether the open
+// failed (its code returned) or not (then closed again, and 0 returned with
+// *handle untouched).
+HostCode host_open_own(const std::string& path, OwnFileMode mode, NativeHandle* handle, OwnFileProblem* problem);
+
+// Removes the file; removing one that is not there fails with a code that
+// host_code_is_not_found knows.
+HostCode host_remove(const std::string& path);
+
 // What a code says: the file is there after all (a creation that met
 // another); the access is refused (the opens fall back to less of it); and,
 // of a refusal after the last fallback, whether the file is held or the
 // disk write-protected (70) rather than refused for any other cause (75).
 bool host_code_is_exists(HostCode code);
+bool host_code_is_not_found(HostCode code);
 bool host_code_is_access_refusal(HostCode code);
 bool host_code_is_held(HostCode code);
 

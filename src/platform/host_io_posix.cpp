@@ -74,7 +74,39 @@ HostCode host_create_empty(const std::string& path) {
   return 0;
 }
 
+HostCode host_open_own(const std::string& path, OwnFileMode mode, NativeHandle* handle, OwnFileProblem* problem) {
+  int flags = (mode == OwnFileMode::kExistingForReading ? O_RDONLY : O_RDWR) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  if (mode == OwnFileMode::kCreate) flags |= O_CREAT | O_EXCL;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    const int err = errno;
+    // Something of that name that cannot be opened as a file (a socket, a
+    // device): not a file of this program's, whatever the open said.
+    struct stat there {};
+    if (err == ELOOP)
+      *problem = OwnFileProblem::kSymbolicLink;
+    else if (err != EEXIST && ::lstat(path.c_str(), &there) == 0 && !S_ISREG(there.st_mode))
+      *problem = S_ISLNK(there.st_mode) ? OwnFileProblem::kSymbolicLink : OwnFileProblem::kNotAPlainFile;
+    return static_cast<HostCode>(err);
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+    *problem = S_ISREG(st.st_mode) ? OwnFileProblem::kMoreThanOneName : OwnFileProblem::kNotAPlainFile;
+    ::close(fd);
+    return 0;
+  }
+  *handle = fd;
+  return 0;
+}
+
+HostCode host_remove(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : static_cast<HostCode>(errno); }
+
 bool host_code_is_exists(HostCode code) { return code == EEXIST; }
+
+bool host_code_is_not_found(HostCode code) { return code == ENOENT; }
 
 bool host_code_is_access_refusal(HostCode code) { return code == EACCES || code == EPERM || code == EROFS; }
 

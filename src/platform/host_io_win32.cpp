@@ -89,7 +89,41 @@ HostCode host_create_empty(const std::string& path) {
   return 0;
 }
 
+HostCode host_open_own(const std::string& path, OwnFileMode mode, NativeHandle* handle, OwnFileProblem* problem) {
+  const DWORD rights = mode == OwnFileMode::kExistingForReading ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+  // A link is opened as itself, not followed.
+  HANDLE h = CreateFileW(wide_path(path).c_str(), rights, kShareAll, nullptr,
+                         mode == OwnFileMode::kCreate ? CREATE_NEW : OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    // Something of that name that cannot be opened as a file (a directory):
+    // not a file of this program's, whatever the open said.
+    const DWORD attributes = GetFileAttributesW(wide_path(path).c_str());
+    if (!host_code_is_exists(code) && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)))
+      *problem =
+          (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? OwnFileProblem::kSymbolicLink : OwnFileProblem::kNotAPlainFile;
+    return code;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(h, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || info.nNumberOfLinks != 1) {
+    *problem = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? OwnFileProblem::kSymbolicLink
+               : (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)   ? OwnFileProblem::kNotAPlainFile
+                                                                      : OwnFileProblem::kMoreThanOneName;
+    CloseHandle(h);
+    return 0;
+  }
+  *handle = h;
+  return 0;
+}
+
+HostCode host_remove(const std::string& path) { return DeleteFileW(wide_path(path).c_str()) ? 0 : GetLastError(); }
+
 bool host_code_is_exists(HostCode code) { return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS; }
+
+bool host_code_is_not_found(HostCode code) { return code == ERROR_FILE_NOT_FOUND; }
 
 bool host_code_is_access_refusal(HostCode code) { return code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT; }
 

@@ -1,12 +1,73 @@
 // Own work files (the journal, the lock file), opened by a DOS name or beside
-// the file a base really is; the host part is open_own_host_file.
+// the file a base really is, and the removal of files: the same on every
+// host over its calls (platform/host_io.h).
+#include <cstring>
 #include <filesystem>
 
 #include "platform/error_numbers.h"
+#include "platform/fault_injection.h"
 #include "platform/file.h"
 #include "platform/file_open_policy.h"
+#include "platform/host_io.h"
+#include "platform/io_record.h"
 
 namespace pelko {
+
+int open_own_host_file(OwnFileMode mode, File* file, OwnFileProblem* problem) {
+  const bool reading_only = mode == OwnFileMode::kExistingForReading;
+  NativeHandle handle = kNoHandle;
+  HostCode code = 0;
+  std::string words;
+  // A failure a test injects is told in the C library's words on every host.
+  if (const int injected = injected_fault(IoKind::kOpen); injected != 0) {
+    code = host_code_of_injected(injected);
+    words = std::strerror(injected);
+  } else if ((code = host_open_own(file->host_path, mode, &handle, problem)) != 0) {
+    words = host_words(code);
+  }
+  if (code != 0 && *problem == OwnFileProblem::kNone) {
+    if (host_code_is_not_found(code) && mode != OwnFileMode::kCreate) return 0;  // there is none
+    if (host_code_is_exists(code)) *problem = OwnFileProblem::kTaken;
+  }
+  if (*problem != OwnFileProblem::kNone)
+    return refuse(*file, kPathFileAccessError, code != 0 ? words : "it is not a plain file with one name");
+  if (code != 0) {
+    const int error = map_host_error(code, mode == OwnFileMode::kCreate ? IoOp::kCreate
+                                           : reading_only               ? IoOp::kOpenForReading
+                                                                        : IoOp::kOpenForWriting);
+    // A creation refused for any cause but too many open files is told as
+    // the open for writing would be.
+    if (mode == OwnFileMode::kCreate && error != kTooManyFiles)
+      return refuse(*file, map_host_error(code, IoOp::kOpenForWriting), words);
+    return refuse(*file, error, words);
+  }
+  file->handle = handle;
+  file->can_read = true;
+  file->can_write = !reading_only;
+  file->created = mode == OwnFileMode::kCreate;
+  if (file->created) record_io(IoEvent::Kind::kCreate, file->host_path);
+  return 0;
+}
+
+int remove_host_file(const std::string& host_path, std::string* refusal) {
+  const HostCode code = host_remove(host_path);
+  if (code == 0) {
+    record_io(IoEvent::Kind::kRemove, host_path);
+    return 0;
+  }
+  if (host_code_is_not_found(code)) return 0;
+  if (refusal) *refusal = host_words(code);
+  return map_host_error(code, IoOp::kWrite);
+}
+
+int remove_file(const FileSystemView& view, std::string_view dos_name, std::string* refusal) {
+  const ResolvedName name = resolve_dos_name(view, dos_name);
+  if (name.error != 0) {
+    if (refusal) *refusal = name.why;
+    return name.error;
+  }
+  return name.exists ? remove_host_file(name.host_path, refusal) : 0;
+}
 
 int open_own_file(const FileSystemView& view, std::string_view dos_name, OwnFileMode mode, File* file,
                   OwnFileProblem* problem) {
