@@ -40,25 +40,25 @@ struct Judgement {
 // The current text measured: too long to squeeze until judged further.
 Judgement measured(RunState& run) {
   Judgement j;
-  if (auto put_back = run.check.put_back_texts.find(run.current.text_offset);
+  if (auto put_back = run.check.put_back_texts.find(run.message.header.text_offset);
       put_back != run.check.put_back_texts.end()) {
     const std::string& text = put_back->second;
     const std::size_t nul = text.find('\0');
-    run.old_size = nul == std::string::npos ? text.size() : nul + 1;
+    run.message.old_size = nul == std::string::npos ? text.size() : nul + 1;
   } else {
     measure_text(run);
   }
-  j.new_size = run.old_size;
-  run.dropped_lines = 0;
+  j.new_size = run.message.old_size;
+  run.message.dropped_lines = 0;
   return j;
 }
 
 // The current text as a run will find it: put back first when a journal
 // left behind holds it half done, else as the file holds it.
 void current_text(RunState& run) {
-  if (auto put_back = run.check.put_back_texts.find(run.current.text_offset);
+  if (auto put_back = run.check.put_back_texts.find(run.message.header.text_offset);
       put_back != run.check.put_back_texts.end())
-    run.text = std::string_view(put_back->second).substr(0, kLongestText + 1);
+    run.message.text = std::string_view(put_back->second).substr(0, kLongestText + 1);
   else
     read_current_text(run);
 }
@@ -67,24 +67,24 @@ void current_text(RunState& run) {
 void judge_whole_text(RunState& run, Judgement* j) {
   current_text(run);
   squeeze_current_text(run);
-  j->worked_on = !run.already_squeezed;
-  if (run.already_squeezed) {
+  j->worked_on = !run.message.already_squeezed;
+  if (run.message.already_squeezed) {
     j->action = CheckAction::kAlreadySqueezed;
-  } else if (!run.dropped) {
+  } else if (!run.message.dropped) {
     j->action = CheckAction::kNothingToDrop;
-  } else if (!kept_lines_fit(run.line_table, run.old_size)) {
+  } else if (!kept_lines_fit(run.message.line_table, run.message.old_size)) {
     j->action = CheckAction::kDoesNotFit;
   } else {
     j->action = CheckAction::kSqueeze;
-    j->new_size = kept_size(run.line_table);
+    j->new_size = kept_size(run.message.line_table);
   }
 }
 
 // With no MSG.BBS a run creates it empty: every text is empty then.
 bool no_text_file(RunState& run, Judgement* j) {
-  if (run.text_file.is_open()) return false;
-  run.old_size = 0;
-  run.dropped_lines = 0;
+  if (run.base.text_file.is_open()) return false;
+  run.message.old_size = 0;
+  run.message.dropped_lines = 0;
   j->action = CheckAction::kNothingToDrop;
   j->new_size = 0;
   return true;
@@ -93,7 +93,7 @@ bool no_text_file(RunState& run, Judgement* j) {
 // A message that a journal left behind names as neither old nor rewritten:
 // a run leaves it as it is.
 bool left_alone(const RunState& run, Judgement* j) {
-  if (!run.left_alone.contains(run.current.text_offset)) return false;
+  if (!run.base.left_alone.contains(run.message.header.text_offset)) return false;
   j->action = CheckAction::kLeftAlone;
   return true;
 }
@@ -103,7 +103,7 @@ Judgement judge(RunState& run) {
   if (no_text_file(run, &j)) return j;
   j = measured(run);
   if (left_alone(run, &j)) return j;
-  if (run.old_size <= kLongestText) judge_whole_text(run, &j);
+  if (run.message.old_size <= kLongestText) judge_whole_text(run, &j);
   return j;
 }
 
@@ -120,9 +120,9 @@ Judgement judge_by_header_block(RunState& run) {
   Judgement j;
   if (no_text_file(run, &j)) return j;
   j = measured(run);
-  if (left_alone(run, &j) || run.old_size > kLongestText) return j;
+  if (left_alone(run, &j) || run.message.old_size > kLongestText) return j;
   current_text(run);
-  std::string_view text = run.text;
+  std::string_view text = run.message.text;
   if (!text.empty() && text.back() == '\0') text.remove_suffix(1);
   const std::size_t empty_line = text.substr(0, 1) == "\r" ? 0 : text.find("\r\r");
   if (empty_line == std::string_view::npos || run.check.most_lines + 2 >= kLineSlots) {
@@ -130,13 +130,13 @@ Judgement judge_by_header_block(RunState& run) {
     return j;
   }
   const std::size_t block_end = empty_line == 0 ? 1 : empty_line + 2;
-  const Squeezed squeezed = squeeze_text(text.substr(0, block_end), run.strip_list, &run.line_table);
-  run.dropped = squeezed.dropped;
-  run.dropped_lines = squeezed.dropped_lines;
+  const Squeezed squeezed = squeeze_text(text.substr(0, block_end), run.strip_list, &run.message.line_table);
+  run.message.dropped = squeezed.dropped;
+  run.message.dropped_lines = squeezed.dropped_lines;
   j.worked_on = squeezed.result != SqueezeResult::kAlreadySqueezed;
-  if (!j.worked_on || !run.dropped) return j;
-  const std::uint64_t kept = kept_size(run.line_table) + (text.size() - block_end);
-  if (kept < run.old_size) {
+  if (!j.worked_on || !run.message.dropped) return j;
+  const std::uint64_t kept = kept_size(run.message.line_table) + (text.size() - block_end);
+  if (kept < run.message.old_size) {
     j.action = CheckAction::kSqueeze;
     j.new_size = kept;
   }
@@ -158,9 +158,9 @@ std::string warning_lines(const RunState& run, std::size_t from) {
 // A MSG.BBS that can only be read stops a run at its first rewrite, with
 // the error of that write.
 void look_at_write_access(RunState& run) {
-  if (!run.text_file.is_open() || run.text_file.can_write || run.totals.squeezed == 0) return;
-  add_closing_line(run, read_only_base_warning(run.text_file));
-  if (run.check.run_would_end == 0) run.check.run_would_end = write_at(run.text_file, 0, "", 0);
+  if (!run.base.text_file.is_open() || run.base.text_file.can_write || run.totals.squeezed == 0) return;
+  add_closing_line(run, read_only_base_warning(run.base.text_file));
+  if (run.check.run_would_end == 0) run.check.run_would_end = write_at(run.base.text_file, 0, "", 0);
 }
 
 std::string padded(std::string text, std::size_t width) {
@@ -287,7 +287,7 @@ void begin_message_lines(RunState& run) {
 
 void count_record(RunState& run, bool chosen) {
   if (run.check.second_pass) return;
-  CheckPlan::Board& board = run.check.boards[static_cast<std::size_t>(run.current.board) & 0xFF];
+  CheckPlan::Board& board = run.check.boards[static_cast<std::size_t>(run.message.header.board) & 0xFF];
   ++board.records;
   board.chosen += chosen;
 }
@@ -297,25 +297,26 @@ void check_message(RunState& run) {
   const bool squeeze = j.action == CheckAction::kSqueeze;
   if (run.check.second_pass) {
     run.check.suggested_squeezed += squeeze;
-    if (squeeze) run.check.suggested_removed += static_cast<std::int64_t>(run.old_size - j.new_size);
+    if (squeeze) run.check.suggested_removed += static_cast<std::int64_t>(run.message.old_size - j.new_size);
     return;
   }
   ++run.totals.chosen;
   if (squeeze) {
     ++run.totals.squeezed;
-    run.totals.bytes_removed += static_cast<std::int64_t>(run.old_size - j.new_size);
+    run.totals.bytes_removed += static_cast<std::int64_t>(run.message.old_size - j.new_size);
   }
   if (run.check.fields) {
     if (!j.worked_on) return;
-    count_fields(run.text, run.strip_list, &run.check.fields_seen);
-    const int lines = std::max(run.line_table.used - 1, 0) + run.dropped_lines;
+    count_fields(run.message.text, run.strip_list, &run.check.fields_seen);
+    const int lines = std::max(run.message.line_table.used - 1, 0) + run.message.dropped_lines;
     run.check.most_lines = std::max(run.check.most_lines, lines);
     return;
   }
-  out(run, run.check.tsv ? check_tsv_line(run.current.number, run.current.board, j.action, run.old_size, j.new_size,
-                                          run.dropped_lines, run.current.subject, utf8(run))
-                         : check_line(run.current.number, run.current.board, j.action, run.old_size, j.new_size,
-                                      run.dropped_lines, run.subject_form, utf8(run)));
+  out(run, run.check.tsv
+               ? check_tsv_line(run.message.header.number, run.message.header.board, j.action, run.message.old_size,
+                                j.new_size, run.message.dropped_lines, run.message.header.subject, utf8(run))
+               : check_line(run.message.header.number, run.message.header.board, j.action, run.message.old_size,
+                            j.new_size, run.message.dropped_lines, run.message.subject_form, utf8(run)));
 }
 
 bool begin_suggestion_pass(RunState& run) {
@@ -323,7 +324,7 @@ bool begin_suggestion_pass(RunState& run) {
   run.strip_list = most_costly_fields(run.check.fields_seen);
   if (run.strip_list.count == 0) return false;  // nothing to suggest, nothing to reckon
   run.check.second_pass = true;
-  run.record_number = 0;
+  run.message.record_number = 0;
   return true;
 }
 

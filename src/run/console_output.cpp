@@ -7,9 +7,9 @@
 namespace pelko {
 
 void write_console_line(RunState& run, std::string_view text) {
-  put_text(run.console, text, /*fit_test=*/true);
-  line_end(run.console);
-  if (run.terminal.active) {
+  put_text(run.screen.console, text, /*fit_test=*/true);
+  line_end(run.screen.console);
+  if (run.screen.terminal.active) {
     refresh_screen(run, /*force=*/false);
   } else if (run.streams->stdout_is_terminal) {
     write_standard_output(*run.streams, std::string(text) + "\r\n");
@@ -21,24 +21,26 @@ void write_console_line(RunState& run, std::string_view text) {
 void write_report_text(RunState& run, std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-      line_end(run.console);
+      line_end(run.screen.console);
       ++i;
       continue;
     }
-    put_byte(run.console, static_cast<unsigned char>(bytes[i]));
+    put_byte(run.screen.console, static_cast<unsigned char>(bytes[i]));
   }
-  if (run.terminal.active)
+  if (run.screen.terminal.active)
     refresh_screen(run, /*force=*/true);
   else
     write_standard_output(*run.streams, bytes);
 }
 
-void refresh_screen(RunState& run, bool force) { show_model(run.terminal, run.console, *run.streams, force); }
+void refresh_screen(RunState& run, bool force) {
+  show_model(run.screen.terminal, run.screen.console, *run.streams, force);
+}
 
-void finish_screen(RunState& run) { stop_showing(run.terminal, run.console, *run.streams); }
+void finish_screen(RunState& run) { stop_showing(run.screen.terminal, run.screen.console, *run.streams); }
 
 void add_closing_line(RunState& run, std::string_view text) {
-  run.closing_lines.push_back((run.check_only ? "pelko-check: " : "pelko: ") + printable_subject(std::string(text)));
+  run.closing_lines.push_back(std::string(run.program) + ": " + printable_subject(std::string(text)));
 }
 
 void write_closing_lines(RunState& run) {

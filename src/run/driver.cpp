@@ -34,15 +34,22 @@ namespace {
 
 constexpr std::size_t kShortestConfigurationName = 3;
 
+// What a driver does with the message base: rewrites it (a missing file
+// created, both held exclusively), or only looks at it (nothing created,
+// both held shared, so that no run rewrites them meanwhile).
+enum class BaseUse { kRewrite, kLook };
+
 // Opens a file of the message base; a failure still leaves the banner in
 // the log, as every stop after the log's opening does, but for a file that
 // another program holds (a board that opened it without sharing): then
-// nothing is written. pelko-check creates nothing: a file that is not there
-// is left unopened (the pass then finds no record, or empty texts), and
+// nothing is written. A look creates nothing: a file that is not there is
+// left unopened (the pass then finds no record, or empty texts), and
 // MSG.BBS is opened for update where it is, to learn whether a run could
 // write it (nothing is written through it).
-void open_base_file(RunState& run, const std::string& name, File* file, const StopPlace& where, std::string_view key) {
-  if (run.check_only) {
+void open_base_file(RunState& run, const std::string& name, File* file, const StopPlace& where, std::string_view key,
+                    BaseUse use) {
+  const bool look = use == BaseUse::kLook;
+  if (look) {
     const ResolvedName resolved = resolve_dos_name(run.file_system, name);
     if (resolved.error == 0 && !resolved.exists) {
       file->name = name;
@@ -51,11 +58,11 @@ void open_base_file(RunState& run, const std::string& name, File* file, const St
       return;
     }
   }
-  const bool for_update = !run.check_only || file == &run.text_file;
+  const bool for_update = !look || file == &run.base.text_file;
   const int error = (for_update ? open_for_update : open_for_reading)(run.file_system, name, file);
   if (error == kPermissionDenied) run.refused_to_start = true;
   stop_on_file_error(error, where, "opening", *file);
-  if (run.check_only && file->created) {
+  if (look && file->created) {
     // Not there after all (it went between the look and the open): what
     // pelko-check made goes again.
     (void)close_file(*file);
@@ -64,33 +71,34 @@ void open_base_file(RunState& run, const std::string& name, File* file, const St
   }
 }
 
-// MSG.BBS is held for the whole run: exclusively by pelko, shared by
-// pelko-check, so that nothing reads a base while a run rewrites it.
+// MSG.BBS is held for the whole run: exclusively to rewrite it, shared to
+// look at it, so that nothing reads a base while a run rewrites it.
 void hold_text_file(RunState& run, HoldMode mode) {
-  if (!run.text_file.is_open()) return;  // pelko-check, and MSG.BBS is not there
-  stop_on_file_error(file_identity(run.text_file, &run.base_identity), place::kOpenTextFile, "opening", run.text_file);
+  if (!run.base.text_file.is_open()) return;  // a look, and MSG.BBS is not there
+  stop_on_file_error(file_identity(run.base.text_file, &run.base.identity), place::kOpenTextFile, "opening",
+                     run.base.text_file);
   // The log reached by a name that leads to MSG.BBS would be written into the
   // message base (and its hold would bar the base's).
-  if (run.log.file.is_open() && run.base_identity == run.log.identity) {
+  if (run.log.file.is_open() && run.base.identity == run.log.identity) {
     run.refused_to_start = true;
     add_closing_line(run, cp437_text(run.log.file.name) + " (" + run.log.file.host_path + ") and " +
-                              cp437_text(run.text_file.name) + " (" + run.text_file.host_path +
+                              cp437_text(run.base.text_file.name) + " (" + run.base.text_file.host_path +
                               ") are one file: the log would be written into the message base; nothing was done");
     error_stop(kPathFileAccessError, place::kOpenTextFile);
   }
-  const int error = hold_file(run.text_file, mode);
+  const int error = hold_file(run.base.text_file, mode);
   if (error == kPermissionDenied) {
     run.refused_to_start = true;
-    add_closing_line(run, refused_hold(run.text_file));
+    add_closing_line(run, refused_hold(run.base.text_file));
   }
   if (error != 0)
-    error_stop(error, place::kOpenTextFile, run.refused_to_start ? "" : file_failure("holding", run.text_file));
-  run.base_path = full_host_path(run.text_file);
+    error_stop(error, place::kOpenTextFile, run.refused_to_start ? "" : file_failure("holding", run.base.text_file));
+  run.base.path = full_host_path(run.base.text_file);
   // A run that reached the base by another name would look for the journal
   // beside that name.
-  if (run.base_identity.names > 1)
-    add_closing_line(run, cp437_text(run.text_file.name) + " (" + run.text_file.host_path + ") has " +
-                              std::to_string(run.base_identity.names) +
+  if (run.base.identity.names > 1)
+    add_closing_line(run, cp437_text(run.base.text_file.name) + " (" + run.base.text_file.host_path + ") has " +
+                              std::to_string(run.base.identity.names) +
                               " names (hard links): a run through another of them would not find the journal that a"
                               " stopped run leaves beside this one; keep one name, or symbolic links to it");
 }
@@ -144,16 +152,18 @@ void stop_without_a_name(RunState& run, std::string_view usage_line) {
 }
 
 // The two files of the message base, opened and held (and told of when
-// they were not there): exclusively by pelko, shared by pelko-check.
-void open_base(RunState& run, HoldMode mode) {
-  open_base_file(run, run.config.header_dir_written + "MSGHDR.BBS", &run.header_file, place::kOpenHeaderFile,
-                 "MSGHDR_PATH");
+// they were not there), with the lock file where the file system has no
+// locks: taken to rewrite the base, looked at to look.
+void open_base(RunState& run, BaseUse use) {
+  open_base_file(run, run.config.header_dir_written + "MSGHDR.BBS", &run.base.header_file, place::kOpenHeaderFile,
+                 "MSGHDR_PATH", use);
   const std::string text_name = run.config.text_dir_written + "MSG.BBS";
-  open_base_file(run, text_name, &run.text_file, place::kOpenTextFile, "MSGTXT_PATH");
-  hold_text_file(run, mode);
-  take_lock_file(run);
-  tell_if_created(run, run.header_file, "MSGHDR_PATH");
-  tell_if_created(run, run.text_file, "MSGTXT_PATH");
+  open_base_file(run, text_name, &run.base.text_file, place::kOpenTextFile, "MSGTXT_PATH", use);
+  const bool look = use == BaseUse::kLook;
+  hold_text_file(run, look ? HoldMode::kShared : HoldMode::kExclusive);
+  (look ? look_at_lock_file : take_lock_file)(run);
+  tell_if_created(run, run.base.header_file, "MSGHDR_PATH");
+  tell_if_created(run, run.base.text_file, "MSGTXT_PATH");
 }
 
 // PELKO.DAT, and what is told of it.
@@ -166,9 +176,9 @@ void start_up_run(RunState& run) {
   stop_without_a_name(run, "Usage: PELKO xxx");
   draw_status_screen(run);
   read_configuration(run);
-  run.console.colour = kCyan;  // everything the run writes from here on is cyan
+  run.screen.console.colour = kCyan;  // everything the run writes from here on is cyan
   open_log(run);
-  open_base(run, HoldMode::kExclusive);
+  open_base(run, BaseUse::kRewrite);
   // A record that a killed run left is put right before the banner, so that
   // a part of its log entry at the log's end can still be cut off.
   recover_from_journal(run);
@@ -182,9 +192,9 @@ void start_up_check(RunState& run) {
   stop_without_a_name(run, "Usage: pelko-check xxx");
   read_configuration(run);
   show_configuration(run);
-  run.console.colour = kCyan;
-  open_base(run, HoldMode::kShared);
-  if (run.text_file.is_open()) look_at_journal(run);
+  run.screen.console.colour = kCyan;
+  open_base(run, BaseUse::kLook);
+  if (run.base.text_file.is_open()) look_at_journal(run);
   load_keywords(run);
   tell_of_lf_line_ends(run);
   warn_of_reader_fields(run);
@@ -196,21 +206,22 @@ void start_up_check(RunState& run) {
 void squeeze_message(RunState& run) {
   make_display_forms(run);
   show_message(run);
-  if (run.left_alone.contains(run.current.text_offset)) {
+  if (run.base.left_alone.contains(run.message.header.text_offset)) {
     refresh_screen(run, /*force=*/false);
     return;
   }
 
   measure_text(run);
   // A text that overlaps one of the gathered group must see it rewritten.
-  if (overlaps_group(run, run.current.text_offset, run.old_size)) {
+  if (overlaps_group(run, run.message.header.text_offset, run.message.old_size)) {
     commit_group(run);
     measure_text(run);
   }
-  if (run.old_size <= kLongestText) {
+  if (run.message.old_size <= kLongestText) {
     strip_header(run);
-    if (run.dropped && compose_rewrite(run)) {
-      run.log_entry = message_entry(run.current.number, run.subject_form, run.old_size, run.new_size);
+    if (run.message.dropped && compose_rewrite(run)) {
+      run.message.log_entry = message_entry(run.message.header.number, run.message.subject_form, run.message.old_size,
+                                            run.message.new_size);
       plan_rewrite(run);
     }
   }
@@ -222,28 +233,28 @@ void stop_if_signalled(RunState& run) {
   const int signal_number = stop_signal();
   if (signal_number == 0) return;
   commit_group(run);  // the messages gathered so far are done first, as they would have been one by one
-  if (run.console.column != 1) line_end(run.console);  // a row of its own, not behind the last field
+  if (run.screen.console.column != 1) line_end(run.screen.console);  // a row of its own, not behind the last field
   write_console_line(run, "Stopped by signal " + std::to_string(signal_number));
   stop_for_signal(signal_number, place::kStopSignal);
 }
 
 // The pass over MSGHDR.BBS that every mode makes: the next record, from
 // record 1 to the last complete one, that is not passed over, decoded into
-// run.current. Returns false after the last (at once when pelko-check finds
+// run.message.header. Returns false after the last (at once when pelko-check finds
 // no MSGHDR.BBS). A stop signal ends the run between two records.
 bool next_record(RunState& run) {
-  while (run.header_file.is_open()) {
+  while (run.base.header_file.is_open()) {
     stop_if_signalled(run);
-    ++run.record_number;
+    ++run.message.record_number;
     bool complete = false;
-    stop_on_file_error(
-        read_header_record(run.header_file, run.header_reader, run.record_number, &run.record, &complete),
-        place::kReadHeaderRecord, "reading", run.header_file);
+    stop_on_file_error(read_header_record(run.base.header_file, run.base.header_reader, run.message.record_number,
+                                          &run.message.record, &complete),
+                       place::kReadHeaderRecord, "reading", run.base.header_file);
     if (!complete) return false;
-    if (is_passed_over(run.record)) continue;
-    if (!decode_header(run.record, &run.current))
+    if (is_passed_over(run.message.record)) continue;
+    if (!decode_header(run.message.record, &run.message.header))
       error_stop(kIllegalFunctionCall, place::kDecodeHeader,
-                 "header record " + std::to_string(run.record_number) +
+                 "header record " + std::to_string(run.message.record_number) +
                      " does not hold the three NUL-ended texts From, To and Subject");
     return true;
   }
@@ -254,8 +265,8 @@ bool next_record(RunState& run) {
 // committed as it fills, the last one at the end.
 void squeeze_pass(RunState& run) {
   while (next_record(run)) {
-    if (run.current.board == run.config.internet_board) ++run.totals.board_records;
-    if (is_chosen(run.current, run.config.internet_board)) squeeze_message(run);
+    if (run.message.header.board == run.config.internet_board) ++run.totals.board_records;
+    if (is_chosen(run.message.header, run.config.internet_board)) squeeze_message(run);
   }
   commit_group(run);
   finish_flushes(run);
@@ -264,9 +275,9 @@ void squeeze_pass(RunState& run) {
 // pelko-check's pass: every record counted, every chosen message judged.
 void check_pass(RunState& run) {
   while (next_record(run)) {
-    const bool chosen = is_chosen(run.current, run.config.internet_board);
+    const bool chosen = is_chosen(run.message.header, run.config.internet_board);
     count_record(run, chosen);
-    if (run.current.board == run.config.internet_board && !run.check.second_pass) ++run.totals.board_records;
+    if (run.message.header.board == run.config.internet_board && !run.check.second_pass) ++run.totals.board_records;
     if (!chosen) continue;
     if (!run.check.fields) make_display_forms(run);  // --fields shows no message by itself
     check_message(run);
@@ -277,19 +288,19 @@ void check_pass(RunState& run) {
 // there is reported like any other. The journal goes: every message is whole.
 void close_files_checked(RunState& run) {
   stop_disk_helper(run.commit.disk_helper);
-  stop_on_file_error(sync_file(run.text_file), place::kSyncText, "flushing", run.text_file);
+  stop_on_file_error(sync_file(run.base.text_file), place::kSyncText, "flushing", run.base.text_file);
   stop_on_file_error(sync_file(run.log.file), place::kSyncLog, "flushing", run.log.file);
   end_journal(run);
   drop_lock_file(run);
-  stop_on_file_error(close_file(run.text_file), place::kCloseText, "closing", run.text_file);
+  stop_on_file_error(close_file(run.base.text_file), place::kCloseText, "closing", run.base.text_file);
   stop_on_file_error(close_file(run.log.file), place::kCloseLog, "closing", run.log.file);
-  stop_on_file_error(close_file(run.header_file), place::kCloseHeaderFile, "closing", run.header_file);
+  stop_on_file_error(close_file(run.base.header_file), place::kCloseHeaderFile, "closing", run.base.header_file);
 }
 
 // Removes the files of the base and the log that this run created and
 // that are still empty.
 void remove_created_files(RunState& run) {
-  for (File* file : {&run.log.file, &run.header_file, &run.text_file}) {
+  for (File* file : {&run.log.file, &run.base.header_file, &run.base.text_file}) {
     std::uint64_t size = 1;
     if (!file->created || (file->is_open() && (file_size(*file, &size) != 0 || size != 0))) continue;
     if (remove_file(run.file_system, file->name) == 0) file->created = false;
@@ -303,12 +314,12 @@ void close_all_files(RunState& run) {
   // A run that was refused leaves no file behind: what it created (empty)
   // goes, while it is still held, so that no other run can have taken it.
   if (run.refused_to_start) remove_created_files(run);
-  for (File* file : {&run.text_file, &run.log.file}) {
+  for (File* file : {&run.base.text_file, &run.log.file}) {
     if (file->is_open()) (void)sync_file(*file);
   }
   end_journal_quietly(run);
   drop_lock_file(run);
-  for (File* file : {&run.log.file, &run.header_file, &run.text_file, &run.commit.journal_file})
+  for (File* file : {&run.log.file, &run.base.header_file, &run.base.text_file, &run.commit.journal_file})
     (void)close_file(*file);
   // A host that lets no open file be removed: now that it is closed (an
   // open by another run would bar the removal there as well).
@@ -327,7 +338,7 @@ void summarise(RunState& run) {
 // terminal smaller than 80 x 25).
 void write_summary_line(RunState& run) {
   const TerminalSettings& t = run.streams->terminal;
-  const bool seen_whole = run.terminal.drawn_once && t.rows >= kScreenRows && t.columns >= kScreenColumns;
+  const bool seen_whole = run.screen.terminal.drawn_once && t.rows >= kScreenRows && t.columns >= kScreenColumns;
   if (seen_whole) return;
   write_standard_output(*run.streams, "Processed " + std::to_string(run.totals.squeezed) + " Messages, " +
                                           grouped_number(run.totals.bytes_removed) + " bytes removed\n");
@@ -357,15 +368,18 @@ void tell_of_encodings(RunState& run) {
       add_closing_line(run, why);
 }
 
-void end_early(RunState& run, const RunEnd& end) {
+// An error stop's end; `key_wait`: a sysop at a terminal reads the report
+// before the screen goes (pelko-check, whose report is its purpose, never
+// waits).
+void end_early(RunState& run, const RunEnd& end, bool key_wait) {
   if (!run.refused_to_start) (void)write_pending_banner(run);
   commit_group_before_stop(run);
   if (!end.detail.empty()) add_closing_line(run, end.detail);
   if (end.error_number == kPathNotFound) tell_of_encodings(run);
   write_report_text(run, format_report(end));
   close_all_files(run);
-  // A stop signal is the user's own wish to stop; pelko-check never waits.
-  if (run.streams->stdin_is_terminal && run.streams->stdout_is_terminal && end.signal_number == 0 && !run.check_only) {
+  // A stop signal is the user's own wish to stop.
+  if (key_wait && run.streams->stdin_is_terminal && run.streams->stdout_is_terminal && end.signal_number == 0) {
     write_report_text(run, "\r\nHit any key to return to system");
     wait_for_key(*run.streams);
     write_report_text(run, "\r\n");
@@ -382,7 +396,7 @@ int squeeze_run(RunState& run) {
   close_files_checked(run);
   finish_screen(run);
   write_summary_line(run);
-  return run.left_alone.empty() ? kExitNormal : kExitLeftAlone;
+  return run.base.left_alone.empty() ? kExitNormal : kExitLeftAlone;
 }
 
 // pelko-check, the same: its pass, and again with the keywords it suggests.
@@ -461,20 +475,20 @@ int run_program(const RunInput& input, StandardStreams& streams, Console* final_
   run.file_system = make_file_system_view(input.root_dir, input.work_dir);
   run.streams = &streams;
   run.fixed_clock = input.clock;
-  run.check_only = input.check_only;
+  run.program = input.check_only ? "pelko-check" : "pelko";
   run.journal_off = input.journal_off;
   if (input.group_limit != 0) run.commit.limit = input.group_limit;
   run.config_name = configuration_name(command_line);
   run.config_name_written = configuration_name(command_line, /*keep_case=*/true);
   try {
-    const int exit_code = run.check_only ? check_run(run) : squeeze_run(run);
+    const int exit_code = input.check_only ? check_run(run) : squeeze_run(run);
     write_closing_lines(run);
-    if (final_screen) *final_screen = run.console;
+    if (final_screen) *final_screen = run.screen.console;
     return exit_code;
   } catch (const RunEnd& end) {
-    end_early(run, end);
+    end_early(run, end, /*key_wait=*/!input.check_only);
     write_closing_lines(run);
-    if (final_screen) *final_screen = run.console;
+    if (final_screen) *final_screen = run.screen.console;
     return exit_code_of(end);
   }
 }

@@ -23,28 +23,30 @@ namespace {
 // Rewrites one planned message in place and logs it: its text is read and
 // squeezed again (the group keeps only what putting it back needs).
 void rewrite_planned(RunState& run, const PlannedRewrite& p) {
-  run.current.text_offset = static_cast<std::uint32_t>(p.text_offset);
+  run.message.header.text_offset = static_cast<std::uint32_t>(p.text_offset);
   // Read again from the file itself, not from what the pass read: a text
   // that a board wrote since it was planned, or a file cut short under it,
   // is seen, and never overwritten with the squeeze of what it held before.
   run.commit.text_now.resize(p.old_size);
   std::size_t got = 0;
-  stop_on_file_error(read_at(run.text_file, p.text_offset, run.commit.text_now.data(), p.old_size, &got),
-                     place::kReadTextToSqueeze, "reading", run.text_file);
-  run.text = std::string_view(run.commit.text_now).substr(0, got);
+  stop_on_file_error(read_at(run.base.text_file, p.text_offset, run.commit.text_now.data(), p.old_size, &got),
+                     place::kReadTextToSqueeze, "reading", run.base.text_file);
+  run.message.text = std::string_view(run.commit.text_now).substr(0, got);
   const std::string where =
-      file_failure("rewriting", run.text_file) + ": the text at offset " + std::to_string(p.text_offset);
-  if (run.text.size() < p.old_size)
+      file_failure("rewriting", run.base.text_file) + ": the text at offset " + std::to_string(p.text_offset);
+  if (run.message.text.size() < p.old_size)
     error_stop(kDeviceIoError, place::kWriteText,
                where + " is no longer whole: the file was cut short while the run went on");
-  const bool as_planned = check_sum(run.text) == p.text_sum;
-  const Squeezed again = as_planned ? squeeze_text(run.text, run.strip_list, &run.line_table) : Squeezed{};
+  const bool as_planned = check_sum(run.message.text) == p.text_sum;
+  const Squeezed again =
+      as_planned ? squeeze_text(run.message.text, run.strip_list, &run.message.line_table) : Squeezed{};
   if (!as_planned || again.result != SqueezeResult::kDone || !again.dropped ||
-      !compose_extent(run.line_table, p.old_size, &run.extent) || kept_size(run.line_table) != p.new_size)
+      !compose_extent(run.message.line_table, p.old_size, &run.message.extent) ||
+      kept_size(run.message.line_table) != p.new_size)
     error_stop(kDeviceIoError, place::kWriteText, where + " changed while the run went on");
-  run.old_size = p.old_size;
-  run.new_size = p.new_size;
-  run.log_entry = p.entry;
+  run.message.old_size = p.old_size;
+  run.message.new_size = p.new_size;
+  run.message.log_entry = p.entry;
   rewrite_text(run);
   bool log_whole = true;
   if (int error = write_message_entry(run, &log_whole); error != 0) {
@@ -73,11 +75,11 @@ bool overlaps_group(const RunState& run, std::uint64_t offset, std::uint64_t siz
 
 void plan_rewrite(RunState& run) {
   add_to_journal_group(run);
-  const std::uint64_t from = run.current.text_offset, to = from + run.old_size;
+  const std::uint64_t from = run.message.header.text_offset, to = from + run.message.old_size;
   run.commit.planned_from = run.commit.planned.empty() ? from : std::min(run.commit.planned_from, from);
   run.commit.planned_to = run.commit.planned.empty() ? to : std::max(run.commit.planned_to, to);
-  run.commit.planned.push_back(
-      {run.current.text_offset, run.old_size, run.new_size, check_sum(run.text), run.log_entry});
+  run.commit.planned.push_back({run.message.header.text_offset, run.message.old_size, run.message.new_size,
+                                check_sum(run.message.text), run.message.log_entry});
   if (run.commit.journal.bytes.size() >= run.commit.limit) commit_group(run);
 }
 
@@ -91,7 +93,8 @@ void finish_flushes(RunState& run) {
     run.commit.stage = CommitStage::kFailed;
     if (kind == DiskHelper::Task::Kind::kErase || failed == &run.commit.journal_file)
       error_stop(error, place::kClearJournal, file_failure("emptying", *failed));
-    error_stop(error, failed == &run.text_file ? place::kSyncText : place::kSyncLog, file_failure("flushing", *failed));
+    error_stop(error, failed == &run.base.text_file ? place::kSyncText : place::kSyncLog,
+               file_failure("flushing", *failed));
   }
   if (run.commit.stage == CommitStage::kFlushing) run.commit.stage = CommitStage::kGathering;
 }
@@ -101,10 +104,10 @@ void commit_group(RunState& run) {
   run.commit.stage = CommitStage::kJournaling;
   // A MSG.BBS that could only be opened for reading stops the run at its
   // first rewrite, before a journal is made for a group it cannot write.
-  if (!run.text_file.can_write) {
-    add_closing_line(run, read_only_base_warning(run.text_file));
-    error_stop(write_at(run.text_file, run.commit.planned.front().text_offset, "", 0), place::kWriteText,
-               file_failure("writing to", run.text_file));
+  if (!run.base.text_file.can_write) {
+    add_closing_line(run, read_only_base_warning(run.base.text_file));
+    error_stop(write_at(run.base.text_file, run.commit.planned.front().text_offset, "", 0), place::kWriteText,
+               file_failure("writing to", run.base.text_file));
   }
   // The last group must be on the disk before its journal gives way.
   finish_flushes(run);
@@ -119,16 +122,16 @@ void commit_group(RunState& run) {
       run.commit.written_from = p.text_offset;
     run.commit.written_to = std::max(run.commit.written_to, p.text_offset + p.old_size);
     if (run.commit.written_to - run.commit.written_from >= kWritebackSpan) {
-      ask_writeback(run.commit.disk_helper, run.text_file, run.commit.written_from, run.commit.written_to);
+      ask_writeback(run.commit.disk_helper, run.base.text_file, run.commit.written_from, run.commit.written_to);
       run.commit.written_from = run.commit.written_to;
     }
   }
-  ask_writeback(run.commit.disk_helper, run.text_file, run.commit.written_from, run.commit.written_to);
+  ask_writeback(run.commit.disk_helper, run.base.text_file, run.commit.written_from, run.commit.written_to);
   run.commit.written_from = run.commit.written_to;
   // The group's end: MSG.BBS and the log flushed, then the journal's marks
   // cleared, while the pass gathers the next group (it only reads
   // meanwhile).
-  ask_flush(run.commit.disk_helper, run.text_file);
+  ask_flush(run.commit.disk_helper, run.base.text_file);
   ask_flush(run.commit.disk_helper, run.log.file);
   if (journal_holds_group(run)) {
     const JournalMarks marks = journal_marks(run.commit.journal);

@@ -17,7 +17,7 @@ inline constexpr std::uint64_t kWritebackSpan = 4u << 20;
 // gathered group (it must then see that message rewritten first).
 bool overlaps_group(const RunState& run, std::uint64_t offset, std::uint64_t size);
 
-// Adds the current message (composed, with run.log_entry) to the group, and
+// Adds the current message (composed, with run.message.log_entry) to the group, and
 // commits the group once it is full.
 void plan_rewrite(RunState& run);
 

@@ -13,10 +13,13 @@
 
 namespace pelko {
 
-// Takes the lock file when a hold of MSG.BBS or PELKO.LOG found no locks;
-// pelko-check only looks whether a run holds one. Stops the run (70) when
-// another holds it.
+// Takes the lock file when a hold of MSG.BBS or PELKO.LOG found no locks.
+// Stops the run (70) when another holds it.
 void take_lock_file(RunState& run);
+
+// The same look for a run that only reads the base: whether a run holds the
+// lock file (then it stops, 70); nothing is created or taken over.
+void look_at_lock_file(RunState& run);
 
 // Removes the run's own lock file, at any end of the run.
 void drop_lock_file(RunState& run);

@@ -10,28 +10,28 @@ namespace pelko {
 // The longest text that is squeezed; a longer one is passed over.
 inline constexpr std::uint64_t kLongestText = 9999;
 
-// Sets run.old_size to the bytes of the current text (its NUL included) and
+// Sets run.message.old_size to the bytes of the current text (its NUL included) and
 // shows it. A text offset of 2,147,483,647 or more ends the run (error 63).
 void measure_text(RunState& run);
 
-// Makes run.text view the current text (no more than kLongestText + 1 bytes).
+// Makes run.message.text view the current text (no more than kLongestText + 1 bytes).
 void read_current_text(RunState& run);
 
-// Squeezes the current text into run.line_table and sets run.dropped. A text
+// Squeezes the current text into run.message.line_table and sets run.message.dropped. A text
 // with more than 999 lines to keep ends the run (error 9) before anything of
 // it is written.
 void strip_header(RunState& run);
 
-// The same for the text that run.text views already.
+// The same for the text that run.message.text views already.
 void squeeze_current_text(RunState& run);
 
 // Composes the extent of the kept lines (NUL padding behind them) into
-// run.extent and sets run.new_size. Returns false, and the message is left
+// run.message.extent and sets run.message.new_size. Returns false, and the message is left
 // as it is, when the kept lines do not fit into the old extent with at least
 // one NUL behind them, or when the text changed since it was measured.
 [[nodiscard]] bool compose_rewrite(RunState& run);
 
-// Writes run.extent over the old extent in one write (the new size is shown
+// Writes run.message.extent over the old extent in one write (the new size is shown
 // once the message is logged). From then on the commit stands in doubt,
 // until the message is logged. A write that fails, wholly or in part, ends
 // the run and leaves the journal, from which the next run puts the group

@@ -31,12 +31,15 @@ std::string journal_label(const RunState& run, const File& journal) {
 // Opens a journal left behind and reads its group. Returns false when
 // there is none, or its group's own write was cut before any of it reached
 // MSG.BBS; *unmarked tells a whole group whose commit mark is not there.
+// Opened for reading only, it is a look: what a run would refuse is told,
+// and false returned.
 bool read_left_journal(RunState& run, File& journal, OwnFileMode mode, JournalGroup* group, bool* unmarked) {
+  const bool look = mode == OwnFileMode::kExistingForReading;
   OwnFileProblem problem = OwnFileProblem::kNone;
   // Beside the file MSG.BBS really is, whatever name reached it.
-  const int error = open_own_file_beside(run.text_file, kJournalName, mode, &journal, &problem);
+  const int error = open_own_file_beside(run.base.text_file, kJournalName, mode, &journal, &problem);
   if (problem != OwnFileProblem::kNone) {
-    if (run.check_only) {
+    if (look) {
       add_closing_line(run, journal_label(run, journal) + " is not a plain file of its own: pelko will refuse it");
       return false;
     }
@@ -45,18 +48,18 @@ bool read_left_journal(RunState& run, File& journal, OwnFileMode mode, JournalGr
   stop_on_file_error(error, place::kOpenJournal, "opening", journal);
   if (!journal.is_open()) return false;
   JournalContents contents = JournalContents::kEmpty;
-  stop_on_file_error(read_journal(journal, &run.journal_bytes, &contents, group), place::kRecoverJournal, "reading",
-                     journal);
+  stop_on_file_error(read_journal(journal, &run.base.journal_bytes, &contents, group), place::kRecoverJournal,
+                     "reading", journal);
   if (contents == JournalContents::kDamaged) {
     add_closing_line(run, journal_label(run, journal) +
                               " holds a damaged record: it was not applied and the file was left as it is;"
                               " check the message base, then remove it");
-    if (run.check_only) return false;
+    if (look) return false;
     run.refused_to_start = true;
     error_stop(kPathFileAccessError, place::kRecoverJournal);
   }
   // What no run puts back is still told, never removed in silence.
-  const std::string removed = run.check_only ? "pelko will remove it" : "it was removed";
+  const std::string removed = look ? "pelko will remove it" : "it was removed";
   if (contents == JournalContents::kEmpty)
     add_closing_line(
         run, journal_label(run, journal) +
@@ -73,12 +76,12 @@ bool read_left_journal(RunState& run, File& journal, OwnFileMode mode, JournalGr
   // shares are across reboots) the same full path. Putting a group back
   // checks every sector of each text besides.
   const FileIdentity& was = group->head.base;
-  const bool same_base = was.inode == run.base_identity.inode &&
-                         (was.device == run.base_identity.device || group->head.base_path == run.base_path);
+  const bool same_base = was.inode == run.base.identity.inode &&
+                         (was.device == run.base.identity.device || group->head.base_path == run.base.path);
   if (!same_base) {
     add_closing_line(run, journal_label(run, journal) + " belongs to the message base " +
                               std::string(group->head.base_path) + ", not to this one: it was left as it is");
-    if (run.check_only) return false;
+    if (look) return false;
     run.refused_to_start = true;
     error_stop(kPathFileAccessError, place::kRecoverJournal);
   }
@@ -138,12 +141,13 @@ std::string message_label(std::string_view entry) {
 void leave_alone(RunState& run, const File& journal, const GroupRecovery& recovery, bool done) {
   for (const MessageFate& fate : recovery.messages) {
     if (fate.kind != MessageFate::Kind::kNeither) continue;
-    run.left_alone.insert(fate.text_offset);
-    add_closing_line(run, message_label(fate.entry) + " (the text at offset " + std::to_string(fate.text_offset) +
-                              " of " + cp437_text(run.text_file.name) + ") is neither as it was nor as the run that " +
-                              "left " + journal_label(run, journal) + " rewrote it: " +
-                              (done ? "it was left as it is and not squeezed" : "pelko will leave it as it is") +
-                              "; look at it and put it right by hand");
+    run.base.left_alone.insert(fate.text_offset);
+    add_closing_line(
+        run, message_label(fate.entry) + " (the text at offset " + std::to_string(fate.text_offset) + " of " +
+                 cp437_text(run.base.text_file.name) + ") is neither as it was nor as the run that " + "left " +
+                 journal_label(run, journal) +
+                 " rewrote it: " + (done ? "it was left as it is and not squeezed" : "pelko will leave it as it is") +
+                 "; look at it and put it right by hand");
   }
 }
 
@@ -177,7 +181,8 @@ void recover_from_journal(RunState& run) {
   if (read_left_journal(run, journal, OwnFileMode::kExistingForUpdate, &group, &unmarked)) {
     GroupRecovery recovery;
     const LogView log{&run.log.file, run.log.identity, &run.log.position};
-    if (const Status put = put_group_back(group, run.text_file, run.text_window, log, /*look_only=*/false, &recovery);
+    if (const Status put =
+            put_group_back(group, run.base.text_file, run.message.text_window, log, /*look_only=*/false, &recovery);
         !put.ok())
       error_stop(put.error, place::kRecoverJournal, putting_right_failure(run, journal, *put.file));
     if (const std::string line = recovery_line(recovery, /*done=*/true, unmarked); !line.empty())
@@ -204,7 +209,8 @@ void look_at_journal(RunState& run) {
         file_identity(log, &view.identity) == 0)
       view.file = &log;
     GroupRecovery recovery;
-    if (const Status put = put_group_back(group, run.text_file, run.text_window, view, /*look_only=*/true, &recovery);
+    if (const Status put =
+            put_group_back(group, run.base.text_file, run.message.text_window, view, /*look_only=*/true, &recovery);
         !put.ok())
       error_stop(put.error, place::kRecoverJournal, putting_right_failure(run, journal, *put.file));
     if (const std::string line = recovery_line(recovery, /*done=*/false, unmarked); !line.empty())
@@ -219,8 +225,8 @@ void add_to_journal_group(RunState& run) {
   if (run.commit.planned.empty()) {
     GroupHead head;
     head.number = ++run.commit.groups;
-    head.base = run.base_identity;
-    head.base_path = run.base_path;
+    head.base = run.base.identity;
+    head.base_path = run.base.path;
     head.log = run.log.identity;
     head.log_length = run.log.position;
     // Room for the whole group at once: a string that doubles would hold
@@ -228,7 +234,8 @@ void add_to_journal_group(RunState& run) {
     run.commit.journal.bytes.reserve(run.commit.limit + kGroupSlack);
     begin_group(head, &run.commit.journal);
   }
-  add_to_group(run.current.text_offset, run.text, run.line_table, run.log_entry, &run.commit.journal);
+  add_to_group(run.message.header.text_offset, run.message.text, run.message.line_table, run.message.log_entry,
+               &run.commit.journal);
 }
 
 void journal_group(RunState& run) {
@@ -236,8 +243,8 @@ void journal_group(RunState& run) {
   if (run.journal_off) return;
   if (!run.commit.journal_owned) {
     OwnFileProblem problem = OwnFileProblem::kNone;
-    const int error =
-        open_own_file_beside(run.text_file, kJournalName, OwnFileMode::kCreate, &run.commit.journal_file, &problem);
+    const int error = open_own_file_beside(run.base.text_file, kJournalName, OwnFileMode::kCreate,
+                                           &run.commit.journal_file, &problem);
     if (problem != OwnFileProblem::kNone) refuse_journal(run, run.commit.journal_file, problem, place::kOpenJournal);
     stop_on_file_error(error, place::kOpenJournal, "creating", run.commit.journal_file);
     run.commit.journal_owned = true;
@@ -267,7 +274,7 @@ void end_journal_quietly(RunState& run) {
   const CommitStage stage = run.commit.stage;
   const bool in_base = stage == CommitStage::kRewriting || stage == CommitStage::kFlushing;
   if (stage == CommitStage::kInDoubt || stage == CommitStage::kFailed ||
-      (in_base && (sync_file(run.text_file) != 0 || sync_file(run.log.file) != 0))) {
+      (in_base && (sync_file(run.base.text_file) != 0 || sync_file(run.log.file) != 0))) {
     add_closing_line(run, journal_label(run, run.commit.journal_file) +
                               " stays: the run stopped in the middle of a group; the next run puts that group's"
                               " messages back as they were and squeezes them again");

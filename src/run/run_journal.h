@@ -27,7 +27,7 @@ void recover_from_journal(RunState& run);
 void look_at_journal(RunState& run);
 
 // Adds the current message (its text as the squeeze read it, its line table
-// and run.log_entry) to the group being gathered, beginning one if need be.
+// and run.message.log_entry) to the group being gathered, beginning one if need be.
 void add_to_journal_group(RunState& run);
 
 // Writes the gathered group to the journal and flushes it (creating the

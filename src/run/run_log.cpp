@@ -129,7 +129,7 @@ std::string message_entry(std::int32_t number, const std::string& subject_form, 
 }
 
 int write_message_entry(RunState& run, bool* log_whole) {
-  const std::string& entry = run.log_entry;
+  const std::string& entry = run.message.log_entry;
   std::size_t written = 0;
   int error = write_at(run.log.file, run.log.position, entry.data(), entry.size(), &written);
   if (error != 0) {

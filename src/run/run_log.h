@@ -24,7 +24,7 @@ void write_banner(RunState& run);
 // that still owes the log its banner.
 [[nodiscard]] int write_pending_banner(RunState& run);
 
-// Writes run.log_entry, the entry of the current message, in one write, so
+// Writes run.message.log_entry, the entry of the current message, in one write, so
 // that it is in the file before the next message is rewritten. Returns 0, or
 // the error number of a write that failed; a part of the entry that reached
 // the end of the file is cut off again, and *log_whole tells whether the log

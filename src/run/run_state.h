@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -90,51 +91,38 @@ struct RunTotals {
   std::uint64_t board_records = 0;  // records (not passed over) that lie on the Internet board
 };
 
-struct RunState {
-  // What the run was started with.
-  bool check_only = false;     // pelko-check: the same pass, nothing written
-  CheckPlan check;             // pelko-check's options and counts
-  FileSystemView file_system;  // how DOS names map onto the host
-  StandardStreams* streams = nullptr;
-  std::optional<ClockReading> fixed_clock;  // tests fix the clock; otherwise read it
-  std::string config_name;                  // upper case, as the system names it
-  std::string config_name_written;          // the same, letter case kept: the file is opened by it
-
-  Console console;        // the status screen
-  TerminalView terminal;  // how it is shown on a terminal
-
-  Configuration config;
-  std::string date_text;
-  std::string time_text;
-
-  RunLog log;
+// The message base through the run: its two files, what tells MSG.BBS
+// from every other file, and what a stopped run's journal left for this one.
+struct RunBase {
   File header_file;
   File text_file;
-  FileIdentity base_identity;  // MSG.BBS: what the journal's records are bound to
-  std::string base_path;       // its full host path
-  bool refused_to_start =
-      false;                  // the base is in use by another run, or its journal is not its own: nothing is written
+  FileIdentity identity;      // MSG.BBS: what the journal's records are bound to
+  std::string path;           // its full host path
   File lock_file;             // the run's own PELKO.LCK, where the file system has no locks
   std::string journal_bytes;  // a journal left behind, as read
   // Text offsets of the messages that a stopped run's group left neither old
   // nor rewritten: the pass does not touch them, and the run ends with
   // kExitLeftAlone.
   std::unordered_set<std::uint64_t> left_alone;
-  bool journal_off = false;  // the benchmark's measure of the journal's cost: no journal at all
   HeaderFileReader header_reader;
+};
 
-  // The pass.
+// The status screen, and how it is shown on a terminal.
+struct RunScreen {
+  Console console;
+  TerminalView terminal;
+};
+
+// Where the pass stands: the record, and the message it chose.
+struct CurrentMessage {
   std::uint32_t record_number = 0;
   HeaderRecord record{};
-  MessageHeader current;
+  MessageHeader header;
   std::string from_form;     // From in 30 columns
   std::string to_form;       // To in 30 columns
   std::string subject_form;  // Subject in 40 columns
 
-  StripList strip_list;
-  KeywordTally keyword_tally;  // what each keyword dropped over the pass
-
-  // The current message's text.
+  // Its text.
   TextWindow text_window;         // what was read of MSG.BBS last
   std::string_view text;          // the text as the squeeze read it, in text_window
   LineTable line_table;           // views into `text`
@@ -146,9 +134,36 @@ struct RunState {
   std::string extent;          // the rewritten extent, composed before it is written
   std::string old_extent;      // the extent as it was, until its log entry is written
   std::string log_entry;       // the message's two log lines, composed before the rewrite
+};
 
+struct RunState {
+  // What the run was started with.
+  std::string_view program = "pelko";  // the program's name, which begins its closing lines
+  CheckPlan check;                     // pelko-check's options and counts
+  FileSystemView file_system;          // how DOS names map onto the host
+  StandardStreams* streams = nullptr;
+  std::optional<ClockReading> fixed_clock;  // tests fix the clock; otherwise read it
+  std::string config_name;                  // upper case, as the system names it
+  std::string config_name_written;          // the same, letter case kept: the file is opened by it
+  bool journal_off = false;                 // the benchmark's measure of the journal's cost: no journal at all
+
+  RunScreen screen;
+
+  Configuration config;
+  std::string date_text;
+  std::string time_text;
+
+  RunLog log;
+  RunBase base;
+  // The base is in use by another run, or its journal is not its own:
+  // nothing is written, and what the run created goes again.
+  bool refused_to_start = false;
+
+  StripList strip_list;
+  KeywordTally keyword_tally;  // what each keyword dropped over the pass
+
+  CurrentMessage message;
   GroupCommit commit;  // the group of rewrites being gathered, its journal, and where its commit stands
-
   RunTotals totals;
 
   // Plain lines that tell what a report cannot: written once the run has

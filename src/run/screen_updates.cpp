@@ -23,32 +23,36 @@ void draw_status_screen(RunState& run) {
   const ClockReading now = round_to_second(run.fixed_clock ? *run.fixed_clock : read_system_clock());
   run.date_text = DTEFMT(6, now.year, now.month, now.day);
   run.time_text = TIMFMT(2, now.hour, now.minute);
-  stop_on_field_fault(draw_fixed_texts(run.console, run.date_text, run.time_text));
-  start_showing(run.terminal, *run.streams);
-  show_model(run.terminal, run.console, *run.streams, /*force=*/true);
+  stop_on_field_fault(draw_fixed_texts(run.screen.console, run.date_text, run.time_text));
+  start_showing(run.screen.terminal, *run.streams);
+  show_model(run.screen.terminal, run.screen.console, *run.streams, /*force=*/true);
 }
 
 void make_display_forms(RunState& run) {
-  display_form_into(run.current.from, kNameWidth, &run.from_form);
-  display_form_into(run.current.to, kNameWidth, &run.to_form);
-  display_form_into(run.current.subject, kSubjectWidth, &run.subject_form);
+  display_form_into(run.message.header.from, kNameWidth, &run.message.from_form);
+  display_form_into(run.message.header.to, kNameWidth, &run.message.to_form);
+  display_form_into(run.message.header.subject, kSubjectWidth, &run.message.subject_form);
 }
 
 void show_message(RunState& run) {
-  stop_on_field_fault(DISP5(run.console, "#####", kNumberRow, kFieldColumn, run.current.number));
-  stop_on_field_fault(DISP1(run.console, kToRow, kFieldColumn, run.to_form));
-  stop_on_field_fault(DISP1(run.console, kFromRow, kFieldColumn, run.from_form));
-  stop_on_field_fault(DISP1(run.console, kSubjectRow, kFieldColumn, run.subject_form));
+  stop_on_field_fault(DISP5(run.screen.console, "#####", kNumberRow, kFieldColumn, run.message.header.number));
+  stop_on_field_fault(DISP1(run.screen.console, kToRow, kFieldColumn, run.message.to_form));
+  stop_on_field_fault(DISP1(run.screen.console, kFromRow, kFieldColumn, run.message.from_form));
+  stop_on_field_fault(DISP1(run.screen.console, kSubjectRow, kFieldColumn, run.message.subject_form));
 }
 
 void show_old_size(RunState& run) {
-  stop_on_field_fault(DISP2(run.console, "#####", kSizeRow, kOldSizeColumn, static_cast<std::int64_t>(run.old_size)));
+  stop_on_field_fault(
+      DISP2(run.screen.console, "#####", kSizeRow, kOldSizeColumn, static_cast<std::int64_t>(run.message.old_size)));
 }
 
 void show_new_size(RunState& run) {
-  stop_on_field_fault(DISP2(run.console, "#####", kSizeRow, kNewSizeColumn, static_cast<std::int64_t>(run.new_size)));
+  stop_on_field_fault(
+      DISP2(run.screen.console, "#####", kSizeRow, kNewSizeColumn, static_cast<std::int64_t>(run.message.new_size)));
 }
 
-void show_summary(RunState& run, const std::string& summary) { stop_on_field_fault(MESSAGE(run.console, summary)); }
+void show_summary(RunState& run, const std::string& summary) {
+  stop_on_field_fault(MESSAGE(run.screen.console, summary));
+}
 
 }  // namespace pelko

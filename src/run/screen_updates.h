@@ -18,13 +18,13 @@ void stop_on_field_fault(FieldFault fault);
 // showing the screen on the terminal. Leaves the colour yellow.
 void draw_status_screen(RunState& run);
 
-// Makes run.from_form, run.to_form and run.subject_form of run.current.
+// Makes run.message.from_form, run.message.to_form and run.message.subject_form of run.message.header.
 void make_display_forms(RunState& run);
 
 // The current message's number, To, From and Subject.
 void show_message(RunState& run);
 
-// run.old_size and run.new_size of the current message.
+// run.message.old_size and run.message.new_size of the current message.
 void show_old_size(RunState& run);
 void show_new_size(RunState& run);
 

@@ -110,7 +110,7 @@ void warn_after_pass(RunState& run) {
       line += ": is it spelt as the messages spell it?";
     add_closing_line(run, line);
   }
-  if (run.totals.board_records == 0 && run.record_number > 1)
+  if (run.totals.board_records == 0 && run.message.record_number > 1)
     add_closing_line(run, "no header record lies on board " + std::to_string(run.config.internet_board) +
                               " (INTERNET_BOARD_NUM): only NEWS-to-ALL messages are chosen");
 }
