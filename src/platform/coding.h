@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace pelko {
 
@@ -45,5 +46,32 @@ inline void put_fixed64(std::string* out, std::uint64_t value) { put_fixed_le(ou
 inline void put_fixed32(std::string* out, std::uint32_t value) { put_fixed_le(out, value, 4); }
 inline std::uint64_t decode_fixed64(const char* p) { return decode_fixed_le(p, 8); }
 inline std::uint32_t decode_fixed32(const char* p) { return static_cast<std::uint32_t>(decode_fixed_le(p, 4)); }
+
+// Reads the fields of `body` in their order, as the put_fixed* calls wrote
+// them; any field that would pass the body's end leaves the cursor failed,
+// and every later read empty.
+struct ByteCursor {
+  std::string_view body;
+  std::size_t at = 0;
+  bool failed = false;
+
+  std::string_view take(std::uint64_t size) {
+    if (failed || size > body.size() - at) {
+      failed = true;
+      return {};
+    }
+    const std::string_view bytes = body.substr(at, static_cast<std::size_t>(size));
+    at += static_cast<std::size_t>(size);
+    return bytes;
+  }
+  std::uint64_t fixed64() {
+    const std::string_view b = take(8);
+    return failed ? 0 : decode_fixed64(b.data());
+  }
+  std::uint32_t fixed32() {
+    const std::string_view b = take(4);
+    return failed ? 0 : decode_fixed32(b.data());
+  }
+};
 
 }  // namespace pelko

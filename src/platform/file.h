@@ -102,6 +102,9 @@ enum class OwnFileProblem { kNone, kSymbolicLink, kNotAPlainFile, kMoreThanOneNa
 // Removes the file at `host_path`; one that is not there is no failure.
 [[nodiscard]] int remove_host_file(const std::string& host_path, std::string* refusal = nullptr);
 
+// Renames the file at `from` to `to`, replacing the file there as one step.
+[[nodiscard]] int rename_host_file(const std::string& from, const std::string& to, std::string* refusal = nullptr);
+
 // What tells one file from every other on the host, whatever its name.
 struct FileIdentity {
   std::uint64_t device = 0;

@@ -50,6 +50,9 @@ HostCode host_open_own(const std::string& path, OwnFileMode mode, NativeHandle* 
 // host_code_is_not_found knows.
 HostCode host_remove(const std::string& path);
 
+// Renames `from` to `to`, replacing a file of that name.
+HostCode host_rename(const std::string& from, const std::string& to);
+
 // What a code says: the file is there after all (a creation that met
 // another); the access is refused (the opens fall back to less of it); and,
 // of a refusal after the last fallback, whether the file is held or the

@@ -104,6 +104,10 @@ HostCode host_open_own(const std::string& path, OwnFileMode mode, NativeHandle* 
 
 HostCode host_remove(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : static_cast<HostCode>(errno); }
 
+HostCode host_rename(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : static_cast<HostCode>(errno);
+}
+
 bool host_code_is_exists(HostCode code) { return code == EEXIST; }
 
 bool host_code_is_not_found(HostCode code) { return code == ENOENT; }

@@ -121,6 +121,12 @@ HostCode host_open_own(const std::string& path, OwnFileMode mode, NativeHandle* 
 
 HostCode host_remove(const std::string& path) { return DeleteFileW(wide_path(path).c_str()) ? 0 : GetLastError(); }
 
+HostCode host_rename(const std::string& from, const std::string& to) {
+  return MoveFileExW(wide_path(from).c_str(), wide_path(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+             ? 0
+             : GetLastError();
+}
+
 bool host_code_is_exists(HostCode code) { return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS; }
 
 bool host_code_is_not_found(HostCode code) { return code == ERROR_FILE_NOT_FOUND; }

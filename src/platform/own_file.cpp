@@ -60,6 +60,15 @@ int remove_host_file(const std::string& host_path, std::string* refusal) {
   return map_host_error(code, IoOp::kWrite);
 }
 
+int rename_host_file(const std::string& from, const std::string& to, std::string* refusal) {
+  const HostCode code = host_rename(from, to);
+  // (The crash states know no renames: only the oldest runs' going, which
+  // UNDO_KEEP_RUNS asks for, renames a file.)
+  if (code == 0) return 0;
+  if (refusal) *refusal = host_words(code);
+  return map_host_error(code, IoOp::kWrite);
+}
+
 int remove_file(const FileSystemView& view, std::string_view dos_name, std::string* refusal) {
   const ResolvedName name = resolve_dos_name(view, dos_name);
   if (name.error != 0) {

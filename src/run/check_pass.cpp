@@ -198,6 +198,8 @@ bool take_check_options(std::string_view command_line, CheckPlan* plan, std::str
       options_end = true;
     } else if (word == "--fields") {
       plan->fields = true;
+    } else if (word == "--undo") {
+      plan->undo = true;
     } else if (word == "--suggest") {
       plan->suggest = plan->fields = true;
     } else if (word == "-h" || word == "--help") {

@@ -26,6 +26,7 @@ struct PlannedRewrite {
   std::uint64_t new_size = 0;
   std::uint64_t text_sum = 0;  // check_sum of the text as planned
   std::string entry;           // its log entry
+  std::string target;          // an undo's: the extent it writes (a squeeze's is composed again)
 };
 
 // Where the group commit stands, and so what a stop at this point leaves on

@@ -18,6 +18,9 @@ constexpr std::string_view kTextKey = "MSGTXT_PATH";
 constexpr std::string_view kStripKey = "KEYWORD_PATH";
 constexpr std::string_view kLogKey = "LOGFILE_PATH";
 constexpr std::string_view kBoardKey = "INTERNET_BOARD_NUM";
+// This program's own: a line the five keys do not begin, which the reading
+// of the five ignores.
+constexpr std::string_view kKeepRunsKey = "UNDO_KEEP_RUNS";
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
@@ -71,6 +74,14 @@ void apply_configuration_line(std::string line, Configuration* config, int* numb
       directory_of(line, written, kStripKey, &c.strip_dir, &c.strip_dir_written) ||
       directory_of(line, written, kLogKey, &c.log_dir, &c.log_dir_written))
     return;
+  if (value_of(line, kKeepRunsKey, &value)) {
+    trim_blanks(value);
+    const bool digits =
+        !value.empty() && value.size() <= 6 && value.find_first_not_of("0123456789") == std::string::npos;
+    config->undo_keep_runs = digits ? static_cast<std::uint32_t>(std::stoul(value)) : 0;
+    config->undo_keep_runs_text = digits ? std::string() : value;
+    return;
+  }
   if (value_of(line, kBoardKey, &value)) {
     config->board_given = true;
     config->board_text = value;
@@ -119,6 +130,10 @@ void read_configuration(RunState& run) {
   for (std::string* dir : {&c.text_dir, &c.header_dir, &c.strip_dir, &c.log_dir, &c.text_dir_written,
                            &c.header_dir_written, &c.strip_dir_written, &c.log_dir_written})
     normalise_directory(*dir);
+  if (!c.undo_keep_runs_text.empty())
+    add_closing_line(run, cp437_text(file.name) + " (" + file.host_path + "): UNDO_KEEP_RUNS \"" +
+                              printable_subject(c.undo_keep_runs_text) +
+                              "\" is no number of runs: the undo archive keeps every run");
   if (c.byte_order_mark)
     add_closing_line(run, cp437_text(file.name) + " (" + file.host_path +
                               ") begins with a byte-order mark (EF BB BF), which becomes part of its first line");

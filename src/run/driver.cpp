@@ -19,12 +19,14 @@
 #include "run/group_commit.h"
 #include "run/lock_file.h"
 #include "run/message_text.h"
+#include "run/run_archive.h"
 #include "run/run_journal.h"
 #include "run/run_log.h"
 #include "run/run_state.h"
 #include "run/screen_updates.h"
 #include "run/stop_places.h"
 #include "run/strip_list_file.h"
+#include "run/undo_pass.h"
 #include "run/warnings.h"
 #include "squeeze/strip_list.h"
 #include "squeeze/text_rewrite.h"
@@ -182,6 +184,7 @@ void start_up_run(RunState& run) {
   // A record that a killed run left is put right before the banner, so that
   // a part of its log entry at the log's end can still be cut off.
   recover_from_journal(run);
+  open_archive(run, /*look=*/false);
   write_banner(run);
   load_keywords(run);
   stop_on_lf_line_ends(run);
@@ -195,11 +198,38 @@ void start_up_check(RunState& run) {
   run.screen.console.colour = kCyan;
   open_base(run, BaseUse::kLook);
   if (run.base.text_file.is_open()) look_at_journal(run);
+  open_archive(run, /*look=*/true);
+  if (const std::string account = archive_account(run); !account.empty() && !run.check.undo)
+    add_closing_line(run, account);
   load_keywords(run);
   tell_of_lf_line_ends(run);
   warn_of_reader_fields(run);
   show_keywords(run);
   begin_message_lines(run);
+}
+
+// The undo's start: as a run's, and the archive's last run planned. An
+// archive with no run to undo stops the undo (53) before anything is
+// written.
+void start_up_undo(RunState& run) {
+  stop_without_a_name(run, "Usage: PELKO --undo xxx");
+  draw_status_screen(run);
+  read_configuration(run);
+  run.screen.console.colour = kCyan;
+  open_log(run);
+  open_base(run, BaseUse::kRewrite);
+  recover_from_journal(run);
+  open_archive(run, /*look=*/false);
+  if (!plan_undo(run)) {
+    run.refused_to_start = true;  // nothing is written, and what was created goes again
+    add_closing_line(run, cp437_text(archive_name(run)) + " (" + run.archive.file.host_path +
+                              ") holds no run to undo: nothing was changed (every run appends to it, and an undo cuts"
+                              " off the run it put back)");
+    error_stop(kFileNotFound, place::kOpenArchive);
+  }
+  run.undo_banner = true;
+  run.banner_note = " (of the run on " + run.undo.run.date_text + " at " + run.undo.run.time_text + ")";
+  write_banner(run);
 }
 
 // Steps through one message that the selection rule chose.
@@ -272,6 +302,17 @@ void squeeze_pass(RunState& run) {
   finish_flushes(run);
 }
 
+// The undo's pass: every record whose text the undone run squeezed, put
+// back (or judged, with `look`), chosen or not (the board number may have
+// been the mistake).
+void undo_pass(RunState& run, bool look) {
+  while (next_record(run)) undo_current_message(run, look);
+  name_messages_not_reached(run, look);
+  if (look) return;
+  commit_group(run);
+  finish_flushes(run);
+}
+
 // pelko-check's pass: every record counted, every chosen message judged.
 void check_pass(RunState& run) {
   while (next_record(run)) {
@@ -292,6 +333,8 @@ void close_files_checked(RunState& run) {
   stop_on_file_error(sync_file(run.log.file), place::kSyncLog, "flushing", run.log.file);
   end_journal(run);
   drop_lock_file(run);
+  if (run.archive.file.is_open())
+    stop_on_file_error(close_file(run.archive.file), place::kCloseText, "closing", run.archive.file);
   stop_on_file_error(close_file(run.base.text_file), place::kCloseText, "closing", run.base.text_file);
   stop_on_file_error(close_file(run.log.file), place::kCloseLog, "closing", run.log.file);
   stop_on_file_error(close_file(run.base.header_file), place::kCloseHeaderFile, "closing", run.base.header_file);
@@ -319,6 +362,7 @@ void close_all_files(RunState& run) {
   }
   end_journal_quietly(run);
   drop_lock_file(run);
+  close_archive(run);
   for (File* file : {&run.log.file, &run.base.header_file, &run.base.text_file, &run.commit.journal_file})
     (void)close_file(*file);
   // A host that lets no open file be removed: now that it is closed (an
@@ -393,10 +437,45 @@ int squeeze_run(RunState& run) {
   squeeze_pass(run);
   warn_after_pass(run);
   summarise(run);
+  keep_last_runs(run);
   close_files_checked(run);
   finish_screen(run);
   write_summary_line(run);
   return run.base.left_alone.empty() ? kExitNormal : kExitLeftAlone;
+}
+
+// pelko --undo: the archive's last run put back, then cut off the archive.
+int undo_run(RunState& run) {
+  start_up_undo(run);
+  undo_pass(run, /*look=*/false);
+  const std::string summary = "Put back " + std::to_string(run.totals.squeezed) + " Messages";
+  show_summary(run, summary);
+  write_undo_summary(run, summary);
+  // Only once every message put back is on the disk.
+  stop_on_file_error(sync_file(run.base.text_file), place::kSyncText, "flushing", run.base.text_file);
+  cut_undone_run(run);
+  add_closing_line(run, undo_account(run, /*look=*/false));
+  close_files_checked(run);
+  finish_screen(run);
+  const TerminalSettings& t = run.streams->terminal;
+  if (!run.screen.terminal.drawn_once || t.rows < kScreenRows || t.columns < kScreenColumns)
+    write_standard_output(*run.streams, summary + ", " + grouped_number(run.totals.bytes_removed) + " bytes added\n");
+  return run.base.left_alone.empty() && run.undo.left_alone == 0 ? kExitNormal : kExitLeftAlone;
+}
+
+// pelko-check --undo: what an undo would put back, nothing written.
+int check_undo_run(RunState& run) {
+  start_up_check(run);
+  if (!plan_undo(run)) {
+    add_closing_line(run, cp437_text(archive_name(run)) + " holds no run to undo: pelko --undo would change nothing");
+    close_files_checked(run);
+    return kExitWarnings;
+  }
+  undo_pass(run, /*look=*/true);
+  add_closing_line(run, undo_account(run, /*look=*/true));
+  close_files_checked(run);
+  finish_screen(run);
+  return run.undo.left_alone == 0 ? kExitNormal : kExitWarnings;
 }
 
 // pelko-check, the same: its pass, and again with the keywords it suggests.
@@ -422,6 +501,7 @@ std::string usage_text(bool check_only) {
            "  --fields        the header fields that take the most bytes, and the seven\n"
            "                  keywords that would save the most, instead of a line a message\n"
            "  --format=tsv    tab-separated values with a header row, for scripts\n"
+           "  --undo          what pelko --undo would put back, and what it would leave\n"
            "  --help          show this and end\n"
            "  --version       show the version and end\n"
            "\n"
@@ -432,6 +512,8 @@ std::string usage_text(bool check_only) {
          "CONFIG sets MSGHDR_PATH, MSGTXT_PATH, KEYWORD_PATH, LOGFILE_PATH and\n"
          "INTERNET_BOARD_NUM.\n"
          "\n"
+         "  --undo     put back what the last run squeezed (from PELKO.UND beside\n"
+         "             MSG.BBS); again, the run before\n"
          "  --help     show this and end\n"
          "  --version  show the version and end\n"
          "\n"
@@ -452,10 +534,16 @@ std::string configuration_name(std::string_view command_line, bool keep_case) {
 int run_program(const RunInput& input, StandardStreams& streams, Console* final_screen) {
   const std::string program = input.check_only ? "pelko-check" : "pelko";
   RunState run;
-  // pelko's whole command line is the configuration's name, --help and
-  // --version aside; pelko-check takes its options anywhere in it.
+  // pelko's whole command line is the configuration's name, --help,
+  // --version and a leading --undo aside; pelko-check takes its options
+  // anywhere in it.
   std::string command_line(input.command_line);
   const std::string asked = configuration_name(input.command_line, /*keep_case=*/true);
+  bool undo = false;
+  if (!input.check_only && asked.rfind("--undo", 0) == 0 && (asked.size() == 6 || asked[6] == ' ')) {
+    undo = true;
+    command_line = asked.substr(6);
+  }
   if (input.check_only) {
     std::string unknown;
     if (!take_check_options(input.command_line, &run.check, &command_line, &unknown)) {
@@ -477,11 +565,14 @@ int run_program(const RunInput& input, StandardStreams& streams, Console* final_
   run.fixed_clock = input.clock;
   run.program = input.check_only ? "pelko-check" : "pelko";
   run.journal_off = input.journal_off;
+  run.archive.off = input.archive_off;
   if (input.group_limit != 0) run.commit.limit = input.group_limit;
   run.config_name = configuration_name(command_line);
   run.config_name_written = configuration_name(command_line, /*keep_case=*/true);
   try {
-    const int exit_code = input.check_only ? check_run(run) : squeeze_run(run);
+    const int exit_code = input.check_only ? (run.check.undo ? check_undo_run(run) : check_run(run))
+                          : undo           ? undo_run(run)
+                                           : squeeze_run(run);
     write_closing_lines(run);
     if (final_screen) *final_screen = run.screen.console;
     return exit_code;

@@ -19,6 +19,7 @@ struct RunInput {
   std::optional<ClockReading> clock;  // a fixed clock; the system clock when absent
   bool check_only = false;            // pelko-check: reads everything, writes nothing but its lines
   bool journal_off = false;           // the benchmark's switch: rewrites without a journal (not power-loss safe)
+  bool archive_off = false;           // the benchmark's switch: runs without the undo archive
   std::size_t group_limit = 0;        // the bytes of a group's journal; 0 for the program's own
 };
 

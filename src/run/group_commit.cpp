@@ -8,6 +8,7 @@
 #include "run/console_output.h"
 #include "run/error_stop.h"
 #include "run/message_text.h"
+#include "run/run_archive.h"
 #include "run/run_journal.h"
 #include "run/run_log.h"
 #include "run/screen_updates.h"
@@ -21,7 +22,8 @@ namespace pelko {
 namespace {
 
 // Rewrites one planned message in place and logs it: its text is read and
-// squeezed again (the group keeps only what putting it back needs).
+// squeezed again (the group keeps only what putting it back needs), or for
+// an undo, its extent written as planned.
 void rewrite_planned(RunState& run, const PlannedRewrite& p) {
   run.message.header.text_offset = static_cast<std::uint32_t>(p.text_offset);
   // Read again from the file itself, not from what the pass read: a text
@@ -38,16 +40,24 @@ void rewrite_planned(RunState& run, const PlannedRewrite& p) {
     error_stop(kDeviceIoError, place::kWriteText,
                where + " is no longer whole: the file was cut short while the run went on");
   const bool as_planned = check_sum(run.message.text) == p.text_sum;
-  const Squeezed again =
-      as_planned ? squeeze_text(run.message.text, run.strip_list, &run.message.line_table) : Squeezed{};
-  if (!as_planned || again.result != SqueezeResult::kDone || !again.dropped ||
-      !compose_extent(run.message.line_table, p.old_size, &run.message.extent) ||
-      kept_size(run.message.line_table) != p.new_size)
-    error_stop(kDeviceIoError, place::kWriteText, where + " changed while the run went on");
+  if (!p.target.empty()) {
+    if (!as_planned) error_stop(kDeviceIoError, place::kWriteText, where + " changed while the undo went on");
+    run.message.extent = p.target;
+  } else {
+    const Squeezed again =
+        as_planned ? squeeze_text(run.message.text, run.strip_list, &run.message.line_table) : Squeezed{};
+    if (!as_planned || again.result != SqueezeResult::kDone || !again.dropped ||
+        !compose_extent(run.message.line_table, p.old_size, &run.message.extent) ||
+        kept_size(run.message.line_table) != p.new_size)
+      error_stop(kDeviceIoError, place::kWriteText, where + " changed while the run went on");
+  }
   run.message.old_size = p.old_size;
   run.message.new_size = p.new_size;
   run.message.log_entry = p.entry;
   rewrite_text(run);
+  // An undo's screen shows the text as the run left it, then as it is put
+  // back: the whole extent.
+  if (!p.target.empty()) run.message.new_size = p.old_size;
   bool log_whole = true;
   if (int error = write_message_entry(run, &log_whole); error != 0) {
     // A message is squeezed and logged, or neither: the journal stays, and
@@ -58,7 +68,14 @@ void rewrite_planned(RunState& run, const PlannedRewrite& p) {
   run.commit.stage = CommitStage::kRewriting;
   show_new_size(run);  // only once the message is logged: a failure here cannot part the two
   ++run.totals.squeezed;
+  // (An undo's: the bytes it adds.)
   run.totals.bytes_removed += static_cast<std::int64_t>(p.old_size - p.new_size);
+}
+
+// Where the gathered extents lie, with the one planned last.
+void widen_planned(RunState& run, std::uint64_t from, std::uint64_t to) {
+  run.commit.planned_from = run.commit.planned.empty() ? from : std::min(run.commit.planned_from, from);
+  run.commit.planned_to = run.commit.planned.empty() ? to : std::max(run.commit.planned_to, to);
 }
 
 }  // namespace
@@ -75,11 +92,24 @@ bool overlaps_group(const RunState& run, std::uint64_t offset, std::uint64_t siz
 
 void plan_rewrite(RunState& run) {
   add_to_journal_group(run);
-  const std::uint64_t from = run.message.header.text_offset, to = from + run.message.old_size;
-  run.commit.planned_from = run.commit.planned.empty() ? from : std::min(run.commit.planned_from, from);
-  run.commit.planned_to = run.commit.planned.empty() ? to : std::max(run.commit.planned_to, to);
-  run.commit.planned.push_back({run.message.header.text_offset, run.message.old_size, run.message.new_size,
-                                check_sum(run.message.text), run.message.log_entry});
+  add_to_archive(run);
+  const std::uint64_t from = run.message.header.text_offset;
+  widen_planned(run, from, from + run.message.old_size);
+  run.commit.planned.push_back({run.message.header.text_offset,
+                                run.message.old_size,
+                                run.message.new_size,
+                                check_sum(run.message.text),
+                                run.message.log_entry,
+                                {}});
+  if (run.commit.journal.bytes.size() >= run.commit.limit) commit_group(run);
+}
+
+void plan_put_back(RunState& run, std::string_view now, std::string old) {
+  add_put_back_to_journal_group(run, now, old);
+  const std::uint64_t from = run.message.header.text_offset;
+  widen_planned(run, from, from + now.size());
+  run.commit.planned.push_back(
+      {from, now.size(), run.message.new_size, check_sum(now), run.message.log_entry, std::move(old)});
   if (run.commit.journal.bytes.size() >= run.commit.limit) commit_group(run);
 }
 
@@ -111,6 +141,9 @@ void commit_group(RunState& run) {
   }
   // The last group must be on the disk before its journal gives way.
   finish_flushes(run);
+  // Its undo records reach the disk before its journal, and so before any
+  // of its rewrites.
+  archive_group(run);
   journal_group(run);
   run.commit.stage = CommitStage::kRewriting;
   start_disk_helper(run.commit.disk_helper);

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "run/run_state.h"
 
@@ -20,6 +22,12 @@ bool overlaps_group(const RunState& run, std::uint64_t offset, std::uint64_t siz
 // Adds the current message (composed, with run.message.log_entry) to the group, and
 // commits the group once it is full.
 void plan_rewrite(RunState& run);
+
+// An undo's: adds the current message, whose extent is `now` and is to be
+// `old` again, to the group (with run.message.log_entry, and in
+// run.message.new_size the bytes of its text as the run left it: the old
+// size is the whole extent's), and commits the group once it is full.
+void plan_put_back(RunState& run, std::string_view now, std::string old);
 
 // Journals, rewrites, logs and flushes the gathered group, then empties the
 // journal. Does nothing when no message is gathered.

@@ -21,6 +21,8 @@ int run_process(int argc, char** argv, bool check_only) {
   // without it. Such a run is not safe against a power cut.
   if (const char* off = std::getenv("PELKO_BENCH_NO_JOURNAL"); off != nullptr && std::string(off) == "1")
     input.journal_off = true;
+  if (const char* off = std::getenv("PELKO_BENCH_NO_ARCHIVE"); off != nullptr && std::string(off) == "1")
+    input.archive_off = true;
   catch_stop_signals();
   StandardStreams streams = process_streams();
   return run_program(input, streams);

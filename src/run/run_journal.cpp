@@ -221,7 +221,9 @@ void look_at_journal(RunState& run) {
   stop_on_file_error(close_file(journal), place::kCloseJournal, "closing", journal);
 }
 
-void add_to_journal_group(RunState& run) {
+namespace {
+
+void begin_journal_group(RunState& run) {
   if (run.commit.planned.empty()) {
     GroupHead head;
     head.number = ++run.commit.groups;
@@ -234,6 +236,17 @@ void add_to_journal_group(RunState& run) {
     run.commit.journal.bytes.reserve(run.commit.limit + kGroupSlack);
     begin_group(head, &run.commit.journal);
   }
+}
+
+}  // namespace
+
+void add_put_back_to_journal_group(RunState& run, std::string_view now, std::string_view old) {
+  begin_journal_group(run);
+  add_written_out_to_group(run.message.header.text_offset, now, old, run.message.log_entry, &run.commit.journal);
+}
+
+void add_to_journal_group(RunState& run) {
+  begin_journal_group(run);
   add_to_group(run.message.header.text_offset, run.message.text, run.message.line_table, run.message.log_entry,
                &run.commit.journal);
 }

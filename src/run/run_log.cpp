@@ -100,8 +100,8 @@ void open_log(RunState& run) {
 
 int write_pending_banner(RunState& run) {
   if (!run.log.banner_pending) return 0;
-  const std::string banner =
-      std::string(kProgramTitle) + " run on " + run.date_text + " at " + run.time_text + std::string(kLineEnd);
+  const std::string banner = std::string(kProgramTitle) + (run.undo_banner ? " undo on " : " run on ") + run.date_text +
+                             " at " + run.time_text + run.banner_note + std::string(kLineEnd);
   if (int error = write_at(run.log.file, run.log.position, banner.data(), banner.size()); error != 0) return error;
   run.log.position += banner.size();
   run.log.banner_pending = false;
@@ -126,6 +126,26 @@ std::string message_entry(std::int32_t number, const std::string& subject_form, 
                     {static_cast<std::int64_t>(old_size), static_cast<std::int64_t>(new_size)});
   entry += kLineEnd;
   return entry;
+}
+
+std::string put_back_entry(std::int32_t number, const std::string& subject_form, std::uint64_t squeezed_size,
+                           std::uint64_t put_back_size) {
+  std::string digits = "00000" + std::to_string(number);
+  std::string entry = "Msg: " + digits.substr(digits.size() - 5) + "  Subj: " + printable_subject(subject_form);
+  entry += kLineEnd;
+  entry += pictured("     Squeezed: #####  Put Back: #####",
+                    {static_cast<std::int64_t>(squeezed_size), static_cast<std::int64_t>(put_back_size)});
+  entry += kLineEnd;
+  return entry;
+}
+
+void write_undo_summary(RunState& run, const std::string& summary) {
+  std::string lines = summary;
+  lines += kLineEnd;
+  lines += pictured("##,###,### bytes added", {run.totals.bytes_removed});
+  lines += kLineEnd;
+  lines += kLineEnd;
+  append(run, lines, place::kWriteSummary);
 }
 
 int write_message_entry(RunState& run, bool* log_whole) {

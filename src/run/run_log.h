@@ -34,6 +34,14 @@ void write_banner(RunState& run);
 // The summary text, the bytes-removed line and an empty line.
 void write_summary(RunState& run, const std::string& summary);
 
+// An undo's: the summary text, the bytes-added line and an empty line.
+void write_undo_summary(RunState& run, const std::string& summary);
+
+// The two lines of an undo's entry for a message it put back, in the style
+// of a run's: "Msg: 00012  Subj: ..." and "     Squeezed: #####  Put Back: #####".
+std::string put_back_entry(std::int32_t number, const std::string& subject_form, std::uint64_t squeezed_size,
+                           std::uint64_t put_back_size);
+
 // The two lines of a message entry, CR LF included. Subject bytes below 0x20
 // and 0x7F are written as "?", so a Subject cannot forge log lines or drive
 // the terminal of whoever reads the log.

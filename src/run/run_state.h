@@ -26,6 +26,7 @@
 #include "squeeze/rewrite_journal.h"
 #include "squeeze/strip_list.h"
 #include "squeeze/text_reader.h"
+#include "squeeze/undo_archive.h"
 
 namespace pelko {
 
@@ -48,6 +49,11 @@ struct Configuration {
   bool board_given = false;      // there was such a line
   bool lf_line_ends = false;     // a line holds a LF: the file was written with LF line ends
   bool byte_order_mark = false;  // the file begins with a UTF-8 byte-order mark
+
+  // UNDO_KEEP_RUNS, a line of this program's own: the undo archive keeps
+  // the last so many runs (0: every run).
+  std::uint32_t undo_keep_runs = 0;
+  std::string undo_keep_runs_text;  // its value, when it is not a number of runs
 };
 
 // What pelko-check was asked for, and what it counts beyond the totals.
@@ -55,6 +61,7 @@ struct CheckPlan {
   bool fields = false;   // --fields: the table of header fields instead of a line per message
   bool tsv = false;      // --format=tsv: tab-separated values with a header row, for scripts
   bool suggest = false;  // --suggest: only the suggested PELKO.DAT, with CR LF line ends
+  bool undo = false;     // --undo: what pelko --undo would put back
   bool help = false, version = false;
   int run_would_end = 0;  // the exit code a run would end with, when it can be told
   // A journal left behind: the texts a run would put back first, by text
@@ -136,6 +143,35 @@ struct CurrentMessage {
   std::string log_entry;       // the message's two log lines, composed before the rewrite
 };
 
+// The undo archive through a run: appended with each group's commit.
+struct RunArchive {
+  File file;                 // PELKO.UND beside MSG.BBS, once opened or created
+  ArchiveIndex index;        // its records, as the run found them
+  bool run_written = false;  // this run's run record is in it
+  ArchiveGroup group;        // the record of the group being gathered
+  bool off = false;          // the benchmark's measure of the archive's cost: no archive at all
+};
+
+// What an undo puts back: the archive's last run, each of its messages by
+// text offset.
+struct UndoPlan {
+  struct Message {
+    std::uint64_t text_offset = 0;
+    std::uint32_t group = 0;     // the index of its group record in `groups`
+    std::uint32_t in_group = 0;  // and its place there
+    bool seen = false;           // the pass reached it
+  };
+  ArchiveRun run;                     // its banner, and whose base it is
+  std::uint64_t run_at = 0;           // where its records begin: the archive is cut there once it is undone
+  std::vector<ArchiveRecord> groups;  // its group records
+  std::vector<Message> messages;      // sorted by text offset
+  std::uint32_t loaded = 0xFFFFFFFF;  // the group whose body is in `body`
+  std::string body;
+  std::vector<ArchivedMessage> loaded_messages;
+  std::uint64_t already_old = 0;  // messages whose text is its old one already
+  std::uint64_t left_alone = 0;   // changed since the run wrote them
+};
+
 struct RunState {
   // What the run was started with.
   std::string_view program = "pelko";  // the program's name, which begins its closing lines
@@ -146,6 +182,8 @@ struct RunState {
   std::string config_name;                  // upper case, as the system names it
   std::string config_name_written;          // the same, letter case kept: the file is opened by it
   bool journal_off = false;                 // the benchmark's measure of the journal's cost: no journal at all
+  bool undo_banner = false;                 // the banner says " undo on " for " run on "
+  std::string banner_note;                  // what the log's banner says behind the date and time (an undo's run)
 
   RunScreen screen;
 
@@ -163,6 +201,8 @@ struct RunState {
   KeywordTally keyword_tally;  // what each keyword dropped over the pass
 
   CurrentMessage message;
+  RunArchive archive;
+  UndoPlan undo;
   GroupCommit commit;  // the group of rewrites being gathered, its journal, and where its commit stands
   RunTotals totals;
 

@@ -36,6 +36,9 @@ inline constexpr StopPlace kDropLockFile{Module::kPelko, 0x1C4E, 0x06F4};
 inline constexpr StopPlace kRecoverJournal{Module::kPelko, 0x1C4E, 0x03C5};
 inline constexpr StopPlace kClearJournal{Module::kPelko, 0x1C4E, 0x06E8};
 inline constexpr StopPlace kCloseJournal{Module::kPelko, 0x1C4E, 0x03D7};
+inline constexpr StopPlace kOpenArchive{Module::kPelko, 0x1C4E, 0x03E0};
+inline constexpr StopPlace kWriteArchive{Module::kPelko, 0x1D03, 0x0240};
+inline constexpr StopPlace kCutArchive{Module::kPelko, 0x1C4E, 0x06FC};
 
 // The log.
 inline constexpr StopPlace kReadLogTail{Module::kPelko, 0x1C4E, 0x02E1};
@@ -68,7 +71,7 @@ inline constexpr StopPlace kAll[] = {
     kCloseJournal,   kReadLogTail,       kWriteBanner,       kWriteSummary,       kSyncLog,           kCloseLog,
     kSyncText,       kCloseText,         kCloseHeaderFile,   kCloseConfiguration, kCloseStripList,    kDisp1Position,
     kDisp2Position,  kDisp2Picture,      kDisp5Position,     kDisp5Picture,       kMessagePosition,   kTakeLockFile,
-    kDropLockFile,
+    kDropLockFile,   kOpenArchive,       kWriteArchive,      kCutArchive,
 };
 
 }  // namespace pelko::place

@@ -274,7 +274,7 @@ bool is_subsequence(const std::vector<std::string>& part, const std::vector<std:
 
 TEST(RandomBases, RunsKeepTheirInvariantsAndMatchTheModel) {
   Maker maker{std::mt19937(19980305)};
-  int rewritten = 0, stopped = 0;
+  int rewritten = 0, stopped = 0, undone = 0;
   for (int round = 0; round < 500; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const RandomBase base = maker.make();
@@ -316,9 +316,21 @@ TEST(RandomBases, RunsKeepTheirInvariantsAndMatchTheModel) {
       EXPECT_EQ(read_file(dir / "MSG.BBS"), texts) << "a second run changes nothing";
       EXPECT_EQ(read_file(dir / "PELKO.LOG").substr(log.size()).find("Msg: "), std::string::npos);
     }
+    // An undo puts every text back as it was, byte for byte, and a second
+    // one finds nothing left to undo.
+    const auto undo = testing::run_whole("--undo pelko.cfg", dir.path);
+    if (!model.entries.empty()) {
+      EXPECT_EQ(undo.exit_code, 0) << undo.streams.err;
+      EXPECT_EQ(read_file(dir / "MSG.BBS"), base.texts);
+      ++undone;
+    }
+    EXPECT_EQ(testing::run_whole("--undo pelko.cfg", dir.path).exit_code, kFileNotFound);
+    EXPECT_EQ(read_file(dir / "MSG.BBS"), model.entries.empty() ? texts : base.texts);
+    EXPECT_EQ(read_file(dir / "MSGHDR.BBS"), base.headers);
   }
   EXPECT_GT(rewritten, 150) << "the bases exercise the rewrite";
   EXPECT_GT(stopped, 3) << "and the error stops";
+  EXPECT_GT(undone, 50) << "and the undo";
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ testing::WholeRun run_check(const std::string& dir, const std::string& command_l
   return testing::check_whole(command_line, dir);
 }
 
-const std::set<std::string> kSqueezed = {"MSG.BBS", "PELKO.LOG"};
+const std::set<std::string> kSqueezed = {"MSG.BBS", "PELKO.LOG", "PELKO.UND"};
 
 TEST(SysopMistakes, EachIsToldBeforeTheRunAndAfterItInTheSameWords) {
   struct Case {

@@ -20,37 +20,14 @@ constexpr std::size_t kNumberAt = 24;
 constexpr std::size_t kCommitSize = 16;
 constexpr std::size_t kMessageCountAt = 5 * 8;  // in the body
 constexpr std::size_t kRunSize = 8;
+// In the place of a message's number of kept runs: its new extent follows
+// its old one, written out (an undo's, which no kept runs can make).
+constexpr std::uint32_t kWrittenOut = 0xFFFFFFFF;
 
 // No group the system writes is larger; a larger size is damage, and is
 // never read.
 constexpr std::uint64_t kLargestBody = 64ull << 20;
 constexpr std::uint32_t kLargestExtent = 1u << 20;
-
-// Reads the body's fields in their order; any field that would pass the
-// body's end leaves it failed, and every later read empty.
-struct BodyCursor {
-  std::string_view body;
-  std::size_t at = 0;
-  bool failed = false;
-
-  std::string_view take(std::uint64_t size) {
-    if (failed || size > body.size() - at) {
-      failed = true;
-      return {};
-    }
-    const std::string_view bytes = body.substr(at, static_cast<std::size_t>(size));
-    at += static_cast<std::size_t>(size);
-    return bytes;
-  }
-  std::uint64_t fixed64() {
-    const std::string_view b = take(8);
-    return failed ? 0 : decode_fixed64(b.data());
-  }
-  std::uint32_t fixed32() {
-    const std::string_view b = take(4);
-    return failed ? 0 : decode_fixed32(b.data());
-  }
-};
 
 }  // namespace
 
@@ -108,6 +85,19 @@ void add_to_group(std::uint64_t text_offset, std::string_view old_extent, const 
   }
   encode_fixed_le(out.data() + count_at, runs, 4);
   out.append(old_extent);
+  ++j->messages;
+}
+
+void add_written_out_to_group(std::uint64_t text_offset, std::string_view old_extent, std::string_view new_extent,
+                              std::string_view entry, GroupJournal* j) {
+  std::string& out = j->bytes;
+  put_fixed64(&out, text_offset);
+  put_fixed32(&out, static_cast<std::uint32_t>(old_extent.size()));
+  put_fixed32(&out, static_cast<std::uint32_t>(entry.size()));
+  put_fixed32(&out, kWrittenOut);
+  out.append(entry);
+  out.append(old_extent);
+  out.append(new_extent);
   ++j->messages;
 }
 
@@ -186,7 +176,7 @@ int read_journal(File& journal, std::string* bytes, JournalContents* contents, J
   const JournalContents whole = marked ? JournalContents::kGroup : JournalContents::kUnmarked;
 
   // The body checks out; its sizes must add up as well.
-  BodyCursor in{*bytes};
+  ByteCursor in{*bytes};
   GroupHead& h = group->head;
   h.number = decode_fixed64(head + kNumberAt);
   h.base.device = in.fixed64();
@@ -201,13 +191,19 @@ int read_journal(File& journal, std::string* bytes, JournalContents* contents, J
     JournalMessage m;
     m.text_offset = in.fixed64();
     const std::uint32_t extent_size = in.fixed32(), entry_size = in.fixed32();
-    m.run_count = in.fixed32();
+    const std::uint32_t run_count = in.fixed32();
     // No text lies where a text offset cannot reach.
     if (extent_size == 0 || extent_size > kLargestExtent || m.text_offset >= kFirstBadTextOffset) return 0;
     m.entry = in.take(entry_size);
-    const std::string_view runs = in.take(static_cast<std::uint64_t>(kRunSize) * m.run_count);
-    m.runs = runs.data();
-    m.old_extent = in.take(extent_size);
+    if (run_count == kWrittenOut) {
+      m.old_extent = in.take(extent_size);
+      m.written_out = in.take(extent_size);
+    } else {
+      m.run_count = run_count;
+      const std::string_view runs = in.take(static_cast<std::uint64_t>(kRunSize) * m.run_count);
+      m.runs = runs.data();
+      m.old_extent = in.take(extent_size);
+    }
     std::string new_extent;
     if (!in.failed && !new_extent_of(m, &new_extent)) return 0;
     group->messages.push_back(m);
@@ -223,6 +219,10 @@ bool new_extent_of(const JournalMessage& m, std::string* new_extent) {
   std::string& out = *new_extent;
   out.clear();
   const std::uint64_t size = m.old_extent.size();
+  if (!m.written_out.empty()) {
+    out.assign(m.written_out);
+    return true;
+  }
   if (m.run_count > 0) {
     out.assign(kMarkerLine);
     out.push_back('\r');

@@ -24,7 +24,9 @@
 //            size (4), log entry size (4), the number of kept runs (4), the
 //            log entry, the kept runs (old start, length: 4 each), the old
 //            extent. The new extent is the marker line and a CR, each kept
-//            run of the old extent followed by a CR, then NULs.
+//            run of the old extent followed by a CR, then NULs. A message
+//            that an undo puts back has 0xFFFFFFFF for its kept runs, and
+//            its new extent, written out, follows its old one.
 //   commit:  the group's number (8), "COMMITTD", written and flushed after
 //            the head and the body were flushed
 //
@@ -76,6 +78,12 @@ void begin_group(const GroupHead& head, GroupJournal* journal);
 void add_to_group(std::uint64_t text_offset, std::string_view old_extent, const LineTable& table,
                   std::string_view entry, GroupJournal* journal);
 
+// The same for a message whose new extent is no squeeze of its old one (an
+// undo puts its text back): the new extent is kept whole.
+// REQUIRES: both extents have the same size.
+void add_written_out_to_group(std::uint64_t text_offset, std::string_view old_extent, std::string_view new_extent,
+                              std::string_view entry, GroupJournal* journal);
+
 void finish_group(GroupJournal* journal);
 
 // Writes the finished group's journal over an emptied journal file (cut to
@@ -109,6 +117,7 @@ struct JournalMessage {
   const char* runs = nullptr;  // run_count kept runs of 8 bytes
   std::uint32_t run_count = 0;
   std::string_view old_extent;
+  std::string_view written_out;  // the new extent, when the journal keeps it whole
 };
 
 struct JournalGroup {

@@ -1,0 +1,280 @@
+#include "run/run_archive.h"
+
+#include <algorithm>
+
+#include "platform/terminal.h"
+#include "run/check_report.h"
+#include "run/console_output.h"
+#include "run/stop_places.h"
+
+namespace pelko {
+namespace {
+
+// Where the archive's copy is made when its oldest runs go; renamed over it.
+constexpr std::string_view kArchiveCopyName = "PELKO.UN$";
+
+std::string archive_label(const RunState& run) {
+  return cp437_text(archive_name(run)) + " (" + run.archive.file.host_path + ")";
+}
+
+[[noreturn]] void refuse_archive(RunState& run, const std::string& why) {
+  add_closing_line(run, archive_label(run) + " " + why);
+  run.refused_to_start = true;
+  error_stop(kPathFileAccessError, place::kOpenArchive);
+}
+
+std::string why_not_own(OwnFileProblem problem) {
+  switch (problem) {
+    case OwnFileProblem::kSymbolicLink: return "is a symbolic link";
+    case OwnFileProblem::kNotAPlainFile: return "is not a plain file";
+    case OwnFileProblem::kMoreThanOneName: return "has another name as well (a hard link)";
+    case OwnFileProblem::kTaken:
+    case OwnFileProblem::kNone: break;
+  }
+  return "was taken by something else while the run went on";
+}
+
+// The run records' places, oldest first.
+std::vector<const ArchiveRecord*> run_records(const ArchiveIndex& index) {
+  std::vector<const ArchiveRecord*> runs;
+  for (const ArchiveRecord& record : index.records)
+    if (record.kind == ArchiveRecordKind::kRun) runs.push_back(&record);
+  return runs;
+}
+
+ArchiveRun read_run(RunState& run, const ArchiveRecord& record) {
+  std::string body;
+  stop_on_file_error(read_archive_body(run.archive.file, record, &body), place::kOpenArchive, "reading",
+                     run.archive.file);
+  ArchiveRun read;
+  if (!decode_run_record(body, &read))
+    refuse_archive(run, "holds a damaged record at byte " + std::to_string(record.at) +
+                            ": it was left as it is; nothing was done");
+  return read;
+}
+
+// The same base, as the journal knows it: the same inode, and the same
+// device or the same full path.
+bool is_this_base(const RunState& run, const ArchiveRun& archived) {
+  return archived.base.inode == run.base.identity.inode &&
+         (archived.base.device == run.base.identity.device || archived.base_path == run.base.path);
+}
+
+void append(RunState& run, const std::string& bytes) {
+  File& file = run.archive.file;
+  stop_on_file_error(write_at(file, run.archive.index.size, bytes.data(), bytes.size()), place::kWriteArchive,
+                     "writing to", file);
+  run.archive.index.size += bytes.size();
+  stop_on_file_error(sync_file(file), place::kWriteArchive, "flushing", file);
+}
+
+}  // namespace
+
+std::string archive_name(const RunState& run) { return run.config.text_dir_written + std::string(kUndoArchiveName); }
+
+void open_archive(RunState& run, bool look) {
+  RunArchive& a = run.archive;
+  if (a.off || !run.base.text_file.is_open()) return;
+  OwnFileProblem problem = OwnFileProblem::kNone;
+  const int error = open_own_file_beside(run.base.text_file, kUndoArchiveName,
+                                         look ? OwnFileMode::kExistingForReading : OwnFileMode::kExistingForUpdate,
+                                         &a.file, &problem);
+  if (problem != OwnFileProblem::kNone) {
+    if (look) {
+      add_closing_line(run, archive_label(run) + " " + why_not_own(problem) + ": pelko will refuse it");
+      return;
+    }
+    refuse_archive(run, why_not_own(problem) +
+                            ": it is not an undo archive of this program and was left as it is;"
+                            " remove it and run again");
+  }
+  stop_on_file_error(error, place::kOpenArchive, "opening", a.file);
+  if (!a.file.is_open()) return;
+  // A look reads every record (it tells how many messages each run holds).
+  stop_on_file_error(index_archive(a.file, /*check_all=*/look, &a.index), place::kOpenArchive, "reading", a.file);
+  const auto refuse_or_tell = [&](const std::string& why) {
+    if (!look) refuse_archive(run, why + ": it was left as it is; nothing was done");
+    add_closing_line(run, archive_label(run) + " " + why + ": pelko will refuse it");
+    (void)close_file(a.file);
+  };
+  if (a.index.state == ArchiveIndex::State::kDamaged) return refuse_or_tell("is damaged (" + a.index.why + ")");
+  const std::vector<const ArchiveRecord*> runs = run_records(a.index);
+  if (!a.index.records.empty() && a.index.records.front().kind != ArchiveRecordKind::kRun)
+    return refuse_or_tell("is damaged (it does not begin with a run)");
+  if (!runs.empty()) {
+    const ArchiveRun last = read_run(run, *runs.back());
+    if (!is_this_base(run, last))
+      return refuse_or_tell("belongs to the message base " + last.base_path + ", not to this one");
+  }
+  if (a.index.state == ArchiveIndex::State::kCutEnd) {
+    const std::string cut = " ends in a part of a record that a stop cut short (" +
+                            std::to_string(a.index.size - a.index.cut_at) + " bytes; its group never reached " +
+                            cp437_text(run.base.text_file.name) + ")";
+    if (look) {
+      add_closing_line(run, archive_label(run) + cut + ": pelko will cut it off");
+      return;
+    }
+    stop_on_file_error(truncate_file(a.file, a.index.cut_at), place::kOpenArchive, "cutting", a.file);
+    stop_on_file_error(sync_file(a.file), place::kOpenArchive, "flushing", a.file);
+    a.index.size = a.index.cut_at;
+    a.index.state = ArchiveIndex::State::kWhole;
+    add_closing_line(run, archive_label(run) + cut + ": it was cut off");
+  }
+}
+
+void add_to_archive(RunState& run) {
+  RunArchive& a = run.archive;
+  if (a.off) return;
+  if (a.group.messages == 0) begin_archive_group(&a.group);
+  add_to_archive_group(run.message.header.text_offset, run.message.text, run.message.line_table, run.message.extent,
+                       &a.group);
+}
+
+void archive_group(RunState& run) {
+  RunArchive& a = run.archive;
+  if (a.off || a.group.messages == 0) return;
+  finish_archive_group(&a.group);
+  if (!a.file.is_open()) {
+    OwnFileProblem problem = OwnFileProblem::kNone;
+    const int error =
+        open_own_file_beside(run.base.text_file, kUndoArchiveName, OwnFileMode::kCreate, &a.file, &problem);
+    if (problem != OwnFileProblem::kNone)
+      refuse_archive(run, why_not_own(problem) + ": it is not an undo archive of this program and was left as it is");
+    stop_on_file_error(error, place::kWriteArchive, "creating", a.file);
+    stop_on_file_error(sync_directory_of(a.file), place::kWriteArchive, "creating", a.file);
+    a.index = ArchiveIndex{};
+  }
+  std::string bytes;
+  if (!a.run_written) put_run_record({run.base.identity, run.base.path, run.date_text, run.time_text}, &bytes);
+  bytes += a.group.bytes;
+  append(run, bytes);
+  a.run_written = true;
+  a.group = ArchiveGroup{};
+}
+
+void keep_last_runs(RunState& run) {
+  RunArchive& a = run.archive;
+  const std::uint32_t keep = run.config.undo_keep_runs;
+  if (keep == 0 || !a.file.is_open()) return;
+  // The runs as they are now, this run's own included.
+  stop_on_file_error(index_archive(a.file, /*check_all=*/false, &a.index), place::kCutArchive, "reading", a.file);
+  const std::vector<const ArchiveRecord*> runs = run_records(a.index);
+  if (a.index.state != ArchiveIndex::State::kWhole || runs.size() <= keep) return;
+  const std::uint64_t from = runs[runs.size() - keep]->at;
+  // The runs kept are copied to a file of their own, flushed, and renamed
+  // over the archive: a stop at any point leaves the archive whole, old or
+  // new.
+  File copy;
+  OwnFileProblem problem = OwnFileProblem::kNone;
+  int error = open_own_file_beside(run.base.text_file, kArchiveCopyName, OwnFileMode::kCreate, &copy, &problem);
+  if (problem == OwnFileProblem::kTaken) {  // a copy that a stop left: it goes
+    stop_on_file_error(remove_host_file(copy.host_path), place::kCutArchive, "removing", copy);
+    problem = OwnFileProblem::kNone;
+    error = open_own_file_beside(run.base.text_file, kArchiveCopyName, OwnFileMode::kCreate, &copy, &problem);
+  }
+  if (problem != OwnFileProblem::kNone) return;  // something else has that name: the archive stays as it is
+  stop_on_file_error(error, place::kCutArchive, "creating", copy);
+  std::string chunk;
+  for (std::uint64_t at = from; at < a.index.size;) {
+    chunk.resize(static_cast<std::size_t>(std::min<std::uint64_t>(a.index.size - at, 1u << 20)));
+    std::size_t got = 0;
+    stop_on_file_error(read_at(a.file, at, chunk.data(), chunk.size(), &got), place::kCutArchive, "reading", a.file);
+    if (got != chunk.size()) error_stop(kDeviceIoError, place::kCutArchive, file_failure("reading", a.file));
+    stop_on_file_error(write_at(copy, at - from, chunk.data(), chunk.size()), place::kCutArchive, "writing to", copy);
+    at += got;
+  }
+  stop_on_file_error(sync_file(copy), place::kCutArchive, "flushing", copy);
+  stop_on_file_error(close_file(copy), place::kCutArchive, "closing", copy);
+  stop_on_file_error(close_file(a.file), place::kCutArchive, "closing", a.file);
+  std::string refusal;
+  if (int failed = rename_host_file(copy.host_path, a.file.host_path, &refusal); failed != 0)
+    error_stop(failed, place::kCutArchive, "renaming " + copy.host_path + " to " + a.file.host_path + ": " + refusal);
+  stop_on_file_error(sync_directory_of(a.file), place::kCutArchive, "renaming", a.file);
+  add_closing_line(run, archive_label(run) + ": the " + std::to_string(runs.size() - keep) +
+                            " oldest run(s) went, as UNDO_KEEP_RUNS " + std::to_string(keep) + " says");
+}
+
+std::string archive_account(RunState& run) {
+  RunArchive& a = run.archive;
+  if (!a.file.is_open()) return {};
+  const std::vector<const ArchiveRecord*> runs = run_records(a.index);
+  std::string line = archive_label(run) + " holds " + figure(a.index.size) + " bytes: ";
+  if (runs.empty()) return line + "no run to undo";
+  std::uint64_t messages = 0;
+  line += std::to_string(runs.size()) + " run(s) that pelko --undo can put back, the last first:";
+  for (std::size_t i = runs.size(); i-- > 0;) {
+    const ArchiveRun r = read_run(run, *runs[i]);
+    messages = 0;
+    for (const ArchiveRecord& record : a.index.records)
+      if (record.at > runs[i]->at && (i + 1 == runs.size() || record.at < runs[i + 1]->at)) messages += record.messages;
+    line += " the run on " + r.date_text + " at " + r.time_text + " (" + figure(messages) + " messages)" +
+            (i > 0 ? ";" : "");
+  }
+  return line;
+}
+
+bool plan_undo(RunState& run) {
+  RunArchive& a = run.archive;
+  UndoPlan& plan = run.undo;
+  if (!a.file.is_open()) return false;
+  const std::vector<const ArchiveRecord*> runs = run_records(a.index);
+  if (runs.empty()) return false;
+  const ArchiveRecord& last = *runs.back();
+  plan.run = read_run(run, last);
+  plan.run_at = last.at;
+  for (const ArchiveRecord& record : a.index.records) {
+    if (record.at <= last.at) continue;
+    if (record.kind != ArchiveRecordKind::kGroup)
+      refuse_archive(run, "is damaged (a run record inside a run): it was left as it is; nothing was done");
+    std::string body;
+    std::vector<ArchivedMessage> messages;
+    if (read_archive_body(a.file, record, &body) != 0 || !decode_group_record(body, &messages))
+      refuse_archive(run, "holds a damaged record at byte " + std::to_string(record.at) +
+                              ": it was left as it is; nothing was done");
+    const std::uint32_t group = static_cast<std::uint32_t>(plan.groups.size());
+    plan.groups.push_back(record);
+    for (std::uint32_t i = 0; i < messages.size(); ++i)
+      plan.messages.push_back({messages[i].text_offset, group, i, false});
+  }
+  std::sort(plan.messages.begin(), plan.messages.end(),
+            [](const UndoPlan::Message& x, const UndoPlan::Message& y) { return x.text_offset < y.text_offset; });
+  return true;
+}
+
+UndoPlan::Message* undo_message_at(RunState& run, std::uint64_t text_offset) {
+  std::vector<UndoPlan::Message>& messages = run.undo.messages;
+  auto it = std::lower_bound(messages.begin(), messages.end(), text_offset,
+                             [](const UndoPlan::Message& m, std::uint64_t offset) { return m.text_offset < offset; });
+  return it != messages.end() && it->text_offset == text_offset ? &*it : nullptr;
+}
+
+const ArchivedMessage& archived_message(RunState& run, const UndoPlan::Message& message) {
+  UndoPlan& plan = run.undo;
+  if (plan.loaded != message.group) {
+    const ArchiveRecord& record = plan.groups[message.group];
+    if (read_archive_body(run.archive.file, record, &plan.body) != 0 ||
+        !decode_group_record(plan.body, &plan.loaded_messages))
+      error_stop(kDeviceIoError, place::kOpenArchive,
+                 file_failure("reading", run.archive.file) + ": the record at byte " + std::to_string(record.at) +
+                     " changed while the undo went on");
+    plan.loaded = message.group;
+  }
+  return plan.loaded_messages[message.in_group];
+}
+
+void cut_undone_run(RunState& run) {
+  RunArchive& a = run.archive;
+  stop_on_file_error(truncate_file(a.file, run.undo.run_at), place::kCutArchive, "cutting", a.file);
+  stop_on_file_error(sync_file(a.file), place::kCutArchive, "flushing", a.file);
+  if (run.undo.run_at > 0) return;
+  // Nothing left: the archive goes.
+  stop_on_file_error(close_file(a.file), place::kCutArchive, "closing", a.file);
+  std::string refusal;
+  if (int error = remove_host_file(a.file.host_path, &refusal); error != 0)
+    error_stop(error, place::kCutArchive, "removing " + archive_label(run) + ": " + refusal);
+  stop_on_file_error(sync_directory_of(a.file), place::kCutArchive, "removing", a.file);
+}
+
+void close_archive(RunState& run) { (void)close_file(run.archive.file); }
+
+}  // namespace pelko

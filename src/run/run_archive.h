@@ -1,0 +1,57 @@
+// The undo archive through a run (see squeeze/undo_archive.h): each group's
+// record is appended and flushed before the group's journal is written, and
+// so before any of its rewrites; an undo reads the last run back and cuts it
+// off once its messages are put back. An archive that is not plainly this
+// base's own file is never followed, written or cut.
+#pragma once
+
+#include <string>
+
+#include "run/run_state.h"
+
+namespace pelko {
+
+// The archive's DOS name: beside MSG.BBS.
+std::string archive_name(const RunState& run);
+
+// Opens the archive left by earlier runs, if there is one (for reading only
+// with `look`), and checks that it belongs to this base: an archive of
+// another base, a damaged one, or a name that is no plain file stops the
+// run (75) with a line that says so, nothing written (a look only tells).
+// A record that a stop cut short at its end is cut off (a look tells it).
+// REQUIRES: MSG.BBS is open and held, its identity and path known.
+void open_archive(RunState& run, bool look);
+
+// Adds the current message (squeezed and composed) to the group's record.
+void add_to_archive(RunState& run);
+
+// Appends the gathered group's record (behind the run's own record, for the
+// run's first group), creating the archive if need be, and flushes it.
+void archive_group(RunState& run);
+
+// At the normal end of a run: where UNDO_KEEP_RUNS says so, the oldest runs
+// go from the archive.
+void keep_last_runs(RunState& run);
+
+// The archive's runs, as a closing line of pelko-check: how many, their
+// banners and the file's size.
+std::string archive_account(RunState& run);
+
+// An undo's plan: the last run the archive holds, read whole and checked.
+// Returns false when the archive holds no run.
+bool plan_undo(RunState& run);
+
+// The archived message at `text_offset` of the run being undone, or nullptr.
+UndoPlan::Message* undo_message_at(RunState& run, std::uint64_t text_offset);
+
+// Its record, read from the archive when its group is not the one loaded.
+const ArchivedMessage& archived_message(RunState& run, const UndoPlan::Message& message);
+
+// Once every message of the undone run is put back and on the disk: the run
+// is cut off the archive (which goes when nothing is left).
+void cut_undone_run(RunState& run);
+
+// Closes the archive, at any end.
+void close_archive(RunState& run);
+
+}  // namespace pelko

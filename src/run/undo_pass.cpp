@@ -1,0 +1,96 @@
+#include "run/undo_pass.h"
+
+#include "display/picture.h"
+#include "platform/terminal.h"
+#include "run/check_report.h"
+#include "run/console_output.h"
+#include "run/group_commit.h"
+#include "run/message_text.h"
+#include "run/run_archive.h"
+#include "run/run_log.h"
+#include "run/screen_updates.h"
+#include "run/stop_places.h"
+
+namespace pelko {
+namespace {
+
+std::string run_words(const RunState& run) {
+  return "the run on " + run.undo.run.date_text + " at " + run.undo.run.time_text;
+}
+
+std::string message_number(std::int32_t number) {
+  const std::string digits = "00000" + std::to_string(number);
+  return "Msg: " + digits.substr(digits.size() - 5);
+}
+
+void leave_alone(RunState& run, const std::string& what, bool look) {
+  ++run.undo.left_alone;
+  add_closing_line(run, what + " is no longer what " + run_words(run) +
+                            " wrote (the board edited, purged or moved it since): " +
+                            (look ? "an undo will leave it as it is" : "it was left as it is"));
+}
+
+}  // namespace
+
+void undo_current_message(RunState& run, bool look) {
+  UndoPlan::Message* planned = undo_message_at(run, run.message.header.text_offset);
+  if (planned == nullptr || planned->seen) return;
+  planned->seen = true;
+  const ArchivedMessage archived = archived_message(run, *planned);
+  make_display_forms(run);
+  if (!look) show_message(run);
+  // A text that overlaps one of the gathered group must see it put back.
+  if (!look && overlaps_group(run, archived.text_offset, archived.extent_size)) commit_group(run);
+  std::string now(archived.extent_size, '\0');
+  std::size_t got = 0;
+  stop_on_file_error(read_at(run.base.text_file, archived.text_offset, now.data(), now.size(), &got),
+                     place::kReadTextToSqueeze, "reading", run.base.text_file);
+  now.resize(got);
+  const std::string what = message_number(run.message.header.number) + " (the text at offset " +
+                           std::to_string(archived.text_offset) + " of " + cp437_text(run.base.text_file.name) + ")";
+  std::string old;
+  const ArchivedState state = archived_state(archived, now);
+  if (state == ArchivedState::kOld) {
+    ++run.undo.already_old;
+    return;
+  }
+  if (state == ArchivedState::kChanged || !old_text_of(archived, now, &old)) {
+    leave_alone(run, what, look);
+    return;
+  }
+  // The text as the run left it: its kept lines, up to the NULs behind them.
+  const std::size_t nul = now.find('\0');
+  const std::uint64_t squeezed = nul == std::string::npos ? now.size() : nul;
+  if (look) {
+    ++run.totals.squeezed;
+    run.totals.bytes_removed += static_cast<std::int64_t>(now.size() - squeezed);
+    return;
+  }
+  run.message.old_size = squeezed;
+  show_old_size(run);
+  run.message.new_size = squeezed;
+  run.message.log_entry = put_back_entry(run.message.header.number, run.message.subject_form, squeezed, now.size());
+  plan_put_back(run, now, std::move(old));
+}
+
+void name_messages_not_reached(RunState& run, bool look) {
+  for (const UndoPlan::Message& m : run.undo.messages) {
+    if (m.seen) continue;
+    leave_alone(run,
+                "the text at offset " + std::to_string(m.text_offset) + " of " + cp437_text(run.base.text_file.name) +
+                    ", which no header record points at any more,",
+                look);
+  }
+}
+
+std::string undo_account(const RunState& run, bool look) {
+  std::string line = cp437_text(archive_name(run)) + ": " + (look ? "an undo would put back " : "put back ") +
+                     figure(run.totals.squeezed) + " message(s) of " + run_words(run) + ", " +
+                     grouped_number(run.totals.bytes_removed) + " bytes " + (look ? "to add" : "added");
+  if (run.undo.already_old > 0) line += "; " + figure(run.undo.already_old) + " had their old text already";
+  if (run.undo.left_alone > 0)
+    line += "; " + figure(run.undo.left_alone) + (look ? " would be left as they are" : " left as they are");
+  return line;
+}
+
+}  // namespace pelko

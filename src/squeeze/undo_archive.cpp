@@ -1,0 +1,237 @@
+#include "squeeze/undo_archive.h"
+
+#include "platform/coding.h"
+#include "platform/error_numbers.h"
+#include "squeeze/rewrite_journal.h"
+#include "squeeze/text_rewrite.h"
+
+namespace pelko {
+namespace {
+
+constexpr std::string_view kMagic = "PELKOUN1";
+constexpr std::size_t kHeadSize = 24;
+constexpr std::size_t kKindAt = 8;
+constexpr std::size_t kBodySizeAt = 12;
+constexpr std::size_t kCheckSumAt = 16;
+constexpr std::size_t kRunSize = 8;
+constexpr std::uint32_t kLargestBody = 64u << 20;  // no group comes near: a larger size is damage
+constexpr std::uint32_t kLargestExtent = 1u << 20;
+
+void put_text(std::string* out, std::string_view text) {
+  put_fixed32(out, static_cast<std::uint32_t>(text.size()));
+  out->append(text);
+}
+
+// Puts the record head in front of the body that follows it in *out.
+void finish_record(std::string* out, ArchiveRecordKind kind) {
+  const std::string_view body = std::string_view(*out).substr(kHeadSize);
+  encode_fixed_le(out->data() + kKindAt, static_cast<std::uint32_t>(kind), 4);
+  encode_fixed_le(out->data() + kBodySizeAt, body.size(), 4);
+  encode_fixed_le(out->data() + kCheckSumAt, check_sum(body), 8);
+}
+
+void begin_record(std::string* out) {
+  out->assign(kMagic);
+  out->append(kHeadSize - kMagic.size(), '\0');
+}
+
+// The new extent a squeeze makes of `old` by the message's kept runs, into
+// *out; false when the runs do not fit.
+bool squeeze_by_runs(const ArchivedMessage& m, std::string_view old, std::string* out) {
+  out->clear();
+  if (old.size() != m.extent_size) return false;
+  if (m.run_count > 0) {
+    out->assign(kMarkerLine);
+    out->push_back('\r');
+  }
+  for (std::uint32_t i = 0; i < m.run_count; ++i) {
+    const std::uint64_t start = decode_fixed32(m.runs + kRunSize * i),
+                        length = decode_fixed32(m.runs + kRunSize * i + 4);
+    if (start > old.size() || length > old.size() - start || out->size() + length + 1 >= old.size()) return false;
+    out->append(old.substr(start, length));
+    out->push_back('\r');
+  }
+  out->append(old.size() - out->size(), '\0');
+  return true;
+}
+
+}  // namespace
+
+void put_run_record(const ArchiveRun& run, std::string* out) {
+  std::string record;
+  begin_record(&record);
+  put_fixed64(&record, run.base.device);
+  put_fixed64(&record, run.base.inode);
+  put_text(&record, run.base_path);
+  put_text(&record, run.date_text);
+  put_text(&record, run.time_text);
+  finish_record(&record, ArchiveRecordKind::kRun);
+  out->append(record);
+}
+
+void begin_archive_group(ArchiveGroup* group) {
+  begin_record(&group->bytes);
+  put_fixed32(&group->bytes, 0);  // the number of messages, once they are counted
+  group->messages = 0;
+}
+
+void add_to_archive_group(std::uint64_t text_offset, std::string_view old_extent, const LineTable& table,
+                          std::string_view new_extent, ArchiveGroup* group) {
+  std::string& out = group->bytes;
+  put_fixed64(&out, text_offset);
+  put_fixed32(&out, static_cast<std::uint32_t>(old_extent.size()));
+  put_fixed64(&out, check_sum(new_extent));
+  const std::size_t counts_at = out.size();
+  put_fixed32(&out, 0);  // the kept runs
+  put_fixed32(&out, 0);  // the bytes between them
+  std::uint32_t runs = 0;
+  std::uint64_t kept = 0;
+  KeptRuns next{&table, 1};  // behind the marker line, as the new extent is composed
+  std::string_view run;
+  std::string between;
+  std::size_t at = 0;
+  while (next_kept_run(&next, &run)) {
+    const std::size_t start = static_cast<std::size_t>(run.data() - old_extent.data());
+    put_fixed32(&out, static_cast<std::uint32_t>(start));
+    put_fixed32(&out, static_cast<std::uint32_t>(run.size()));
+    between.append(old_extent.substr(at, start - at));
+    at = start + run.size();
+    kept += run.size();
+    ++runs;
+  }
+  between.append(old_extent.substr(at));
+  encode_fixed_le(out.data() + counts_at, runs, 4);
+  encode_fixed_le(out.data() + counts_at + 4, old_extent.size() - kept, 4);
+  out.append(between);
+  ++group->messages;
+}
+
+void finish_archive_group(ArchiveGroup* group) {
+  encode_fixed_le(group->bytes.data() + kHeadSize, group->messages, 4);
+  finish_record(&group->bytes, ArchiveRecordKind::kGroup);
+}
+
+int index_archive(File& archive, bool check_all, ArchiveIndex* index) {
+  *index = ArchiveIndex{};
+  if (int error = file_size(archive, &index->size); error != 0) return error;
+  std::uint64_t at = 0;
+  std::string body;
+  while (at < index->size) {
+    const auto cut = [&] {
+      index->state = ArchiveIndex::State::kCutEnd;
+      index->cut_at = at;
+      return 0;
+    };
+    char head[kHeadSize];
+    std::size_t got = 0;
+    if (int error = read_at(archive, at, head, kHeadSize, &got); error != 0) return error;
+    if (got < kHeadSize) return cut();
+    const bool ours = std::string_view(head, kMagic.size()) == kMagic;
+    const std::uint32_t kind = decode_fixed32(head + kKindAt), size = decode_fixed32(head + kBodySizeAt);
+    const bool known = kind == static_cast<std::uint32_t>(ArchiveRecordKind::kRun) ||
+                       kind == static_cast<std::uint32_t>(ArchiveRecordKind::kGroup);
+    // What a power cut leaves where the file grew: NULs, or a record whose
+    // end never came.
+    if (!ours && std::string_view(head, kHeadSize).find_first_not_of('\0') == std::string_view::npos) return cut();
+    if (!ours || !known || size > kLargestBody) {
+      index->state = ArchiveIndex::State::kDamaged;
+      index->why = "the record at byte " + std::to_string(at) + " is none of this program's";
+      return 0;
+    }
+    ArchiveRecord record{at, kHeadSize + static_cast<std::uint64_t>(size), static_cast<ArchiveRecordKind>(kind), 0};
+    if (record.size > index->size - at) return cut();
+    const bool last = at + record.size == index->size;
+    if (check_all || last || record.kind == ArchiveRecordKind::kRun) {
+      body.resize(size);
+      if (int error = read_at(archive, at + kHeadSize, body.data(), size, &got); error != 0) return error;
+      if (got < size) return cut();
+      if (check_sum(body) != decode_fixed64(head + kCheckSumAt)) {
+        if (last) return cut();
+        index->state = ArchiveIndex::State::kDamaged;
+        index->why = "the record at byte " + std::to_string(at) + " does not check out";
+        return 0;
+      }
+      if (record.kind == ArchiveRecordKind::kGroup && size >= 4) record.messages = decode_fixed32(body.data());
+    }
+    index->records.push_back(record);
+    at += record.size;
+  }
+  index->cut_at = at;
+  return 0;
+}
+
+int read_archive_body(File& archive, const ArchiveRecord& record, std::string* body) {
+  char head[kHeadSize];
+  std::size_t got = 0;
+  if (int error = read_at(archive, record.at, head, kHeadSize, &got); error != 0) return error;
+  if (got < kHeadSize) return kDeviceIoError;
+  body->resize(static_cast<std::size_t>(record.size - kHeadSize));
+  if (int error = read_at(archive, record.at + kHeadSize, body->data(), body->size(), &got); error != 0) return error;
+  if (got < body->size() || check_sum(*body) != decode_fixed64(head + kCheckSumAt)) return kDeviceIoError;
+  return 0;
+}
+
+bool decode_run_record(std::string_view body, ArchiveRun* run) {
+  ByteCursor in{body};
+  run->base.device = in.fixed64();
+  run->base.inode = in.fixed64();
+  run->base_path = std::string(in.take(in.fixed32()));
+  run->date_text = std::string(in.take(in.fixed32()));
+  run->time_text = std::string(in.take(in.fixed32()));
+  return !in.failed && in.at == body.size();
+}
+
+bool decode_group_record(std::string_view body, std::vector<ArchivedMessage>* messages) {
+  ByteCursor in{body};
+  messages->clear();
+  const std::uint32_t count = in.fixed32();
+  for (std::uint32_t i = 0; i < count && !in.failed; ++i) {
+    ArchivedMessage m;
+    m.text_offset = in.fixed64();
+    m.extent_size = in.fixed32();
+    m.new_sum = in.fixed64();
+    m.run_count = in.fixed32();
+    const std::uint32_t between = in.fixed32();
+    if (m.extent_size == 0 || m.extent_size > kLargestExtent || between > m.extent_size) return false;
+    m.runs = in.take(static_cast<std::uint64_t>(kRunSize) * m.run_count).data();
+    m.between = in.take(between);
+    std::uint64_t kept = 0;
+    for (std::uint32_t r = 0; r < m.run_count && !in.failed; ++r) kept += decode_fixed32(m.runs + kRunSize * r + 4);
+    if (!in.failed && kept + between != m.extent_size) return false;
+    messages->push_back(m);
+  }
+  return !in.failed && in.at == body.size();
+}
+
+bool old_text_of(const ArchivedMessage& m, std::string_view new_extent, std::string* old) {
+  old->clear();
+  if (new_extent.size() != m.extent_size) return false;
+  std::size_t from = m.run_count > 0 ? kMarkerLine.size() + 1 : 0;  // in the new extent
+  std::size_t between = 0;                                          // in m.between
+  for (std::uint32_t i = 0; i < m.run_count; ++i) {
+    const std::size_t start = decode_fixed32(m.runs + kRunSize * i), length = decode_fixed32(m.runs + kRunSize * i + 4);
+    if (start < old->size() || start - old->size() > m.between.size() - between || length > new_extent.size() - from)
+      return false;
+    const std::size_t gap = start - old->size();
+    old->append(m.between.substr(between, gap));
+    between += gap;
+    old->append(new_extent.substr(from, length));
+    from += length + 1;
+  }
+  old->append(m.between.substr(between));
+  return old->size() == m.extent_size;
+}
+
+ArchivedState archived_state(const ArchivedMessage& m, std::string_view now) {
+  if (now.size() != m.extent_size) return ArchivedState::kChanged;
+  if (check_sum(now) == m.new_sum) return ArchivedState::kSqueezed;
+  // Its old text: what a squeeze by the record's runs makes of it is what
+  // the run wrote, and the bytes between the runs are the record's.
+  std::string squeezed, old;
+  if (squeeze_by_runs(m, now, &squeezed) && check_sum(squeezed) == m.new_sum && old_text_of(m, squeezed, &old) &&
+      old == now)
+    return ArchivedState::kOld;
+  return ArchivedState::kChanged;
+}
+
+}  // namespace pelko
