@@ -451,8 +451,10 @@ int undo_run(RunState& run) {
   const std::string summary = "Put back " + std::to_string(run.totals.squeezed) + " Messages";
   show_summary(run, summary);
   write_undo_summary(run, summary);
-  // Only once every message put back is on the disk.
+  // Only once every message put back, and the log that tells of it, are on
+  // the disk: an undo that stops before is made again, whole.
   stop_on_file_error(sync_file(run.base.text_file), place::kSyncText, "flushing", run.base.text_file);
+  stop_on_file_error(sync_file(run.log.file), place::kSyncLog, "flushing", run.log.file);
   cut_undone_run(run);
   add_closing_line(run, undo_account(run, /*look=*/false));
   close_files_checked(run);

@@ -200,11 +200,10 @@ std::string archive_account(RunState& run) {
   const std::vector<const ArchiveRecord*> runs = run_records(a.index);
   std::string line = archive_label(run) + " holds " + figure(a.index.size) + " bytes: ";
   if (runs.empty()) return line + "no run to undo";
-  std::uint64_t messages = 0;
   line += std::to_string(runs.size()) + " run(s) that pelko --undo can put back, the last first:";
   for (std::size_t i = runs.size(); i-- > 0;) {
     const ArchiveRun r = read_run(run, *runs[i]);
-    messages = 0;
+    std::uint64_t messages = 0;
     for (const ArchiveRecord& record : a.index.records)
       if (record.at > runs[i]->at && (i + 1 == runs.size() || record.at < runs[i + 1]->at)) messages += record.messages;
     line += " the run on " + r.date_text + " at " + r.time_text + " (" + figure(messages) + " messages)" +

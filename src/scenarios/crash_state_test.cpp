@@ -22,6 +22,7 @@
 #include <random>
 
 #include "base_maker.h"
+#include "platform/error_numbers.h"
 #include "platform/io_record.h"
 #include "run/driver.h"
 #include "squeeze/header_record.h"
@@ -82,7 +83,8 @@ struct Disk {
   std::map<std::string, DiskFile> files;  // by path below the root
 
   void start_with(const std::string& dir) {
-    for (const char* name : {"MSGHDR.BBS", "MSG.BBS", "PELKO.DAT", "PELKO.CFG"}) {
+    for (const char* name : {"MSGHDR.BBS", "MSG.BBS", "PELKO.DAT", "PELKO.CFG", "PELKO.LOG", "PELKO.UND"}) {
+      if (!testing::file_exists(dir + "/" + name)) continue;
       DiskFile& f = files[name];
       f.exists = f.exists_now = true;
       f.flushed = read_file(dir + "/" + name);
@@ -208,7 +210,9 @@ struct Figures {
     const std::string line = log.substr(at, end - at);
     const bool known = line.empty() || line.rfind("PELKO v", 0) == 0 || line.rfind("Msg: ", 0) == 0 ||
                        line.rfind("     Old Size: ", 0) == 0 || line.rfind("Processed ", 0) == 0 ||
-                       (line.size() > 14 && line.substr(line.size() - 14) == " bytes removed");
+                       line.rfind("     Squeezed: ", 0) == 0 || line.rfind("Put back ", 0) == 0 ||
+                       (line.size() > 14 && line.substr(line.size() - 14) == " bytes removed") ||
+                       (line.size() > 12 && line.substr(line.size() - 12) == " bytes added");
     if (!known || line.find('\0') != std::string::npos)
       return ::testing::AssertionFailure() << "a line no run writes, at " << at << ": " << line;
     at = end + 2;
@@ -337,6 +341,75 @@ TEST(CrashState, PowerLostAtAnyInstantLosesNoMessageWithTheLogInADirectoryOfItsO
       "[ 4 KiB pages: %d crash points, %d crash states, %d of them with a group put back, %d with the"
       " recovering run cut in its putting back ]\n",
       figures.points, figures.states, figures.put_back, figures.recoveries_cut);
+}
+
+// The same for an undo: a squeezed base, its undo cut by a power loss at
+// any instant (the undo after it cut too, in some states); the undo after
+// that leaves every text as it was before the squeeze, byte for byte.
+TEST(CrashState, PowerLostAtAnyInstantOfAnUndoLosesNoMessage) {
+  testing::ScratchDir base;
+  mkbase::BaseShape shape;
+  shape.seed = 3000;
+  shape.messages = 40;
+  shape.max_body = 6000;
+  mkbase::make_base(base.path, shape);
+  const std::string original = read_file(base / "MSG.BBS");
+  // Squeezed where it is undone: the archive is bound to that base.
+  testing::ScratchDir recorded;
+  testing::copy_files(base.path, recorded.path);
+  ASSERT_EQ(testing::run_whole("PELKO.CFG", recorded.path).exit_code, 0);
+  ASSERT_NE(read_file(recorded / "MSG.BBS"), original);
+  Disk disk;
+  disk.root = recorded.path;
+  disk.start_with(recorded.path);
+
+  std::vector<IoEvent> events;
+  g_io_record = &events;
+  RunInput input;
+  input.command_line = "--undo PELKO.CFG";
+  input.root_dir = input.work_dir = recorded.path;
+  input.clock = testing::fixed_clock();
+  input.group_limit = 12000;
+  StandardStreams streams = captured_streams();
+  const int exit_code = run_program(input, streams);
+  g_io_record = nullptr;
+  ASSERT_EQ(exit_code, 0) << streams.err;
+  ASSERT_EQ(read_file(recorded / "MSG.BBS"), original);
+
+  std::mt19937 rng(3000);
+  for (const IoEvent& e : events)
+    if (e.kind != IoEvent::Kind::kSyncDirectory) disk.files[below(recorded.path, e.path)];
+  int states = 0;
+  for (std::size_t point = 0; point <= events.size(); ++point) {
+    if (point > 0) disk.take(events[point - 1]);
+    for (int s = 0; s < 2; ++s, ++states) {
+      SCOPED_TRACE("cut after event " + std::to_string(point) + " of " + std::to_string(events.size()) + ", state " +
+                   std::to_string(s));
+      disk.write_state(recorded.path, rng);
+      if (s == 1) {
+        Disk again;
+        again.root = recorded.path;
+        again.start_with_root(disk);
+        std::vector<IoEvent> undoing;
+        g_io_record = &undoing;
+        const auto cut_undo = testing::run_whole("--undo PELKO.CFG", recorded.path);
+        g_io_record = nullptr;
+        ASSERT_TRUE(cut_undo.exit_code == 0 || cut_undo.exit_code == kFileNotFound) << cut_undo.streams.err;
+        for (const IoEvent& e : undoing)
+          if (e.kind != IoEvent::Kind::kSyncDirectory) again.files[below(recorded.path, e.path)];
+        const std::size_t cut = rng() % (undoing.size() + 1);
+        for (std::size_t i = 0; i < cut; ++i) again.take(undoing[i]);
+        again.write_state(recorded.path, rng);
+      }
+      const auto undo = testing::run_whole("--undo PELKO.CFG", recorded.path);
+      ASSERT_TRUE(undo.exit_code == 0 || undo.exit_code == kFileNotFound) << undo.streams.err;
+      ASSERT_EQ(read_file(recorded / "MSG.BBS"), original) << undo.streams.err;
+      EXPECT_TRUE(log_is_whole_text(read_file(recorded / "PELKO.LOG")));
+      EXPECT_FALSE(testing::file_exists(recorded / "PELKO.JNL"));
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+  std::printf("[ an undo: %zu crash points, %d crash states ]\n", events.size() + 1, states);
 }
 
 }  // namespace

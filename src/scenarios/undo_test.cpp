@@ -1,0 +1,174 @@
+// pelko --undo: what a run squeezed comes back byte for byte, run by run;
+// what changed since is left alone and named; an archive that is not this
+// base's own is refused with nothing written.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/error_numbers.h"
+#include "run/driver.h"
+#include "testing/base_fixture.h"
+#include "testing/scratch.h"
+#include "testing/whole_run.h"
+
+namespace pelko {
+namespace {
+
+using testing::kNul;
+using testing::read_file;
+using testing::ScratchDir;
+
+std::vector<testing::FixtureMessage> base_of(int first, int count) {
+  std::vector<testing::FixtureMessage> messages;
+  for (int n = first; n < first + count; ++n)
+    messages.push_back({.number = n,
+                        .subject = "Subject " + std::to_string(n),
+                        .text = "Path: a!b!c" + std::to_string(n) + "\rX-Mailer: M\r  folded\rFrom: x\r\rBody " +
+                                std::to_string(n) + "\r" + kNul});
+  return messages;
+}
+
+TEST(Undo, PutsBackWhatTheLastRunSqueezedByteForByteRunAfterRun) {
+  ScratchDir dir;
+  testing::write_base(dir.path, base_of(1, 3));
+  const std::string original = read_file(dir / "MSG.BBS");
+  ASSERT_EQ(testing::run_whole("PELKO.CFG", dir.path).exit_code, 0);
+  const std::string first_run = read_file(dir / "MSG.BBS");
+  ASSERT_NE(first_run, original);
+
+  // New messages come, and a second run squeezes them.
+  std::vector<testing::FixtureMessage> more = base_of(1, 6);
+  testing::write_base(dir.path, more);
+  std::string texts = read_file(dir / "MSG.BBS");
+  texts.replace(0, first_run.size(), first_run);  // the first three as the first run left them
+  testing::write_file(dir / "MSG.BBS", texts);
+  const std::string before_second = texts;
+  ASSERT_EQ(testing::run_whole("PELKO.CFG", dir.path).exit_code, 0);
+  ASSERT_NE(read_file(dir / "MSG.BBS"), before_second);
+
+  const auto undo = testing::run_whole("--undo PELKO.CFG", dir.path);
+  EXPECT_EQ(undo.exit_code, 0) << undo.streams.err;
+  EXPECT_EQ(read_file(dir / "MSG.BBS"), before_second) << "the second run undone";
+  const std::string log = read_file(dir / "PELKO.LOG");
+  EXPECT_NE(log.find("PELKO v1.10 undo on  5-Mar-1998 at  9:07 am (of the run on  5-Mar-1998 at  9:07 am)\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Msg: 00004  Subj: Subject 4"), std::string::npos);
+  EXPECT_NE(log.find("     Squeezed:"), std::string::npos);
+  EXPECT_NE(log.find("Put back 3 Messages\r\n"), std::string::npos);
+  EXPECT_NE(undo.streams.err.find("put back 3 message(s)"), std::string::npos) << undo.streams.err;
+
+  EXPECT_EQ(testing::run_whole("--undo PELKO.CFG", dir.path).exit_code, 0);
+  std::string expected = testing::read_file(dir / "MSG.BBS");
+  std::string all_original = before_second;
+  all_original.replace(0, original.size(), original);
+  EXPECT_EQ(expected, all_original) << "then the first";
+  EXPECT_FALSE(testing::file_exists(dir / "PELKO.UND")) << "nothing left to undo";
+
+  const std::string log_now = read_file(dir / "PELKO.LOG");
+  const auto none = testing::run_whole("--undo PELKO.CFG", dir.path);
+  EXPECT_EQ(none.exit_code, kFileNotFound);
+  EXPECT_NE(none.streams.err.find("holds no run to undo: nothing was changed"), std::string::npos) << none.streams.err;
+  EXPECT_EQ(read_file(dir / "MSG.BBS"), all_original);
+  EXPECT_EQ(read_file(dir / "PELKO.LOG"), log_now) << "nothing written";
+}
+
+TEST(Undo, AMessageChangedSinceTheRunIsLeftAsItIsAndNamed) {
+  ScratchDir dir;
+  testing::write_base(dir.path, base_of(1, 3));
+  const std::string original = read_file(dir / "MSG.BBS");
+  ASSERT_EQ(testing::run_whole("PELKO.CFG", dir.path).exit_code, 0);
+  std::string squeezed = read_file(dir / "MSG.BBS");
+  const std::uint32_t second = testing::text_offsets(base_of(1, 3))[1];
+  squeezed[second + 8] = 'E';  // the board edited message 2
+  testing::write_file(dir / "MSG.BBS", squeezed);
+
+  const auto check = testing::check_whole("--undo PELKO.CFG", dir.path);
+  EXPECT_EQ(check.exit_code, kExitWarnings);
+  EXPECT_NE(check.streams.err.find("an undo would put back 2 message(s)"), std::string::npos) << check.streams.err;
+  EXPECT_EQ(read_file(dir / "MSG.BBS"), squeezed) << "pelko-check writes nothing";
+
+  const auto undo = testing::run_whole("--undo PELKO.CFG", dir.path);
+  EXPECT_EQ(undo.exit_code, kExitLeftAlone);
+  EXPECT_NE(undo.streams.err.find("Msg: 00002 (the text at offset " + std::to_string(second) +
+                                  " of .\\MSG.BBS) is no longer what the run on  5-Mar-1998 at  9:07 am wrote"),
+            std::string::npos)
+      << undo.streams.err;
+  std::string expected = original;
+  const std::uint32_t third = testing::text_offsets(base_of(1, 3))[2];
+  expected.replace(second, third - second, squeezed, second, third - second);
+  EXPECT_EQ(read_file(dir / "MSG.BBS"), expected) << "every other message put back";
+}
+
+TEST(Undo, AnArchiveOfAnotherBaseOrDamagedIsRefusedWithNothingWritten) {
+  ScratchDir other;
+  testing::write_base(other.path, base_of(1, 3));
+  ASSERT_EQ(testing::run_whole("PELKO.CFG", other.path).exit_code, 0);
+  const std::string foreign = read_file(other / "PELKO.UND");
+
+  struct Case {
+    const char* name;
+    std::function<std::string(const std::string& own)> archive;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"another base's", [&](const std::string&) { return foreign; }, "belongs to the message base"},
+      {"a record damaged", [](std::string own) { return own.replace(4, 2, "XX"); }, "is damaged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    testing::write_base(dir.path, base_of(1, 3));
+    ASSERT_EQ(testing::run_whole("PELKO.CFG", dir.path).exit_code, 0);
+    testing::write_file(dir / "PELKO.UND", c.archive(read_file(dir / "PELKO.UND")));
+    const auto files = testing::files_in(dir.path);
+    for (const char* command : {"--undo PELKO.CFG", "PELKO.CFG"}) {
+      const auto run = testing::run_whole(command, dir.path);
+      EXPECT_EQ(run.exit_code, kPathFileAccessError) << command;
+      EXPECT_NE(run.streams.err.find(c.told), std::string::npos) << run.streams.err;
+      EXPECT_EQ(testing::files_in(dir.path), files) << command << ": nothing written";
+    }
+  }
+}
+
+TEST(Undo, ARecordCutShortAtTheEndIsCutOffAndTheRunsBeforeItStay) {
+  ScratchDir dir;
+  testing::write_base(dir.path, base_of(1, 3));
+  const std::string original = read_file(dir / "MSG.BBS");
+  ASSERT_EQ(testing::run_whole("PELKO.CFG", dir.path).exit_code, 0);
+  const std::string archive = read_file(dir / "PELKO.UND");
+  // A group's record whose append a power cut stopped: its head and a part
+  // of its body reached the disk.
+  const std::size_t group = archive.find("PELKOUN1", 8);
+  testing::write_file(dir / "PELKO.UND", archive + archive.substr(group, 40));
+  const auto undo = testing::run_whole("--undo PELKO.CFG", dir.path);
+  EXPECT_EQ(undo.exit_code, 0) << undo.streams.err;
+  EXPECT_NE(undo.streams.err.find("a part of a record that a stop cut short"), std::string::npos);
+  EXPECT_EQ(read_file(dir / "MSG.BBS"), original);
+}
+
+TEST(Undo, KeepsTheLastRunsThatTheConfigurationAsksFor) {
+  ScratchDir dir;
+  testing::write_base(dir.path, base_of(1, 2));
+  testing::write_file(dir / "PELKO.CFG", read_file(dir / "PELKO.CFG") + "UNDO_KEEP_RUNS 1\r\n");
+  ASSERT_EQ(testing::run_whole("PELKO.CFG", dir.path).exit_code, 0);
+  // Two more messages, squeezed by a second run: the first run's records go.
+  const std::string squeezed = read_file(dir / "MSG.BBS");
+  testing::write_base(dir.path, base_of(1, 4));
+  testing::write_file(dir / "PELKO.CFG", read_file(dir / "PELKO.CFG") + "UNDO_KEEP_RUNS 1\r\n");
+  std::string texts = read_file(dir / "MSG.BBS");
+  texts.replace(0, squeezed.size(), squeezed);
+  testing::write_file(dir / "MSG.BBS", texts);
+  const auto run = testing::run_whole("PELKO.CFG", dir.path);
+  ASSERT_EQ(run.exit_code, 0);
+  EXPECT_NE(run.streams.err.find("the 1 oldest run(s) went, as UNDO_KEEP_RUNS 1 says"), std::string::npos)
+      << run.streams.err;
+  const auto check = testing::check_whole("PELKO.CFG", dir.path);
+  EXPECT_NE(check.streams.err.find("1 run(s) that pelko --undo can put back"), std::string::npos) << check.streams.err;
+  EXPECT_EQ(testing::run_whole("--undo PELKO.CFG", dir.path).exit_code, 0);
+  EXPECT_EQ(read_file(dir / "MSG.BBS"), texts);
+  EXPECT_EQ(testing::run_whole("--undo PELKO.CFG", dir.path).exit_code, kFileNotFound) << "only one run was kept";
+}
+
+}  // namespace
+}  // namespace pelko
