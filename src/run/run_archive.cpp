@@ -1,6 +1,7 @@
 #include "run/run_archive.h"
 
 #include <algorithm>
+#include <numeric>
 
 #include "platform/terminal.h"
 #include "run/check_report.h"
@@ -203,9 +204,11 @@ std::string archive_account(RunState& run) {
   line += std::to_string(runs.size()) + " run(s) that pelko --undo can put back, the last first:";
   for (std::size_t i = runs.size(); i-- > 0;) {
     const ArchiveRun r = read_run(run, *runs[i]);
-    std::uint64_t messages = 0;
-    for (const ArchiveRecord& record : a.index.records)
-      if (record.at > runs[i]->at && (i + 1 == runs.size() || record.at < runs[i + 1]->at)) messages += record.messages;
+    const std::uint64_t end = i + 1 == runs.size() ? a.index.size : runs[i + 1]->at;
+    const std::uint64_t messages = std::accumulate(a.index.records.begin(), a.index.records.end(), std::uint64_t{0},
+                                                   [&](std::uint64_t sum, const ArchiveRecord& r) {
+                                                     return r.at > runs[i]->at && r.at < end ? sum + r.messages : sum;
+                                                   });
     line += " the run on " + r.date_text + " at " + r.time_text + " (" + figure(messages) + " messages)" +
             (i > 0 ? ";" : "");
   }
