@@ -166,6 +166,7 @@ void commit_group(RunState& run) {
   // meanwhile).
   ask_flush(run.commit.disk_helper, run.base.text_file);
   ask_flush(run.commit.disk_helper, run.log.file);
+  if (run.archive.file.is_open()) ask_flush(run.commit.disk_helper, run.archive.file);
   if (journal_holds_group(run)) {
     const JournalMarks marks = journal_marks(run.commit.journal);
     ask_erase(run.commit.disk_helper, run.commit.journal_file, marks.head_from, marks.head_to);

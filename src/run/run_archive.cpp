@@ -66,7 +66,6 @@ void append(RunState& run, const std::string& bytes) {
   stop_on_file_error(write_at(file, run.archive.index.size, bytes.data(), bytes.size()), place::kWriteArchive,
                      "writing to", file);
   run.archive.index.size += bytes.size();
-  stop_on_file_error(sync_file(file), place::kWriteArchive, "flushing", file);
 }
 
 }  // namespace
@@ -145,6 +144,10 @@ void archive_group(RunState& run) {
     stop_on_file_error(sync_directory_of(a.file), place::kWriteArchive, "creating", a.file);
     a.index = ArchiveIndex{};
   }
+  // Written before the group's journal; flushed with MSG.BBS and the log at
+  // the group's end, before the journal lets the group go: until then a
+  // power cut puts the group back, so no message stays squeezed whose
+  // record is not on the disk.
   std::string bytes;
   if (!a.run_written) put_run_record({run.base.identity, run.base.path, run.date_text, run.time_text}, &bytes);
   bytes += a.group.bytes;

@@ -1,6 +1,7 @@
 // The undo archive through a run (see squeeze/undo_archive.h): each group's
-// record is appended and flushed before the group's journal is written, and
-// so before any of its rewrites; an undo reads the last run back and cuts it
+// record is appended before the group's journal is written (a full disk
+// stops the run before any of its rewrites), and flushed before the journal
+// lets the group go; an undo reads the last run back and cuts it
 // off once its messages are put back. An archive that is not plainly this
 // base's own file is never followed, written or cut.
 #pragma once
@@ -26,7 +27,8 @@ void open_archive(RunState& run, bool look);
 void add_to_archive(RunState& run);
 
 // Appends the gathered group's record (behind the run's own record, for the
-// run's first group), creating the archive if need be, and flushes it.
+// run's first group), creating the archive if need be. The group's end
+// flushes it, before the journal's marks are cleared.
 void archive_group(RunState& run);
 
 // At the normal end of a run: where UNDO_KEEP_RUNS says so, the oldest runs

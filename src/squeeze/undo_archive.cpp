@@ -55,6 +55,25 @@ bool squeeze_by_runs(const ArchivedMessage& m, std::string_view old, std::string
   return true;
 }
 
+// Whether a whole record of this program's begins anywhere in the archive
+// after `from`: then what lies at `from` is damage, not the part of the last
+// append that a power cut left.
+bool whole_record_after(File& archive, std::uint64_t from, std::uint64_t size) {
+  std::string rest(static_cast<std::size_t>(size - from), '\0');
+  std::size_t got = 0;
+  if (read_at(archive, from, rest.data(), rest.size(), &got) != 0) return true;  // not known: damage
+  rest.resize(got);
+  for (std::size_t at = rest.find(kMagic, 1); at != std::string::npos; at = rest.find(kMagic, at + 1)) {
+    if (rest.size() - at < kHeadSize) break;
+    const std::uint64_t body = decode_fixed32(rest.data() + at + kBodySizeAt);
+    if (body > rest.size() - at - kHeadSize) continue;
+    if (check_sum(std::string_view(rest).substr(at + kHeadSize, body)) ==
+        decode_fixed64(rest.data() + at + kCheckSumAt))
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void put_run_record(const ArchiveRun& run, std::string* out) {
@@ -117,7 +136,15 @@ int index_archive(File& archive, bool check_all, ArchiveIndex* index) {
   std::uint64_t at = 0;
   std::string body;
   while (at < index->size) {
+    // What a power cut leaves of the last append: a record whose end never
+    // came, or sectors of it that hold NULs or older bytes. Anything else
+    // that does not check out is damage.
     const auto cut = [&] {
+      if (whole_record_after(archive, at, index->size)) {
+        index->state = ArchiveIndex::State::kDamaged;
+        index->why = "the record at byte " + std::to_string(at) + " does not check out";
+        return 0;
+      }
       index->state = ArchiveIndex::State::kCutEnd;
       index->cut_at = at;
       return 0;
@@ -130,14 +157,7 @@ int index_archive(File& archive, bool check_all, ArchiveIndex* index) {
     const std::uint32_t kind = decode_fixed32(head + kKindAt), size = decode_fixed32(head + kBodySizeAt);
     const bool known = kind == static_cast<std::uint32_t>(ArchiveRecordKind::kRun) ||
                        kind == static_cast<std::uint32_t>(ArchiveRecordKind::kGroup);
-    // What a power cut leaves where the file grew: NULs, or a record whose
-    // end never came.
-    if (!ours && std::string_view(head, kHeadSize).find_first_not_of('\0') == std::string_view::npos) return cut();
-    if (!ours || !known || size > kLargestBody) {
-      index->state = ArchiveIndex::State::kDamaged;
-      index->why = "the record at byte " + std::to_string(at) + " is none of this program's";
-      return 0;
-    }
+    if (!ours || !known || size > kLargestBody) return cut();
     ArchiveRecord record{at, kHeadSize + static_cast<std::uint64_t>(size), static_cast<ArchiveRecordKind>(kind), 0};
     if (record.size > index->size - at) return cut();
     const bool last = at + record.size == index->size;
@@ -145,12 +165,7 @@ int index_archive(File& archive, bool check_all, ArchiveIndex* index) {
       body.resize(size);
       if (int error = read_at(archive, at + kHeadSize, body.data(), size, &got); error != 0) return error;
       if (got < size) return cut();
-      if (check_sum(body) != decode_fixed64(head + kCheckSumAt)) {
-        if (last) return cut();
-        index->state = ArchiveIndex::State::kDamaged;
-        index->why = "the record at byte " + std::to_string(at) + " does not check out";
-        return 0;
-      }
+      if (check_sum(body) != decode_fixed64(head + kCheckSumAt)) return cut();
       if (record.kind == ArchiveRecordKind::kGroup && size >= 4) record.messages = decode_fixed32(body.data());
     }
     index->records.push_back(record);

@@ -22,9 +22,9 @@
 //             extent size (4), the new extent's check sum (8), the number of
 //             kept runs (4), the size of the bytes between them (4), the
 //             kept runs (old start, length: 4 each), the bytes between.
-// A group's record reaches the disk before any of its rewrites (a power cut
-// while it is appended leaves a cut record at the file's end, whose group
-// never reached MSG.BBS).
+// A group's record is written before any of its rewrites and is on the disk
+// before the group's journal lets it go (a power cut while it is appended
+// leaves a cut record at the file's end, whose group the journal puts back).
 #pragma once
 
 #include <cstdint>
