@@ -148,11 +148,16 @@ void archive_group(RunState& run) {
   // the group's end, before the journal lets the group go: until then a
   // power cut puts the group back, so no message stays squeezed whose
   // record is not on the disk.
-  std::string bytes;
-  if (!a.run_written) put_run_record({run.base.identity, run.base.path, run.date_text, run.time_text}, &bytes);
-  bytes += a.group.bytes;
-  append(run, bytes);
-  a.run_written = true;
+  if (!a.run_written) {
+    // The run's own record goes to the disk first, so that what a power cut
+    // tears of an append is only ever a group's record, at the file's end.
+    std::string head;
+    put_run_record({run.base.identity, run.base.path, run.date_text, run.time_text}, &head);
+    append(run, head);
+    stop_on_file_error(sync_file(a.file), place::kWriteArchive, "flushing", a.file);
+    a.run_written = true;
+  }
+  append(run, a.group.bytes);
   a.group = ArchiveGroup{};
 }
 
