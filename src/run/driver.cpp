@@ -174,8 +174,11 @@ void load_keywords(RunState& run) {
   tell_of_strip_list(run);
 }
 
-void start_up_run(RunState& run) {
-  stop_without_a_name(run, "Usage: PELKO xxx");
+// What every driver that rewrites the base does first, up to its banner:
+// the screen, the configuration, the log and the base held, a stopped run's
+// group put back, the undo archive opened.
+void start_up_rewrite(RunState& run, std::string_view usage_line) {
+  stop_without_a_name(run, usage_line);
   draw_status_screen(run);
   read_configuration(run);
   run.screen.console.colour = kCyan;  // everything the run writes from here on is cyan
@@ -185,6 +188,10 @@ void start_up_run(RunState& run) {
   // a part of its log entry at the log's end can still be cut off.
   recover_from_journal(run);
   open_archive(run, /*look=*/false);
+}
+
+void start_up_run(RunState& run) {
+  start_up_rewrite(run, "Usage: PELKO xxx");
   write_banner(run);
   load_keywords(run);
   stop_on_lf_line_ends(run);
@@ -212,14 +219,7 @@ void start_up_check(RunState& run) {
 // archive with no run to undo stops the undo (53) before anything is
 // written.
 void start_up_undo(RunState& run) {
-  stop_without_a_name(run, "Usage: PELKO --undo xxx");
-  draw_status_screen(run);
-  read_configuration(run);
-  run.screen.console.colour = kCyan;
-  open_log(run);
-  open_base(run, BaseUse::kRewrite);
-  recover_from_journal(run);
-  open_archive(run, /*look=*/false);
+  start_up_rewrite(run, "Usage: PELKO --undo xxx");
   if (!plan_undo(run)) {
     run.refused_to_start = true;  // nothing is written, and what was created goes again
     add_closing_line(run, cp437_text(archive_name(run)) + " (" + run.archive.file.host_path +
@@ -334,7 +334,7 @@ void close_files_checked(RunState& run) {
   end_journal(run);
   drop_lock_file(run);
   if (run.archive.file.is_open())
-    stop_on_file_error(close_file(run.archive.file), place::kCloseText, "closing", run.archive.file);
+    stop_on_file_error(close_file(run.archive.file), place::kCloseArchive, "closing", run.archive.file);
   stop_on_file_error(close_file(run.base.text_file), place::kCloseText, "closing", run.base.text_file);
   stop_on_file_error(close_file(run.log.file), place::kCloseLog, "closing", run.log.file);
   stop_on_file_error(close_file(run.base.header_file), place::kCloseHeaderFile, "closing", run.base.header_file);
@@ -370,22 +370,23 @@ void close_all_files(RunState& run) {
   if (run.refused_to_start) remove_created_files(run);
 }
 
-// The summary: its text on the bottom row, and in the log.
-void summarise(RunState& run) {
-  const std::string summary = "Processed " + std::to_string(run.totals.squeezed) + " Messages";
+// The summary: its text ("Processed N Messages", an undo's "Put back N
+// Messages") on the bottom row, and in the log with the bytes (`bytes`:
+// "removed", or "added").
+void summarise(RunState& run, const std::string& summary, std::string_view bytes) {
   show_summary(run, summary);
-  write_summary(run, summary);
+  write_summary(run, summary, bytes);
 }
 
-// What the screen's bottom row shows, and the bytes removed, as one line
-// for a run whose screen was not seen whole (redirected, TERM=dumb, or a
-// terminal smaller than 80 x 25).
-void write_summary_line(RunState& run) {
+// What the screen's bottom row shows, and the bytes, as one line for a run
+// whose screen was not seen whole (redirected, TERM=dumb, or a terminal
+// smaller than 80 x 25).
+void write_summary_line(RunState& run, const std::string& summary, std::string_view bytes) {
   const TerminalSettings& t = run.streams->terminal;
   const bool seen_whole = run.screen.terminal.drawn_once && t.rows >= kScreenRows && t.columns >= kScreenColumns;
   if (seen_whole) return;
-  write_standard_output(*run.streams, "Processed " + std::to_string(run.totals.squeezed) + " Messages, " +
-                                          grouped_number(run.totals.bytes_removed) + " bytes removed\n");
+  write_standard_output(
+      *run.streams, summary + ", " + grouped_number(run.totals.bytes_removed) + " bytes " + std::string(bytes) + "\n");
 }
 
 // A directory of the configuration that names none: where its bytes beyond
@@ -436,11 +437,12 @@ int squeeze_run(RunState& run) {
   start_up_run(run);
   squeeze_pass(run);
   warn_after_pass(run);
-  summarise(run);
+  const std::string summary = "Processed " + std::to_string(run.totals.squeezed) + " Messages";
+  summarise(run, summary, "removed");
   keep_last_runs(run);
   close_files_checked(run);
   finish_screen(run);
-  write_summary_line(run);
+  write_summary_line(run, summary, "removed");
   return run.base.left_alone.empty() ? kExitNormal : kExitLeftAlone;
 }
 
@@ -449,8 +451,7 @@ int undo_run(RunState& run) {
   start_up_undo(run);
   undo_pass(run, /*look=*/false);
   const std::string summary = "Put back " + std::to_string(run.totals.squeezed) + " Messages";
-  show_summary(run, summary);
-  write_undo_summary(run, summary);
+  summarise(run, summary, "added");
   // Only once every message put back, and the log that tells of it, are on
   // the disk: an undo that stops before is made again, whole.
   stop_on_file_error(sync_file(run.base.text_file), place::kSyncText, "flushing", run.base.text_file);
@@ -459,9 +460,7 @@ int undo_run(RunState& run) {
   add_closing_line(run, undo_account(run, /*look=*/false));
   close_files_checked(run);
   finish_screen(run);
-  const TerminalSettings& t = run.streams->terminal;
-  if (!run.screen.terminal.drawn_once || t.rows < kScreenRows || t.columns < kScreenColumns)
-    write_standard_output(*run.streams, summary + ", " + grouped_number(run.totals.bytes_removed) + " bytes added\n");
+  write_summary_line(run, summary, "added");
   return run.base.left_alone.empty() && run.undo.left_alone == 0 ? kExitNormal : kExitLeftAlone;
 }
 

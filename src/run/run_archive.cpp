@@ -6,6 +6,7 @@
 #include "platform/terminal.h"
 #include "run/check_report.h"
 #include "run/console_output.h"
+#include "run/run_journal.h"
 #include "run/stop_places.h"
 
 namespace pelko {
@@ -22,17 +23,6 @@ std::string archive_label(const RunState& run) {
   add_closing_line(run, archive_label(run) + " " + why);
   run.refused_to_start = true;
   error_stop(kPathFileAccessError, place::kOpenArchive);
-}
-
-std::string why_not_own(OwnFileProblem problem) {
-  switch (problem) {
-    case OwnFileProblem::kSymbolicLink: return "is a symbolic link";
-    case OwnFileProblem::kNotAPlainFile: return "is not a plain file";
-    case OwnFileProblem::kMoreThanOneName: return "has another name as well (a hard link)";
-    case OwnFileProblem::kTaken:
-    case OwnFileProblem::kNone: break;
-  }
-  return "was taken by something else while the run went on";
 }
 
 // The run records' places, oldest first.
@@ -52,13 +42,6 @@ ArchiveRun read_run(RunState& run, const ArchiveRecord& record) {
     refuse_archive(run, "holds a damaged record at byte " + std::to_string(record.at) +
                             ": it was left as it is; nothing was done");
   return read;
-}
-
-// The same base, as the journal knows it: the same inode, and the same
-// device or the same full path.
-bool is_this_base(const RunState& run, const ArchiveRun& archived) {
-  return archived.base.inode == run.base.identity.inode &&
-         (archived.base.device == run.base.identity.device || archived.base_path == run.base.path);
 }
 
 void append(RunState& run, const std::string& bytes) {
@@ -81,10 +64,10 @@ void open_archive(RunState& run, bool look) {
                                          &a.file, &problem);
   if (problem != OwnFileProblem::kNone) {
     if (look) {
-      add_closing_line(run, archive_label(run) + " " + why_not_own(problem) + ": pelko will refuse it");
+      add_closing_line(run, archive_label(run) + " " + own_file_problem_words(problem) + ": pelko will refuse it");
       return;
     }
-    refuse_archive(run, why_not_own(problem) +
+    refuse_archive(run, own_file_problem_words(problem) +
                             ": it is not an undo archive of this program and was left as it is;"
                             " remove it and run again");
   }
@@ -103,7 +86,7 @@ void open_archive(RunState& run, bool look) {
     return refuse_or_tell("is damaged (it does not begin with a run)");
   if (!runs.empty()) {
     const ArchiveRun last = read_run(run, *runs.back());
-    if (!is_this_base(run, last))
+    if (!is_this_base(run, last.base, last.base_path))
       return refuse_or_tell("belongs to the message base " + last.base_path + ", not to this one");
   }
   if (a.index.state == ArchiveIndex::State::kCutEnd) {
@@ -139,7 +122,8 @@ void archive_group(RunState& run) {
     const int error =
         open_own_file_beside(run.base.text_file, kUndoArchiveName, OwnFileMode::kCreate, &a.file, &problem);
     if (problem != OwnFileProblem::kNone)
-      refuse_archive(run, why_not_own(problem) + ": it is not an undo archive of this program and was left as it is");
+      refuse_archive(
+          run, own_file_problem_words(problem) + ": it is not an undo archive of this program and was left as it is");
     stop_on_file_error(error, place::kWriteArchive, "creating", a.file);
     stop_on_file_error(sync_directory_of(a.file), place::kWriteArchive, "creating", a.file);
     a.index = ArchiveIndex{};

@@ -14,15 +14,7 @@ std::string journal_label(const RunState& run, const File& journal) {
 
 // Tells why the journal's name is not used, and ends the run.
 [[noreturn]] void refuse_journal(RunState& run, const File& journal, OwnFileProblem problem, const StopPlace& where) {
-  std::string why;
-  switch (problem) {
-    case OwnFileProblem::kSymbolicLink: why = "is a symbolic link"; break;
-    case OwnFileProblem::kNotAPlainFile: why = "is not a plain file"; break;
-    case OwnFileProblem::kMoreThanOneName: why = "has another name as well (a hard link)"; break;
-    case OwnFileProblem::kTaken:
-    case OwnFileProblem::kNone: why = "was taken by something else while the run went on"; break;
-  }
-  add_closing_line(run, journal_label(run, journal) + " " + why +
+  add_closing_line(run, journal_label(run, journal) + " " + own_file_problem_words(problem) +
                             ": it is not a journal of this program and was left as it is; remove it and run again");
   run.refused_to_start = true;
   error_stop(kPathFileAccessError, where);
@@ -75,10 +67,7 @@ bool read_left_journal(RunState& run, File& journal, OwnFileMode mode, JournalGr
   // system mounted through another device, as USB disks, LVM and network
   // shares are across reboots) the same full path. Putting a group back
   // checks every sector of each text besides.
-  const FileIdentity& was = group->head.base;
-  const bool same_base = was.inode == run.base.identity.inode &&
-                         (was.device == run.base.identity.device || group->head.base_path == run.base.path);
-  if (!same_base) {
+  if (!is_this_base(run, group->head.base, group->head.base_path)) {
     add_closing_line(run, journal_label(run, journal) + " belongs to the message base " +
                               std::string(group->head.base_path) + ", not to this one: it was left as it is");
     if (look) return false;
@@ -171,6 +160,21 @@ void tell_what_a_run_does(RunState& run, GroupRecovery& recovery) {
 }
 
 }  // namespace
+
+std::string own_file_problem_words(OwnFileProblem problem) {
+  switch (problem) {
+    case OwnFileProblem::kSymbolicLink: return "is a symbolic link";
+    case OwnFileProblem::kNotAPlainFile: return "is not a plain file";
+    case OwnFileProblem::kMoreThanOneName: return "has another name as well (a hard link)";
+    case OwnFileProblem::kTaken:
+    case OwnFileProblem::kNone: break;
+  }
+  return "was taken by something else while the run went on";
+}
+
+bool is_this_base(const RunState& run, const FileIdentity& base, std::string_view path) {
+  return base.inode == run.base.identity.inode && (base.device == run.base.identity.device || path == run.base.path);
+}
 
 std::string journal_name(const RunState& run) { return run.config.text_dir_written + std::string(kJournalName); }
 

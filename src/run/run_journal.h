@@ -12,6 +12,16 @@
 
 namespace pelko {
 
+// Why an own work file's name (the journal, the undo archive) is not used:
+// "is a symbolic link", ...
+std::string own_file_problem_words(OwnFileProblem problem);
+
+// Whether a record bound to the base `base` at `path` belongs to this run's
+// base: the same inode, and the same device or (the same file system
+// mounted through another device, as USB disks, LVM and network shares are
+// across reboots) the same full path.
+bool is_this_base(const RunState& run, const FileIdentity& base, std::string_view path);
+
 // The journal's DOS name: beside MSG.BBS.
 std::string journal_name(const RunState& run);
 

@@ -66,6 +66,17 @@ std::uint64_t cut_torn_end(RunState& run, std::uint64_t size) {
   return kept;
 }
 
+// A message's two entry lines: "Msg: 00123  Subj: ..." and its sizes in
+// `sizes`, a picture of two fields.
+std::string entry_lines(std::int32_t number, const std::string& subject_form, std::string_view sizes,
+                        std::uint64_t first, std::uint64_t second) {
+  std::string entry = message_label(number) + "  Subj: " + printable_subject(subject_form);
+  entry += kLineEnd;
+  entry += pictured(sizes, {static_cast<std::int64_t>(first), static_cast<std::int64_t>(second)});
+  entry += kLineEnd;
+  return entry;
+}
+
 }  // namespace
 
 void open_log(RunState& run) {
@@ -117,35 +128,19 @@ void write_banner(RunState& run) {
   stop_on_file_error(write_pending_banner(run), place::kWriteBanner, "writing to", run.log.file);
 }
 
+std::string message_label(std::int32_t number) {
+  const std::string digits = "00000" + std::to_string(number);
+  return "Msg: " + digits.substr(digits.size() - 5);
+}
+
 std::string message_entry(std::int32_t number, const std::string& subject_form, std::uint64_t old_size,
                           std::uint64_t new_size) {
-  std::string digits = "00000" + std::to_string(number);
-  std::string entry = "Msg: " + digits.substr(digits.size() - 5) + "  Subj: " + printable_subject(subject_form);
-  entry += kLineEnd;
-  entry += pictured("     Old Size: #####  New Size: #####",
-                    {static_cast<std::int64_t>(old_size), static_cast<std::int64_t>(new_size)});
-  entry += kLineEnd;
-  return entry;
+  return entry_lines(number, subject_form, "     Old Size: #####  New Size: #####", old_size, new_size);
 }
 
 std::string put_back_entry(std::int32_t number, const std::string& subject_form, std::uint64_t squeezed_size,
                            std::uint64_t put_back_size) {
-  std::string digits = "00000" + std::to_string(number);
-  std::string entry = "Msg: " + digits.substr(digits.size() - 5) + "  Subj: " + printable_subject(subject_form);
-  entry += kLineEnd;
-  entry += pictured("     Squeezed: #####  Put Back: #####",
-                    {static_cast<std::int64_t>(squeezed_size), static_cast<std::int64_t>(put_back_size)});
-  entry += kLineEnd;
-  return entry;
-}
-
-void write_undo_summary(RunState& run, const std::string& summary) {
-  std::string lines = summary;
-  lines += kLineEnd;
-  lines += pictured("##,###,### bytes added", {run.totals.bytes_removed});
-  lines += kLineEnd;
-  lines += kLineEnd;
-  append(run, lines, place::kWriteSummary);
+  return entry_lines(number, subject_form, "     Squeezed: #####  Put Back: #####", squeezed_size, put_back_size);
 }
 
 int write_message_entry(RunState& run, bool* log_whole) {
@@ -163,10 +158,10 @@ int write_message_entry(RunState& run, bool* log_whole) {
   return 0;
 }
 
-void write_summary(RunState& run, const std::string& summary) {
+void write_summary(RunState& run, const std::string& summary, std::string_view bytes) {
   std::string lines = summary;
   lines += kLineEnd;
-  lines += pictured("##,###,### bytes removed", {run.totals.bytes_removed});
+  lines += pictured("##,###,### bytes " + std::string(bytes), {run.totals.bytes_removed});
   lines += kLineEnd;
   lines += kLineEnd;
   append(run, lines, place::kWriteSummary);

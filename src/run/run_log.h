@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "run/run_state.h"
 
@@ -31,11 +32,12 @@ void write_banner(RunState& run);
 // is now without any part of it.
 [[nodiscard]] int write_message_entry(RunState& run, bool* log_whole);
 
-// The summary text, the bytes-removed line and an empty line.
-void write_summary(RunState& run, const std::string& summary);
+// The summary text, the line of the bytes (`bytes`: "removed", or an
+// undo's "added") and an empty line.
+void write_summary(RunState& run, const std::string& summary, std::string_view bytes);
 
-// An undo's: the summary text, the bytes-added line and an empty line.
-void write_undo_summary(RunState& run, const std::string& summary);
+// "Msg: 00123", as a message's entry begins.
+std::string message_label(std::int32_t number);
 
 // The two lines of an undo's entry for a message it put back, in the style
 // of a run's: "Msg: 00012  Subj: ..." and "     Squeezed: #####  Put Back: #####".

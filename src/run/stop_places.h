@@ -39,6 +39,7 @@ inline constexpr StopPlace kCloseJournal{Module::kPelko, 0x1C4E, 0x03D7};
 inline constexpr StopPlace kOpenArchive{Module::kPelko, 0x1C4E, 0x03E0};
 inline constexpr StopPlace kWriteArchive{Module::kPelko, 0x1D03, 0x0240};
 inline constexpr StopPlace kCutArchive{Module::kPelko, 0x1C4E, 0x06FC};
+inline constexpr StopPlace kCloseArchive{Module::kPelko, 0x1C4E, 0x0702};
 
 // The log.
 inline constexpr StopPlace kReadLogTail{Module::kPelko, 0x1C4E, 0x02E1};
@@ -71,7 +72,7 @@ inline constexpr StopPlace kAll[] = {
     kCloseJournal,   kReadLogTail,       kWriteBanner,       kWriteSummary,       kSyncLog,           kCloseLog,
     kSyncText,       kCloseText,         kCloseHeaderFile,   kCloseConfiguration, kCloseStripList,    kDisp1Position,
     kDisp2Position,  kDisp2Picture,      kDisp5Position,     kDisp5Picture,       kMessagePosition,   kTakeLockFile,
-    kDropLockFile,   kOpenArchive,       kWriteArchive,      kCutArchive,
+    kDropLockFile,   kOpenArchive,       kWriteArchive,      kCutArchive,         kCloseArchive,
 };
 
 }  // namespace pelko::place

@@ -18,11 +18,6 @@ std::string run_words(const RunState& run) {
   return "the run on " + run.undo.run.date_text + " at " + run.undo.run.time_text;
 }
 
-std::string message_number(std::int32_t number) {
-  const std::string digits = "00000" + std::to_string(number);
-  return "Msg: " + digits.substr(digits.size() - 5);
-}
-
 void leave_alone(RunState& run, const std::string& what, bool look) {
   ++run.undo.left_alone;
   add_closing_line(run, what + " is no longer what " + run_words(run) +
@@ -46,7 +41,7 @@ void undo_current_message(RunState& run, bool look) {
   stop_on_file_error(read_at(run.base.text_file, archived.text_offset, now.data(), now.size(), &got),
                      place::kReadTextToSqueeze, "reading", run.base.text_file);
   now.resize(got);
-  const std::string what = message_number(run.message.header.number) + " (the text at offset " +
+  const std::string what = message_label(run.message.header.number) + " (the text at offset " +
                            std::to_string(archived.text_offset) + " of " + cp437_text(run.base.text_file.name) + ")";
   std::string old;
   const ArchivedState state = archived_state(archived, now);

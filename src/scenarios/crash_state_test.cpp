@@ -227,6 +227,21 @@ std::size_t recovery_events(const std::vector<IoEvent>& events) {
   return events.size();
 }
 
+// The run to cut short, its every change recorded into *events; small
+// groups, so that it has several. Returns its exit code.
+int recorded_run(const std::string& command_line, const std::string& dir, std::vector<IoEvent>* events,
+                 StandardStreams* streams) {
+  g_io_record = events;
+  RunInput input;
+  input.command_line = command_line;
+  input.root_dir = input.work_dir = dir;
+  input.clock = testing::fixed_clock();
+  input.group_limit = 12000;  // groups whose journal spans several pages
+  const int exit_code = run_program(input, *streams);
+  g_io_record = nullptr;
+  return exit_code;
+}
+
 // `log_apart`: the log in a directory of its own (LOGS), whose entries are
 // flushed apart from the base's. `unit`: what the disk writes whole.
 void hunt(std::uint64_t seed, int states_per_point, bool log_apart, std::size_t unit, Figures* figures) {
@@ -241,21 +256,12 @@ void hunt(std::uint64_t seed, int states_per_point, bool log_apart, std::size_t 
   const Reference ref = reference_of(base.path, log);
   ASSERT_FALSE(ref.squeezed.empty());
 
-  // The run to cut short, recorded; small groups, so that it has several.
   testing::ScratchDir recorded;
   testing::copy_files(base.path, recorded.path);
   testing::make_dir(recorded / "LOGS");
   std::vector<IoEvent> events;
-  g_io_record = &events;
-  RunInput input;
-  input.command_line = "PELKO.CFG";
-  input.root_dir = input.work_dir = recorded.path;
-  input.clock = testing::fixed_clock();
-  input.group_limit = 12000;  // groups whose journal spans several pages
   StandardStreams streams = captured_streams();
-  const int exit_code = run_program(input, streams);
-  g_io_record = nullptr;
-  ASSERT_EQ(exit_code, 0);
+  ASSERT_EQ(recorded_run("PELKO.CFG", recorded.path, &events, &streams), 0);
   ASSERT_EQ(read_file(recorded / "MSG.BBS"), ref.after) << "groups squeeze as single messages do";
 
   std::mt19937 rng(static_cast<unsigned>(seed));
@@ -364,16 +370,8 @@ TEST(CrashState, PowerLostAtAnyInstantOfAnUndoLosesNoMessage) {
   disk.start_with(recorded.path);
 
   std::vector<IoEvent> events;
-  g_io_record = &events;
-  RunInput input;
-  input.command_line = "--undo PELKO.CFG";
-  input.root_dir = input.work_dir = recorded.path;
-  input.clock = testing::fixed_clock();
-  input.group_limit = 12000;
   StandardStreams streams = captured_streams();
-  const int exit_code = run_program(input, streams);
-  g_io_record = nullptr;
-  ASSERT_EQ(exit_code, 0) << streams.err;
+  ASSERT_EQ(recorded_run("--undo PELKO.CFG", recorded.path, &events, &streams), 0) << streams.err;
   ASSERT_EQ(read_file(recorded / "MSG.BBS"), original);
 
   std::mt19937 rng(3000);

@@ -19,7 +19,6 @@ constexpr std::size_t kCheckSumAt = 16;
 constexpr std::size_t kNumberAt = 24;
 constexpr std::size_t kCommitSize = 16;
 constexpr std::size_t kMessageCountAt = 5 * 8;  // in the body
-constexpr std::size_t kRunSize = 8;
 // In the place of a message's number of kept runs: its new extent follows
 // its old one, written out (an undo's, which no kept runs can make).
 constexpr std::uint32_t kWrittenOut = 0xFFFFFFFF;
@@ -200,7 +199,7 @@ int read_journal(File& journal, std::string* bytes, JournalContents* contents, J
       m.written_out = in.take(extent_size);
     } else {
       m.run_count = run_count;
-      const std::string_view runs = in.take(static_cast<std::uint64_t>(kRunSize) * m.run_count);
+      const std::string_view runs = in.take(static_cast<std::uint64_t>(kKeptRunSize) * m.run_count);
       m.runs = runs.data();
       m.old_extent = in.take(extent_size);
     }
@@ -214,29 +213,11 @@ int read_journal(File& journal, std::string* bytes, JournalContents* contents, J
 }
 
 bool new_extent_of(const JournalMessage& m, std::string* new_extent) {
-  // No kept run: every line was dropped, and the extent is NULs only. Else
-  // the kept lines leave room for at least one NUL.
-  std::string& out = *new_extent;
-  out.clear();
-  const std::uint64_t size = m.old_extent.size();
   if (!m.written_out.empty()) {
-    out.assign(m.written_out);
+    new_extent->assign(m.written_out);
     return true;
   }
-  if (m.run_count > 0) {
-    out.assign(kMarkerLine);
-    out.push_back('\r');
-    if (out.size() >= size) return false;
-  }
-  for (std::uint32_t i = 0; i < m.run_count; ++i) {
-    const std::uint64_t start = decode_fixed32(m.runs + kRunSize * i),
-                        length = decode_fixed32(m.runs + kRunSize * i + 4);
-    if (start > size || length > size - start || out.size() + length + 1 >= size) return false;
-    out.append(m.old_extent.substr(start, length));
-    out.push_back('\r');
-  }
-  out.append(size - out.size(), '\0');
-  return true;
+  return compose_extent_from_runs(m.runs, m.run_count, m.old_extent, new_extent);
 }
 
 ExtentState extent_state(const JournalMessage& m, std::string_view new_extent, std::string_view now) {

@@ -1,5 +1,7 @@
 #include "squeeze/text_rewrite.h"
 
+#include "platform/coding.h"
+
 namespace pelko {
 
 bool next_kept_run(KeptRuns* runs, std::string_view* run) {
@@ -38,6 +40,26 @@ bool compose_extent(const LineTable& table, std::uint64_t old_size, std::string*
     extent->push_back('\r');
   }
   extent->append(old_size - extent->size(), '\0');
+  return true;
+}
+
+bool compose_extent_from_runs(const char* runs, std::uint32_t count, std::string_view old, std::string* extent) {
+  // No kept run: every line was dropped, and the extent is NULs only.
+  std::string& out = *extent;
+  out.clear();
+  if (count > 0) {
+    out.assign(kMarkerLine);
+    out.push_back('\r');
+    if (out.size() >= old.size()) return false;
+  }
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint64_t start = decode_fixed32(runs + kKeptRunSize * i),
+                        length = decode_fixed32(runs + kKeptRunSize * i + 4);
+    if (start > old.size() || length > old.size() - start || out.size() + length + 1 >= old.size()) return false;
+    out.append(old.substr(start, length));
+    out.push_back('\r');
+  }
+  out.append(old.size() - out.size(), '\0');
   return true;
 }
 

@@ -33,4 +33,15 @@ bool kept_lines_fit(const LineTable& table, std::uint64_t old_size);
 // would reach or pass `old_size`: such a message is left as it was.
 [[nodiscard]] bool compose_extent(const LineTable& table, std::uint64_t old_size, std::string* extent);
 
+// The bytes of a kept run as the journal and the undo archive keep it.
+inline constexpr std::size_t kKeptRunSize = 8;
+
+// The same from `count` kept runs as the journal and the undo archive keep
+// them (each its start in `old` and its length, 4 bytes each, low byte
+// first): the marker line and a CR, each run of `old` and a CR, NULs to
+// old's size. Returns false when the runs do not fit `old` with a NUL
+// behind them.
+[[nodiscard]] bool compose_extent_from_runs(const char* runs, std::uint32_t count, std::string_view old,
+                                            std::string* extent);
+
 }  // namespace pelko

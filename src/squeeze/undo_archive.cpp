@@ -13,7 +13,6 @@ constexpr std::size_t kHeadSize = 24;
 constexpr std::size_t kKindAt = 8;
 constexpr std::size_t kBodySizeAt = 12;
 constexpr std::size_t kCheckSumAt = 16;
-constexpr std::size_t kRunSize = 8;
 constexpr std::uint32_t kLargestBody = 64u << 20;  // no group comes near: a larger size is damage
 constexpr std::uint32_t kLargestExtent = 1u << 20;
 
@@ -33,26 +32,6 @@ void finish_record(std::string* out, ArchiveRecordKind kind) {
 void begin_record(std::string* out) {
   out->assign(kMagic);
   out->append(kHeadSize - kMagic.size(), '\0');
-}
-
-// The new extent a squeeze makes of `old` by the message's kept runs, into
-// *out; false when the runs do not fit.
-bool squeeze_by_runs(const ArchivedMessage& m, std::string_view old, std::string* out) {
-  out->clear();
-  if (old.size() != m.extent_size) return false;
-  if (m.run_count > 0) {
-    out->assign(kMarkerLine);
-    out->push_back('\r');
-  }
-  for (std::uint32_t i = 0; i < m.run_count; ++i) {
-    const std::uint64_t start = decode_fixed32(m.runs + kRunSize * i),
-                        length = decode_fixed32(m.runs + kRunSize * i + 4);
-    if (start > old.size() || length > old.size() - start || out->size() + length + 1 >= old.size()) return false;
-    out->append(old.substr(start, length));
-    out->push_back('\r');
-  }
-  out->append(old.size() - out->size(), '\0');
-  return true;
 }
 
 // Whether a whole record of this program's begins anywhere in the archive
@@ -208,10 +187,10 @@ bool decode_group_record(std::string_view body, std::vector<ArchivedMessage>* me
     m.run_count = in.fixed32();
     const std::uint32_t between = in.fixed32();
     if (m.extent_size == 0 || m.extent_size > kLargestExtent || between > m.extent_size) return false;
-    m.runs = in.take(static_cast<std::uint64_t>(kRunSize) * m.run_count).data();
+    m.runs = in.take(static_cast<std::uint64_t>(kKeptRunSize) * m.run_count).data();
     m.between = in.take(between);
     std::uint64_t kept = 0;
-    for (std::uint32_t r = 0; r < m.run_count && !in.failed; ++r) kept += decode_fixed32(m.runs + kRunSize * r + 4);
+    for (std::uint32_t r = 0; r < m.run_count && !in.failed; ++r) kept += decode_fixed32(m.runs + kKeptRunSize * r + 4);
     if (!in.failed && kept + between != m.extent_size) return false;
     messages->push_back(m);
   }
@@ -224,7 +203,8 @@ bool old_text_of(const ArchivedMessage& m, std::string_view new_extent, std::str
   std::size_t from = m.run_count > 0 ? kMarkerLine.size() + 1 : 0;  // in the new extent
   std::size_t between = 0;                                          // in m.between
   for (std::uint32_t i = 0; i < m.run_count; ++i) {
-    const std::size_t start = decode_fixed32(m.runs + kRunSize * i), length = decode_fixed32(m.runs + kRunSize * i + 4);
+    const std::size_t start = decode_fixed32(m.runs + kKeptRunSize * i),
+                      length = decode_fixed32(m.runs + kKeptRunSize * i + 4);
     if (start < old->size() || start - old->size() > m.between.size() - between || length > new_extent.size() - from)
       return false;
     const std::size_t gap = start - old->size();
@@ -243,8 +223,8 @@ ArchivedState archived_state(const ArchivedMessage& m, std::string_view now) {
   // Its old text: what a squeeze by the record's runs makes of it is what
   // the run wrote, and the bytes between the runs are the record's.
   std::string squeezed, old;
-  if (squeeze_by_runs(m, now, &squeezed) && check_sum(squeezed) == m.new_sum && old_text_of(m, squeezed, &old) &&
-      old == now)
+  if (compose_extent_from_runs(m.runs, m.run_count, now, &squeezed) && check_sum(squeezed) == m.new_sum &&
+      old_text_of(m, squeezed, &old) && old == now)
     return ArchivedState::kOld;
   return ArchivedState::kChanged;
 }
