@@ -29,6 +29,44 @@ std::string pictured(std::string_view picture, std::initializer_list<std::int64_
   return text;
 }
 
+// Whether `line` is the beginning of a banner or a summary line, the lines
+// a run writes outside a group's journal: "PELKO v1.10 run on ...",
+// "Processed 12 Messages", "Put back 3 Messages", "    7,885 bytes removed".
+bool is_part_of_a_run_line(std::string_view line) {
+  for (std::string_view start : {"PELKO v", "Processed ", "Put back "})
+    if (line.substr(0, start.size()) == start.substr(0, line.size())) return true;
+  const std::size_t number = line.find_first_not_of(' ');
+  if (number == std::string_view::npos) return true;
+  const std::size_t number_end = line.find_first_not_of("0123456789,", number);
+  if (number_end == std::string_view::npos) return true;
+  const std::string_view rest = line.substr(number_end);
+  for (std::string_view end : {" bytes removed", " bytes added"})
+    if (number_end > number && end.substr(0, rest.size()) == rest) return true;
+  return false;
+}
+
+// A log whose last line has no line end, where that line is the beginning
+// of one a run writes: the file's size reached the disk from one write and
+// its data from another (a power cut in a run's last lines, or in the cut
+// of a torn end). The part of the line is cut off; anything else (a line
+// of the sysop's own) is left as it is. `tail` holds the log's last bytes,
+// up to its `size`. Returns the log's size.
+std::uint64_t cut_torn_line(RunState& run, const std::string& tail, std::uint64_t size) {
+  if (tail.empty() || tail.back() == '\n') return size;
+  const std::size_t last_line_end = tail.rfind('\n');
+  if (last_line_end == std::string::npos && tail.size() < size) return size;  // a line longer than what is looked at
+  const std::size_t line_start = last_line_end == std::string::npos ? 0 : last_line_end + 1;
+  const std::string_view line = std::string_view(tail).substr(line_start);
+  if (!is_part_of_a_run_line(line)) return size;
+  const std::uint64_t end = size - line.size();
+  stop_on_file_error(truncate_file(run.log.file, end), place::kReadLogTail, "cutting", run.log.file);
+  add_closing_line(run, cp437_text(run.log.file.name) + " (" + run.log.file.host_path +
+                            ") ended in a part of a line, where a power cut left a run's last write half on the"
+                            " disk: its " +
+                            std::to_string(line.size()) + " bytes were cut off");
+  return end;
+}
+
 // NUL bytes near the log's end are what a power cut leaves where the file
 // grew and some of its last sectors never reached the disk: no run writes
 // them. Before the run's banner (a group's entries are put right before
@@ -45,7 +83,8 @@ std::uint64_t cut_torn_end(RunState& run, std::uint64_t size) {
                      run.log.file);
   if (got != tail.size()) return size;  // shorter than it was a moment ago: left as it is
   const std::size_t first_nul = tail.find('\0');
-  if (first_nul == std::string::npos || tail.find("Msg: ", first_nul) != std::string::npos) return size;
+  if (first_nul == std::string::npos) return cut_torn_line(run, tail, size);
+  if (tail.find("Msg: ", first_nul) != std::string::npos) return size;
   const std::size_t last_line_end = tail.rfind('\n', first_nul);
   const bool line_open = last_line_end == std::string::npos && from > 0;
   const std::uint64_t end =

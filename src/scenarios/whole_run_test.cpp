@@ -217,7 +217,10 @@ TEST(WholeRun, TheLogIsAppendedFromItsCtrlZ) {
   // never reached the disk (NULs): cut off from the line that holds the
   // first NUL, so that every line is whole; a part of a line longer than
   // what is looked at is ended instead; a NUL further back stays, and so
-  // does the log when a message entry follows a NUL.
+  // does the log when a message entry follows a NUL. A last line without its
+  // line end that begins like a banner or a summary line is the part of a
+  // run's last write that reached the disk: cut off too (a sysop's own
+  // unended line stays, above).
   const std::string nuls(600, '\0');
   const std::string entry = "Msg: 00001  Subj: x\r\n";
   const struct {
@@ -229,6 +232,13 @@ TEST(WholeRun, TheLogIsAppendedFromItsCtrlZ) {
       {std::string(9000, 'x') + nuls, std::string(9000, 'x') + "\r\n"},
       {"x" + nuls + std::string(9000, 'y') + "\r\n", "x" + nuls + std::string(9000, 'y') + "\r\n"},
       {"x\r\n" + nuls + entry, "x\r\n" + nuls + entry},
+      {"x\r\nProcess", "x\r\n"},
+      {"x\r\nPELKO v1.10 run on  5-Mar-1998 at", "x\r\n"},
+      {"x\r\nProcessed 3 Messages\r\n      7,8", "x\r\nProcessed 3 Messages\r\n"},
+      {"x\r\nProcessed 3 Messages\r\n      7,885 bytes rem", "x\r\nProcessed 3 Messages\r\n"},
+      {"x\r\nPut back 1 Messages\r", "x\r\n"},
+      {"x\r\nPELKO runs nightly", "x\r\nPELKO runs nightly"},
+      {"x\r\n12 apples", "x\r\n12 apples"},
   };
   for (const auto& c : torn_logs) {
     SCOPED_TRACE(c.log.size());
@@ -236,8 +246,7 @@ TEST(WholeRun, TheLogIsAppendedFromItsCtrlZ) {
     const auto run = run_whole("pelko.cfg", dir.path);
     ASSERT_EQ(run.exit_code, kExitNormal);
     EXPECT_EQ(read_file(dir / "PELKO.LOG"), c.kept + empty_run);
-    EXPECT_EQ(run.streams.err.find("NUL bytes, where a power cut") != std::string::npos, c.kept != c.log)
-        << run.streams.err;
+    EXPECT_EQ(run.streams.err.find(", where a power cut") != std::string::npos, c.kept != c.log) << run.streams.err;
   }
 }
 
