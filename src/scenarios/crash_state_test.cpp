@@ -11,7 +11,8 @@
 // once, the log whole text, and nothing else changed.
 //
 // PELKO_CRASH_BASES and PELKO_CRASH_STATES make the hunt longer
-// (scripts/crash-test); PELKO_CRASH_KEEP=DIR keeps a copy of each state
+// (scripts/crash-test), PELKO_CRASH_FIRST=N begins it at the Nth base (to
+// see one that failed again); PELKO_CRASH_KEEP=DIR keeps a copy of each state
 // before the run that is checked, so that the last one is there after a
 // failure.
 #include <gtest/gtest.h>
@@ -322,16 +323,25 @@ void hunt(std::uint64_t seed, int states_per_point, bool log_apart, std::size_t 
           << "exactly one entry for each squeezed message: " << run.streams.err;
       EXPECT_TRUE(log_is_whole_text(log_text));
       EXPECT_FALSE(testing::file_exists(crashed / "PELKO.JNL"));
+      // No message stayed squeezed without its undo record on the disk:
+      // undoing the runs that squeezed (the cut ones among them) gives the
+      // base as it was.
+      for (int undo = 0; undo < 4 && testing::file_exists(crashed / "PELKO.UND"); ++undo) {
+        const auto undone = testing::run_whole("--undo PELKO.CFG", crashed.path);
+        ASSERT_TRUE(undone.exit_code == 0 || undone.exit_code == kFileNotFound) << undone.streams.err;
+      }
+      EXPECT_EQ(read_file(crashed / "MSG.BBS"), ref.before) << "every run undone";
       if (::testing::Test::HasFailure()) return;
     }
   }
 }
 
 TEST(CrashState, PowerLostAtAnyInstantLosesNoMessage) {
+  const int first = setting("PELKO_CRASH_FIRST", 0);
   const int bases = setting("PELKO_CRASH_BASES", 2);
   const int states = setting("PELKO_CRASH_STATES", 2);
   Figures figures;
-  for (int b = 0; b < bases && !HasFailure(); ++b)
+  for (int b = first; b < first + bases && !HasFailure(); ++b)
     hunt(1000 + static_cast<std::uint64_t>(b), states, /*log_apart=*/false, /*unit=*/512, &figures);
   std::printf(
       "[ 512-byte sectors: %d bases, %d crash points, %d crash states, %d of them with a group put back, %d with"

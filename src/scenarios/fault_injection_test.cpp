@@ -149,6 +149,13 @@ TEST(FaultInjection, EveryFailingFileOperationEndsTheRunCleanly) {
         EXPECT_EQ(read_file(dir / "MSG.BBS"), ref.text_after);
         EXPECT_EQ(testing::logged_numbers(read_file(dir / "PELKO.LOG")), (std::multiset<int>{1, 3, 5}));
         EXPECT_FALSE(testing::file_exists(dir / "PELKO.JNL"));
+        // No message was squeezed without its undo record: undoing the two
+        // runs (or the one, when the failed run squeezed nothing) gives the
+        // base as it was.
+        for (int undo = 0; undo < 3 && testing::file_exists(dir / "PELKO.UND"); ++undo)
+          EXPECT_EQ(testing::run_whole("--undo pelko.cfg", dir.path).exit_code, 0);
+        EXPECT_FALSE(testing::file_exists(dir / "PELKO.UND"));
+        EXPECT_EQ(read_file(dir / "MSG.BBS"), ref.text_before);
         if (HasFailure()) return;
       }
     }

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "base_maker.h"
+#include "platform/error_numbers.h"
 #include "squeeze/header_record.h"
 #include "squeeze/rewrite_journal.h"
 #include "testing/child_process_posix.h"
@@ -156,6 +157,45 @@ TEST(ProcessEnd, KilledAtAnyMomentTheNextRunPutsEverythingRight) {
   }
   EXPECT_GT(cut_short, rounds / 2) << "most kills land inside the run";
   std::printf("[ %d kills inside the run, %d left a journal ]\n", cut_short, journals);
+}
+
+// An undo killed at any moment leaves every text wholly as the run left it
+// or wholly put back; the next undo puts back the rest, and the log holds
+// one undo entry for each message put back. (The archive is bound to the
+// base it was written beside, so each round squeezes where it undoes.)
+TEST(ProcessEnd, AnUndoKilledAtAnyMomentIsPutRightByTheNextUndo) {
+  const Base& b = base();
+  std::mt19937 rng(2026);
+  const std::uintmax_t run_log = testing::size_of(b.dir / "reference/PELKO.LOG");
+  const std::multiset<int> squeezed = testing::logged_numbers(read_file(b.dir / "reference/PELKO.LOG"));
+  std::multiset<int> run_and_undo = squeezed;
+  run_and_undo.insert(squeezed.begin(), squeezed.end());
+  const std::string log_path = b.dir / "undone/PELKO.LOG";
+  b.copy_to("undone");
+  int cut_short = 0;
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE("kill " + std::to_string(round));
+    const std::uintmax_t log_before = testing::size_of(log_path);
+    ASSERT_EQ(b.run_to_end("undone"), 0);
+    testing::Child undo = testing::start_program(b.dir / "undone", {"--undo", "PELKO.CFG"});
+    if (rng() % 8 != 0) {
+      testing::wait_for_size(undo, log_path, log_before + run_log + rng() % run_log);
+      std::this_thread::sleep_for(std::chrono::microseconds(rng() % 2000));
+    }
+    kill(undo.pid, SIGKILL);
+    cut_short += WIFSIGNALED(testing::wait_for_end(undo));
+    b.check_messages("undone");
+    testing::Child again = testing::start_program(b.dir / "undone", {"--undo", "PELKO.CFG"});
+    const int status = testing::wait_for_end(again);
+    ASSERT_TRUE(WIFEXITED(status));
+    // The killed undo may have ended first: then there is no run left to undo.
+    EXPECT_TRUE(WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == kFileNotFound) << WEXITSTATUS(status);
+    ASSERT_EQ(read_file(b.dir / "undone/MSG.BBS"), b.before);
+    EXPECT_FALSE(testing::file_exists(b.dir / "undone/PELKO.JNL"));
+    EXPECT_EQ(testing::logged_numbers(read_file(log_path).substr(log_before)), run_and_undo);
+  }
+  EXPECT_GT(cut_short, 4) << "most kills land inside the undo";
+  std::printf("[ %d kills inside the undo ]\n", cut_short);
 }
 
 TEST(ProcessEnd, RunsStartedTogetherOnOneBaseTakeTurnsOrStop) {

@@ -20,13 +20,17 @@ bool has_ended(Child& child) {
 
 }  // namespace
 
-Child start_program(const std::string& dir, const std::string& argument) {
+Child start_program(const std::string& dir, const std::vector<std::string>& arguments) {
+  // Made before the fork: the child only calls what is safe there.
+  std::vector<char*> argv{const_cast<char*>(PELKO_BINARY)};
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   Child child;
   child.pid = fork();
   if (child.pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
     if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(127);
-    execl(PELKO_BINARY, PELKO_BINARY, argument.c_str(), static_cast<char*>(nullptr));
+    execv(PELKO_BINARY, argv.data());
     _exit(127);
   }
   return child;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace pelko::testing {
 
@@ -17,9 +18,9 @@ struct Child {
   int status = 0;  // as waitpid gave it, once ended
 };
 
-// Starts the program in `dir` with `argument`, both standard streams sent
+// Starts the program in `dir` with `arguments`, both standard streams sent
 // to /dev/null.
-Child start_program(const std::string& dir, const std::string& argument = "PELKO.CFG");
+Child start_program(const std::string& dir, const std::vector<std::string>& arguments = {"PELKO.CFG"});
 
 // The size of file `path`, 0 when it is not there.
 std::uintmax_t size_of(const std::string& path);
