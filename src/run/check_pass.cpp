@@ -277,6 +277,8 @@ void show_keywords(RunState& run) {
   text += run.closing_lines.empty() ? "Warnings: none\n" : "Warnings:\n";
   text += warning_lines(run, 0);
   run.check.warnings_shown = run.closing_lines.size();
+  if (!run.check.archive_account.empty())
+    text += "Undo archive: " + shown_line(run.check.archive_account, utf8(run)) + "\n";
   if (!run.check.journal_account.empty())
     text += "What the next run does first with the group that a stopped run left in its journal:\n" +
             run.check.journal_account;
@@ -328,6 +330,12 @@ bool begin_suggestion_pass(RunState& run) {
   run.check.second_pass = true;
   run.message.record_number = 0;
   return true;
+}
+
+void show_undo_account(RunState& run, const std::string& account) {
+  if (!run.check.tsv)
+    out(run, "Undo: " + shown_line(account, utf8(run)) + "\n" + warning_lines(run, run.check.warnings_shown));
+  add_closing_line(run, account);
 }
 
 int check_exit_code(const RunState& run) {

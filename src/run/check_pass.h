@@ -47,6 +47,10 @@ bool begin_suggestion_pass(RunState& run);
 // warn of, and the total line.
 void finish_check(RunState& run);
 
+// With --undo, after its pass: `account`, what an undo would do, and the
+// messages it would leave alone, told on standard output too.
+void show_undo_account(RunState& run, const std::string& account);
+
 // pelko-check's exit code at its normal end: the code a run would end with
 // when it can tell that a run would stop, kExitWarnings when there is a
 // warning, 0 when a run would go through with nothing to warn of.

@@ -206,8 +206,7 @@ void start_up_check(RunState& run) {
   open_base(run, BaseUse::kLook);
   if (run.base.text_file.is_open()) look_at_journal(run);
   open_archive(run, /*look=*/true);
-  if (const std::string account = archive_account(run); !account.empty() && !run.check.undo)
-    add_closing_line(run, account);
+  if (!run.check.undo) run.check.archive_account = archive_account(run);
   load_keywords(run);
   tell_of_lf_line_ends(run);
   warn_of_reader_fields(run);
@@ -468,12 +467,12 @@ int undo_run(RunState& run) {
 int check_undo_run(RunState& run) {
   start_up_check(run);
   if (!plan_undo(run)) {
-    add_closing_line(run, cp437_text(archive_name(run)) + " holds no run to undo: pelko --undo would change nothing");
+    show_undo_account(run, cp437_text(archive_name(run)) + " holds no run to undo: pelko --undo would change nothing");
     close_files_checked(run);
     return kExitWarnings;
   }
   undo_pass(run, /*look=*/true);
-  add_closing_line(run, undo_account(run, /*look=*/true));
+  show_undo_account(run, undo_account(run, /*look=*/true));
   close_files_checked(run);
   finish_screen(run);
   return run.undo.left_alone == 0 ? kExitNormal : kExitWarnings;

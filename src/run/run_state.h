@@ -69,6 +69,7 @@ struct CheckPlan {
   // each message of its group.
   std::unordered_map<std::uint64_t, std::string> put_back_texts;
   std::string journal_account;
+  std::string archive_account;     // the undo archive's size and runs: told, not a warning
   std::size_t warnings_shown = 0;  // the closing lines shown with the keywords, before the pass
   struct Board {
     std::uint64_t records = 0;  // header records (not passed over) that lie on it

@@ -86,6 +86,10 @@ TEST(Undo, AMessageChangedSinceTheRunIsLeftAsItIsAndNamed) {
   const auto check = testing::check_whole("--undo PELKO.CFG", dir.path);
   EXPECT_EQ(check.exit_code, kExitWarnings);
   EXPECT_NE(check.streams.err.find("an undo would put back 2 message(s)"), std::string::npos) << check.streams.err;
+  // The report says the same, with the message it would leave alone.
+  const std::size_t told = check.streams.out.find("\nUndo: .\\PELKO.UND: an undo would put back 2 message(s)");
+  ASSERT_NE(told, std::string::npos) << check.streams.out;
+  EXPECT_NE(check.streams.out.find("\n  Msg: 00002 (the text at offset", told), std::string::npos) << check.streams.out;
   EXPECT_EQ(read_file(dir / "MSG.BBS"), squeezed) << "pelko-check writes nothing";
 
   const auto undo = testing::run_whole("--undo PELKO.CFG", dir.path);
@@ -164,7 +168,12 @@ TEST(Undo, KeepsTheLastRunsThatTheConfigurationAsksFor) {
   EXPECT_NE(run.streams.err.find("the 1 oldest run(s) went, as UNDO_KEEP_RUNS 1 says"), std::string::npos)
       << run.streams.err;
   const auto check = testing::check_whole("PELKO.CFG", dir.path);
-  EXPECT_NE(check.streams.err.find("1 run(s) that pelko --undo can put back"), std::string::npos) << check.streams.err;
+  // The archive's account is told with the report, not as a warning: a
+  // check after a run that went well still ends with 0.
+  EXPECT_NE(check.streams.out.find("\nUndo archive: "), std::string::npos) << check.streams.out;
+  EXPECT_NE(check.streams.out.find("1 run(s) that pelko --undo can put back"), std::string::npos) << check.streams.out;
+  EXPECT_EQ(check.streams.err.find("PELKO.UND"), std::string::npos) << check.streams.err;
+  EXPECT_EQ(check.exit_code, 0) << check.streams.err;
   EXPECT_EQ(testing::run_whole("--undo PELKO.CFG", dir.path).exit_code, 0);
   EXPECT_EQ(read_file(dir / "MSG.BBS"), texts);
   EXPECT_EQ(testing::run_whole("--undo PELKO.CFG", dir.path).exit_code, kFileNotFound) << "only one run was kept";
