@@ -1,13 +1,15 @@
 // pelko-floor: the least a run must do, as a floor for the benchmark. It
-// shares no code with PELKO, only the file formats: it reads the header file,
-// reads each chosen text once, writes the same squeezed extent back with one
-// positioned write per message, appends the same log entries (one write
-// each) and flushes both files. No screen, no journal, no checks beyond what
-// the squeeze itself needs; it expects a base such as mkbase writes (every
-// directory ".", CR LF lines).
+// shares no code with PELKO, only the file formats: it reads the header file
+// in one go and MSG.BBS once, front to back, through a 1 MiB window; for
+// each chosen message it writes the same squeezed extent back with one
+// positioned write and the same log entry with one write, and at the end it
+// flushes both files. No screen, no journal, no checks beyond what the
+// squeeze itself needs, no allocation in the pass; it expects a base such
+// as mkbase writes (every directory ".", CR LF lines).
 //
 //   pelko-floor        (in the base's directory)
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -15,13 +17,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace {
 
 constexpr std::size_t kRecord = 128;
-constexpr std::size_t kLongest = 9999;
+constexpr std::size_t kLongest = 9999;     // a longer text is left alone
+constexpr std::size_t kWindow = 1 << 20;   // how much of MSG.BBS one read takes
+constexpr char kMarker[] = "\x01PELKO\r";  // the line a squeezed text begins with
+constexpr std::size_t kMarkerSize = sizeof kMarker - 1;
 
 [[noreturn]] void fail(const char* what) {
   std::perror(what);
@@ -30,125 +34,159 @@ constexpr std::size_t kLongest = 9999;
 
 std::string whole_file(const char* name) {
   const int fd = ::open(name, O_RDONLY);
-  if (fd < 0) fail(name);
-  std::string bytes;
-  char buffer[1 << 16];
-  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(n));
+  struct stat s;
+  if (fd < 0 || ::fstat(fd, &s) != 0) fail(name);
+  std::string bytes(static_cast<std::size_t>(s.st_size), '\0');
+  std::size_t got = 0;
+  for (ssize_t n; got < bytes.size() && (n = ::read(fd, bytes.data() + got, bytes.size() - got)) > 0;)
+    got += static_cast<std::size_t>(n);
+  bytes.resize(got);
   ::close(fd);
   return bytes;
 }
 
+// The lines of a CR LF file, blanks around them taken off.
 std::vector<std::string> lines_of(const std::string& file) {
   std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < file.size()) {
+  for (std::size_t at = 0; at < file.size();) {
     std::size_t end = file.find("\r\n", at);
     if (end == std::string::npos) end = file.size();
-    std::string line = file.substr(at, end - at);
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    while (!line.empty() && line.front() == ' ') line.erase(0, 1);
-    lines.push_back(line);
+    const std::size_t first = file.find_first_not_of(' ', at);
+    std::size_t last = end;
+    while (last > at && file[last - 1] == ' ') --last;
+    lines.push_back(first < last ? file.substr(first, last - first) : std::string());
     at = end + 2;
   }
   return lines;
 }
 
-int board_of(const std::string& config) {
-  for (const std::string& line : lines_of(config))
-    if (line.rfind("INTERNET_BOARD_NUM", 0) == 0) return std::atoi(line.c_str() + 18);
-  return 0;
-}
+struct Keywords {
+  const char* text[7];
+  std::size_t size[7];
+  int count = 0;
+};
 
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
-}
-
-// The extent that replaces `text` (its NUL included; NULs only when every
-// line is dropped), or empty when nothing is dropped, the text was squeezed
+// Writes into `out` the extent that replaces the `size` bytes of `text`
+// (its NUL included; NULs only when every line is dropped) and returns
+// true, or returns false when nothing is dropped, the text was squeezed
 // before, or the kept lines do not fit.
-std::string squeezed(std::string_view text, const std::vector<std::string>& keywords) {
-  const std::size_t size = text.size();
-  if (!text.empty() && text.back() == '\0') text.remove_suffix(1);
-  std::string out = "\x01PELKO\r";
+bool squeeze(const char* text, std::size_t size, const Keywords& keywords, char* out) {
+  const char* const end = text + (size > 0 && text[size - 1] == '\0' ? size - 1 : size);
+  char* put = out + kMarkerSize;
   bool header = true, dropped = false, kept = false;
-  for (std::size_t at = 0;;) {
-    const std::size_t cr = text.find('\r', at);
-    const std::string_view line = text.substr(at, cr == std::string_view::npos ? std::string_view::npos : cr - at);
+  for (const char* at = text;;) {
+    const char* cr = static_cast<const char*>(std::memchr(at, '\r', static_cast<std::size_t>(end - at)));
+    const char* line_end = cr ? cr : end;
+    const std::size_t length = static_cast<std::size_t>(line_end - at);
     bool keep = true;
     if (header) {
-      if (!line.empty() && line[0] == '\x01' && line.size() >= 5 && line.substr(line.size() - 5) == "PELKO") return {};
-      if (line.empty()) {
+      if (length >= 5 && at[0] == '\x01' && std::memcmp(line_end - 5, "PELKO", 5) == 0) return false;
+      if (length == 0) {
         header = false;
-      } else if (line.size() > 5 && line.substr(0, 3) == "   ") {
+      } else if (length > 5 && at[0] == ' ' && at[1] == ' ' && at[2] == ' ') {
         keep = false;
       } else {
-        for (const std::string& k : keywords)
-          if (line.substr(0, k.size()) == k) keep = false;
+        for (int k = 0; k < keywords.count && keep; ++k)
+          keep = !(length >= keywords.size[k] && std::memcmp(at, keywords.text[k], keywords.size[k]) == 0);
       }
     }
     if (keep) {
-      out.append(line);
-      out.push_back('\r');
+      if (static_cast<std::size_t>(put - out) + length + 1 > size) return false;  // does not fit
+      std::memcpy(put, at, length);
+      put += length;
+      *put++ = '\r';
       kept = true;
     } else {
       dropped = true;
     }
-    if (cr == std::string_view::npos) break;
+    if (!cr) break;
     at = cr + 1;
   }
-  if (!dropped) return {};
-  if (!kept) out.clear();
-  if (kept && out.size() >= size) return {};
-  out.resize(size, '\0');
-  return out;
+  if (!dropped) return false;
+  if (!kept)
+    put = out;
+  else
+    std::memcpy(out, kMarker, kMarkerSize);
+  if (kept && static_cast<std::size_t>(put - out) >= size) return false;
+  std::memset(put, '\0', size - static_cast<std::size_t>(put - out));
+  return true;
+}
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+bool same_letters(const char* text, const char* upper_word) {
+  for (; *upper_word; ++text, ++upper_word)
+    if (upper(*text) != *upper_word) return false;
+  return *text == '\0';
+}
+
+bool holds_faq(const char* text) {
+  for (; text[0] && text[1] && text[2]; ++text)
+    if (upper(text[0]) == 'F' && upper(text[1]) == 'A' && upper(text[2]) == 'Q') return true;
+  return false;
 }
 
 }  // namespace
 
 int main() {
-  const int board = board_of(whole_file("PELKO.CFG"));
-  std::vector<std::string> keywords;
-  for (const std::string& line : lines_of(whole_file("PELKO.DAT")))
-    if (!line.empty() && keywords.size() < 7) keywords.push_back(line);
+  int board = 0;
+  for (const std::string& line : lines_of(whole_file("PELKO.CFG")))
+    if (line.rfind("INTERNET_BOARD_NUM", 0) == 0) board = std::atoi(line.c_str() + 18);
+  const std::vector<std::string> keyword_lines = lines_of(whole_file("PELKO.DAT"));
+  Keywords keywords;
+  for (const std::string& line : keyword_lines)
+    if (!line.empty() && keywords.count < 7) {
+      keywords.text[keywords.count] = line.data();
+      keywords.size[keywords.count++] = line.size();
+    }
   const std::string headers = whole_file("MSGHDR.BBS");
   const int text = ::open("MSG.BBS", O_RDWR);
   const int log = ::open("PELKO.LOG", O_WRONLY | O_CREAT | O_APPEND, 0666);
   if (text < 0 || log < 0) fail("open");
 
-  std::string buffer(kLongest + 1, '\0');
+  std::vector<char> window(kWindow);
+  std::uint64_t window_at = 0, window_size = 0;
+  char extent[kLongest + 1];
   long squeezed_count = 0;
   for (std::size_t at = 0; at + kRecord <= headers.size(); at += kRecord) {
     const auto* r = reinterpret_cast<const unsigned char*>(headers.data() + at);
     bool empty = true;
     for (std::size_t i = 0; i < kRecord && empty; ++i) empty = r[i] == 0;
     if (empty || r[80] >= 64) continue;
-    const char* texts = headers.data() + at + 8;
-    const std::string from(texts), to(texts + from.size() + 1), subject(texts + from.size() + to.size() + 2);
-    const int number = r[0] * 256 + r[1];
-    const std::uint32_t offset = r[81] | r[82] << 8 | r[83] << 16 | static_cast<std::uint32_t>(r[84]) << 24;
-    const bool chosen = r[121] == board || (upper(from) == "NEWS" && upper(to) == "ALL" &&
-                                            upper(subject).find("FAQ") == std::string::npos);
+    const char* from = headers.data() + at + 8;
+    const char* to = from + std::strlen(from) + 1;
+    const char* subject = to + std::strlen(to) + 1;
+    const bool chosen =
+        r[121] == board || (same_letters(from, "NEWS") && same_letters(to, "ALL") && !holds_faq(subject));
     if (!chosen) continue;
-    const ssize_t got = ::pread(text, buffer.data(), buffer.size(), offset);
-    if (got < 0) fail("read");
-    const std::size_t nul = std::string_view(buffer.data(), static_cast<std::size_t>(got)).find('\0');
-    const std::size_t size = nul == std::string_view::npos ? static_cast<std::size_t>(got) : nul + 1;
-    if (size > kLongest) continue;
-    const std::string extent = squeezed(std::string_view(buffer.data(), size), keywords);
-    if (extent.empty()) continue;
-    if (::pwrite(text, extent.data(), extent.size(), offset) != static_cast<ssize_t>(extent.size())) fail("write");
-    std::size_t kept = extent.find_last_not_of('\0');
-    kept = kept == std::string::npos ? 0 : kept + 1;
-    std::string shown = subject.substr(0, 40);
-    for (char& c : shown)
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    shown.resize(40, ' ');
+    const std::uint64_t offset = r[81] | r[82] << 8 | r[83] << 16 | static_cast<std::uint64_t>(r[84]) << 24;
+    // The window moves on when it does not hold the longest text there.
+    if (offset < window_at || offset + kLongest + 1 > window_at + window_size) {
+      const ssize_t got = ::pread(text, window.data(), window.size(), static_cast<off_t>(offset));
+      if (got < 0) fail("read");
+      window_at = offset;
+      window_size = static_cast<std::uint64_t>(got);
+    }
+    const char* t = window.data() + (offset - window_at);
+    const std::size_t there =
+        static_cast<std::size_t>(std::min<std::uint64_t>(window_at + window_size - offset, kLongest + 1));
+    const void* nul = std::memchr(t, '\0', there);
+    const std::size_t size = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - t) + 1 : there;
+    if (size > kLongest || !squeeze(t, size, keywords, extent)) continue;
+    if (::pwrite(text, extent, size, static_cast<off_t>(offset)) != static_cast<ssize_t>(size)) fail("write");
+    std::size_t kept = size;
+    while (kept > 0 && extent[kept - 1] == '\0') --kept;
+    char shown[41];
+    std::size_t n = 0;
+    for (; n < 40 && subject[n]; ++n)
+      shown[n] = static_cast<unsigned char>(subject[n]) < 0x20 || subject[n] == 0x7F ? '?' : subject[n];
+    for (; n < 40; ++n) shown[n] = ' ';
+    shown[40] = '\0';
     char line[160];
-    const int n = std::snprintf(line, sizeof line, "Msg: %05d  Subj: %s\r\n     Old Size: %5zu  New Size: %5zu\r\n",
-                                number, shown.c_str(), size, kept);
-    if (::write(log, line, static_cast<std::size_t>(n)) != n) fail("log");
+    const int length =
+        std::snprintf(line, sizeof line, "Msg: %05d  Subj: %s\r\n     Old Size: %5zu  New Size: %5zu\r\n",
+                      r[0] * 256 + r[1], shown, size, kept);
+    if (::write(log, line, static_cast<std::size_t>(length)) != length) fail("log");
     ++squeezed_count;
   }
   if (::fdatasync(text) != 0 || ::fdatasync(log) != 0) fail("fdatasync");
