@@ -132,6 +132,14 @@ void write_whole(const std::string& path, const std::string& bytes) {
 
 }  // namespace
 
+BaseShape short_texts(BaseShape shape) {
+  shape.min_header_lines = 20;
+  shape.max_header_lines = 40;
+  shape.min_body = 300;
+  shape.max_body = 2000;
+  return shape;
+}
+
 BaseSummary make_base(const std::string& dir, const BaseShape& shape) {
   Writer w;
   w.rng.seed(shape.seed);

@@ -20,6 +20,10 @@ struct BaseShape {
   bool sample = true;        // begin with one message of each kind
 };
 
+// `shape` with texts of 1 to 3 KB whose header blocks are long (20 to 40
+// lines): a base where the header lines are most of the bytes.
+BaseShape short_texts(BaseShape shape);
+
 struct BaseSummary {
   std::uint32_t messages = 0;
   std::uint64_t text_bytes = 0;

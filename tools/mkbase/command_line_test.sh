@@ -21,5 +21,6 @@ for bad in "base --messages abc" "base --messages 12x" "base --messages -1" "bas
   grep -q '^usage: mkbase DIR' err.txt || fail "\"$bad\": no usage on standard error"
   [ ! -e base ] || fail "\"$bad\" made a base"
 done
+"$mkbase" short --messages 12 --short-texts > /dev/null && [ -s short/MSG.BBS ] || fail "--short-texts made no base"
 "$mkbase" base --messages 12 > out.txt || fail "a good command line failed"
 grep -q '^12 messages' out.txt || fail "not 12 messages: $(cat out.txt)"
