@@ -19,14 +19,14 @@ inline constexpr std::size_t kGroupJournalBytes = 4u << 20;
 inline constexpr std::size_t kGroupSlack = 64u << 10;
 
 // A message of the group being gathered, to be rewritten when it is
-// committed.
+// committed. Its old extent, new extent and log entry are taken back from
+// its record in the group's journal.
 struct PlannedRewrite {
   std::uint64_t text_offset = 0;
   std::uint64_t old_size = 0;
   std::uint64_t new_size = 0;
-  std::uint64_t text_sum = 0;  // check_sum of the text as planned
-  std::string entry;           // its log entry
-  std::string target;          // an undo's: the extent it writes (a squeeze's is composed again)
+  std::size_t journal_at = 0;  // where its record begins in the group's journal
+  bool put_back = false;       // an undo's: its text put back
 };
 
 // Where the group commit stands, and so what a stop at this point leaves on

@@ -21,11 +21,11 @@
 namespace pelko {
 namespace {
 
-// Rewrites one planned message in place and logs it: its text is read and
-// squeezed again (the group keeps only what putting it back needs), or for
-// an undo, its extent written as planned.
+// Rewrites one planned message in place and logs it: its new extent as
+// the group's journal keeps it.
 void rewrite_planned(RunState& run, const PlannedRewrite& p) {
   run.message.header.text_offset = static_cast<std::uint32_t>(p.text_offset);
+  const JournalMessage journaled = message_in_group(run.commit.journal, p.journal_at);
   // Read again from the file itself, not from what the pass read: a text
   // that a board wrote since it was planned, or a file cut short under it,
   // is seen, and never overwritten with the squeeze of what it held before.
@@ -39,25 +39,18 @@ void rewrite_planned(RunState& run, const PlannedRewrite& p) {
   if (run.message.text.size() < p.old_size)
     error_stop(kDeviceIoError, place::kWriteText,
                where + " is no longer whole: the file was cut short while the run went on");
-  const bool as_planned = check_sum(run.message.text) == p.text_sum;
-  if (!p.target.empty()) {
-    if (!as_planned) error_stop(kDeviceIoError, place::kWriteText, where + " changed while the undo went on");
-    run.message.extent = p.target;
-  } else {
-    const Squeezed again =
-        as_planned ? squeeze_text(run.message.text, run.strip_list, &run.message.line_table) : Squeezed{};
-    if (!as_planned || again.result != SqueezeResult::kDone || !again.dropped ||
-        !compose_extent(run.message.line_table, p.old_size, &run.message.extent) ||
-        kept_size(run.message.line_table) != p.new_size)
-      error_stop(kDeviceIoError, place::kWriteText, where + " changed while the run went on");
-  }
+  if (run.message.text != journaled.old_extent)
+    error_stop(kDeviceIoError, place::kWriteText,
+               where + (p.put_back ? " changed while the undo went on" : " changed while the run went on"));
+  if (!new_extent_of(journaled, &run.message.extent))
+    error_stop(kDeviceIoError, place::kWriteText, where + " does not take its kept lines");  // never: as planned
   run.message.old_size = p.old_size;
   run.message.new_size = p.new_size;
-  run.message.log_entry = p.entry;
+  run.message.log_entry.assign(journaled.entry);
   rewrite_text(run);
   // An undo's screen shows the text as the run left it, then as it is put
   // back: the whole extent.
-  if (!p.target.empty()) run.message.new_size = p.old_size;
+  if (p.put_back) run.message.new_size = p.old_size;
   bool log_whole = true;
   if (int error = write_message_entry(run, &log_whole); error != 0) {
     // A message is squeezed and logged, or neither: the journal stays, and
@@ -91,25 +84,19 @@ bool overlaps_group(const RunState& run, std::uint64_t offset, std::uint64_t siz
 }
 
 void plan_rewrite(RunState& run) {
-  add_to_journal_group(run);
+  const std::size_t journal_at = add_to_journal_group(run);
   add_to_archive(run);
   const std::uint64_t from = run.message.header.text_offset;
   widen_planned(run, from, from + run.message.old_size);
-  run.commit.planned.push_back({run.message.header.text_offset,
-                                run.message.old_size,
-                                run.message.new_size,
-                                check_sum(run.message.text),
-                                run.message.log_entry,
-                                {}});
+  run.commit.planned.push_back({from, run.message.old_size, run.message.new_size, journal_at, false});
   if (run.commit.journal.bytes.size() >= run.commit.limit) commit_group(run);
 }
 
-void plan_put_back(RunState& run, std::string_view now, std::string old) {
-  add_put_back_to_journal_group(run, now, old);
+void plan_put_back(RunState& run, std::string_view now, const std::string& old) {
+  const std::size_t journal_at = add_put_back_to_journal_group(run, now, old);
   const std::uint64_t from = run.message.header.text_offset;
   widen_planned(run, from, from + now.size());
-  run.commit.planned.push_back(
-      {from, now.size(), run.message.new_size, check_sum(now), run.message.log_entry, std::move(old)});
+  run.commit.planned.push_back({from, now.size(), run.message.new_size, journal_at, true});
   if (run.commit.journal.bytes.size() >= run.commit.limit) commit_group(run);
 }
 

@@ -27,7 +27,7 @@ void plan_rewrite(RunState& run);
 // `old` again, to the group (with run.message.log_entry, and in
 // run.message.new_size the bytes of its text as the run left it: the old
 // size is the whole extent's), and commits the group once it is full.
-void plan_put_back(RunState& run, std::string_view now, std::string old);
+void plan_put_back(RunState& run, std::string_view now, const std::string& old);
 
 // Journals, rewrites, logs and flushes the gathered group, then empties the
 // journal. Does nothing when no message is gathered.

@@ -244,15 +244,15 @@ void begin_journal_group(RunState& run) {
 
 }  // namespace
 
-void add_put_back_to_journal_group(RunState& run, std::string_view now, std::string_view old) {
+std::size_t add_put_back_to_journal_group(RunState& run, std::string_view now, std::string_view old) {
   begin_journal_group(run);
-  add_written_out_to_group(run.message.header.text_offset, now, old, run.message.log_entry, &run.commit.journal);
+  return add_written_out_to_group(run.message.header.text_offset, now, old, run.message.log_entry, &run.commit.journal);
 }
 
-void add_to_journal_group(RunState& run) {
+std::size_t add_to_journal_group(RunState& run) {
   begin_journal_group(run);
-  add_to_group(run.message.header.text_offset, run.message.text, run.message.line_table, run.message.log_entry,
-               &run.commit.journal);
+  return add_to_group(run.message.header.text_offset, run.message.text, run.message.line_table, run.message.log_entry,
+                      &run.commit.journal);
 }
 
 void journal_group(RunState& run) {

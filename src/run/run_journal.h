@@ -39,10 +39,11 @@ void look_at_journal(RunState& run);
 
 // Adds the current message (its text as the squeeze read it, its line table
 // and run.message.log_entry) to the group being gathered, beginning one if need be.
-void add_to_journal_group(RunState& run);
+// Returns where its record begins in the group's journal.
+std::size_t add_to_journal_group(RunState& run);
 
 // The same for a message an undo puts back: its extent `now`, to be `old`.
-void add_put_back_to_journal_group(RunState& run, std::string_view now, std::string_view old);
+std::size_t add_put_back_to_journal_group(RunState& run, std::string_view now, std::string_view old);
 
 // Writes the gathered group to the journal and flushes it (creating the
 // journal for the run's first group), unless the journal is switched off.

@@ -65,7 +65,7 @@ void undo_current_message(RunState& run, bool look) {
   show_old_size(run);
   run.message.new_size = squeezed;
   run.message.log_entry = put_back_entry(run.message.header.number, run.message.subject_form, squeezed, now.size());
-  plan_put_back(run, now, std::move(old));
+  plan_put_back(run, now, old);
 }
 
 void name_messages_not_reached(RunState& run, bool look) {

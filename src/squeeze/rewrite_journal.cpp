@@ -28,6 +28,27 @@ constexpr std::uint32_t kWrittenOut = 0xFFFFFFFF;
 constexpr std::uint64_t kLargestBody = 64ull << 20;
 constexpr std::uint32_t kLargestExtent = 1u << 20;
 
+// Takes one message's record from `in` into *m, its views into what `in`
+// reads. False when its sizes cannot be a message's.
+bool take_message(ByteCursor& in, JournalMessage* m) {
+  m->text_offset = in.fixed64();
+  const std::uint32_t extent_size = in.fixed32(), entry_size = in.fixed32();
+  const std::uint32_t run_count = in.fixed32();
+  // No text lies where a text offset cannot reach.
+  if (extent_size == 0 || extent_size > kLargestExtent || m->text_offset >= kFirstBadTextOffset) return false;
+  m->entry = in.take(entry_size);
+  if (run_count == kWrittenOut) {
+    m->old_extent = in.take(extent_size);
+    m->written_out = in.take(extent_size);
+  } else {
+    m->run_count = run_count;
+    const std::string_view runs = in.take(static_cast<std::uint64_t>(kKeptRunSize) * m->run_count);
+    m->runs = runs.data();
+    m->old_extent = in.take(extent_size);
+  }
+  return !in.failed;
+}
+
 }  // namespace
 
 // Eight bytes at a time in four lanes (FNV-1a's multiplier on words), so
@@ -64,9 +85,10 @@ void begin_group(const GroupHead& head, GroupJournal* j) {
   j->messages = 0;
 }
 
-void add_to_group(std::uint64_t text_offset, std::string_view old_extent, const LineTable& table,
-                  std::string_view entry, GroupJournal* j) {
+std::size_t add_to_group(std::uint64_t text_offset, std::string_view old_extent, const LineTable& table,
+                         std::string_view entry, GroupJournal* j) {
   std::string& out = j->bytes;
+  const std::size_t record_at = out.size();
   put_fixed64(&out, text_offset);
   put_fixed32(&out, static_cast<std::uint32_t>(old_extent.size()));
   put_fixed32(&out, static_cast<std::uint32_t>(entry.size()));
@@ -85,11 +107,13 @@ void add_to_group(std::uint64_t text_offset, std::string_view old_extent, const 
   encode_fixed_le(out.data() + count_at, runs, 4);
   out.append(old_extent);
   ++j->messages;
+  return record_at;
 }
 
-void add_written_out_to_group(std::uint64_t text_offset, std::string_view old_extent, std::string_view new_extent,
-                              std::string_view entry, GroupJournal* j) {
+std::size_t add_written_out_to_group(std::uint64_t text_offset, std::string_view old_extent,
+                                     std::string_view new_extent, std::string_view entry, GroupJournal* j) {
   std::string& out = j->bytes;
+  const std::size_t record_at = out.size();
   put_fixed64(&out, text_offset);
   put_fixed32(&out, static_cast<std::uint32_t>(old_extent.size()));
   put_fixed32(&out, static_cast<std::uint32_t>(entry.size()));
@@ -98,6 +122,14 @@ void add_written_out_to_group(std::uint64_t text_offset, std::string_view old_ex
   out.append(old_extent);
   out.append(new_extent);
   ++j->messages;
+  return record_at;
+}
+
+JournalMessage message_in_group(const GroupJournal& j, std::size_t record_at) {
+  ByteCursor in{std::string_view(j.bytes).substr(record_at)};
+  JournalMessage m;
+  (void)take_message(in, &m);  // the group's own record, as add_to_group wrote it
+  return m;
 }
 
 void finish_group(GroupJournal* j) {
@@ -188,21 +220,7 @@ int read_journal(File& journal, std::string* bytes, JournalContents* contents, J
   group->messages.clear();
   for (std::uint32_t i = 0; i < count && !in.failed; ++i) {
     JournalMessage m;
-    m.text_offset = in.fixed64();
-    const std::uint32_t extent_size = in.fixed32(), entry_size = in.fixed32();
-    const std::uint32_t run_count = in.fixed32();
-    // No text lies where a text offset cannot reach.
-    if (extent_size == 0 || extent_size > kLargestExtent || m.text_offset >= kFirstBadTextOffset) return 0;
-    m.entry = in.take(entry_size);
-    if (run_count == kWrittenOut) {
-      m.old_extent = in.take(extent_size);
-      m.written_out = in.take(extent_size);
-    } else {
-      m.run_count = run_count;
-      const std::string_view runs = in.take(static_cast<std::uint64_t>(kKeptRunSize) * m.run_count);
-      m.runs = runs.data();
-      m.old_extent = in.take(extent_size);
-    }
+    if (!take_message(in, &m)) return 0;
     std::string new_extent;
     if (!in.failed && !new_extent_of(m, &new_extent)) return 0;
     group->messages.push_back(m);

@@ -73,16 +73,17 @@ void begin_group(const GroupHead& head, GroupJournal* journal);
 
 // Adds the message whose extent at `text_offset` is `old_extent` and whose
 // kept lines, as the squeeze left them in `table` (views into old_extent),
-// are written back as its new extent; `entry` is its log entry.
+// are written back as its new extent; `entry` is its log entry. Returns
+// where its record begins in the group's bytes (see message_in_group).
 // REQUIRES: table holds the marker line and the kept lines of old_extent.
-void add_to_group(std::uint64_t text_offset, std::string_view old_extent, const LineTable& table,
-                  std::string_view entry, GroupJournal* journal);
+std::size_t add_to_group(std::uint64_t text_offset, std::string_view old_extent, const LineTable& table,
+                         std::string_view entry, GroupJournal* journal);
 
 // The same for a message whose new extent is no squeeze of its old one (an
 // undo puts its text back): the new extent is kept whole.
 // REQUIRES: both extents have the same size.
-void add_written_out_to_group(std::uint64_t text_offset, std::string_view old_extent, std::string_view new_extent,
-                              std::string_view entry, GroupJournal* journal);
+std::size_t add_written_out_to_group(std::uint64_t text_offset, std::string_view old_extent,
+                                     std::string_view new_extent, std::string_view entry, GroupJournal* journal);
 
 void finish_group(GroupJournal* journal);
 
@@ -124,6 +125,13 @@ struct JournalGroup {
   GroupHead head;
   std::vector<JournalMessage> messages;
 };
+
+// The message whose record add_to_group (or add_written_out_to_group) began
+// at `record_at`, its views into the group's bytes: the group commit takes
+// each message's old extent, new extent and log entry back from it, so that
+// a text is read and squeezed once. The views last while the group's bytes
+// are not added to.
+JournalMessage message_in_group(const GroupJournal& journal, std::size_t record_at);
 
 // Reads the journal into *bytes and, when it holds a whole group, *group
 // (whose views point into *bytes). Returns 0 or the error number of a read.
