@@ -134,6 +134,10 @@ void commit_group(RunState& run) {
   journal_group(run);
   run.commit.stage = CommitStage::kRewriting;
   start_disk_helper(run.commit.disk_helper);
+  // The group's undo record starts for the disk while the group is
+  // rewritten, so that its flush at the group's end has little left.
+  if (run.archive.file.is_open())
+    ask_writeback(run.commit.disk_helper, run.archive.file, run.archive.group_from, run.archive.index.size);
   for (const PlannedRewrite& p : run.commit.planned) {
     rewrite_planned(run, p);
     // The helper starts the writeback of every few megabytes written, so

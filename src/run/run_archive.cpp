@@ -115,6 +115,7 @@ void add_to_archive(RunState& run) {
 
 void archive_group(RunState& run) {
   RunArchive& a = run.archive;
+  a.group_from = a.index.size;
   if (a.off || a.group.messages == 0) return;
   finish_archive_group(&a.group);
   if (!a.file.is_open()) {
@@ -142,7 +143,8 @@ void archive_group(RunState& run) {
     a.run_written = true;
   }
   append(run, a.group.bytes);
-  a.group = ArchiveGroup{};
+  a.group.bytes.clear();  // its room stays for the next group
+  a.group.messages = 0;
 }
 
 void keep_last_runs(RunState& run) {

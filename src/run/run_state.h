@@ -146,11 +146,12 @@ struct CurrentMessage {
 
 // The undo archive through a run: appended with each group's commit.
 struct RunArchive {
-  File file;                 // PELKO.UND beside MSG.BBS, once opened or created
-  ArchiveIndex index;        // its records, as the run found them
-  bool run_written = false;  // this run's run record is in it
-  ArchiveGroup group;        // the record of the group being gathered
-  bool off = false;          // the benchmark's measure of the archive's cost: no archive at all
+  File file;                     // PELKO.UND beside MSG.BBS, once opened or created
+  ArchiveIndex index;            // its records, as the run found them
+  bool run_written = false;      // this run's run record is in it
+  ArchiveGroup group;            // the record of the group being gathered
+  std::uint64_t group_from = 0;  // where the record of the group being committed begins
+  bool off = false;              // the benchmark's measure of the archive's cost: no archive at all
 };
 
 // What an undo puts back: the archive's last run, each of its messages by

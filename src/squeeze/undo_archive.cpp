@@ -1,5 +1,7 @@
 #include "squeeze/undo_archive.h"
 
+#include <cstring>
+
 #include "platform/coding.h"
 #include "platform/error_numbers.h"
 #include "squeeze/rewrite_journal.h"
@@ -27,6 +29,40 @@ void finish_record(std::string* out, ArchiveRecordKind kind) {
   encode_fixed_le(out->data() + kKindAt, static_cast<std::uint32_t>(kind), 4);
   encode_fixed_le(out->data() + kBodySizeAt, body.size(), 4);
   encode_fixed_le(out->data() + kCheckSumAt, check_sum(body), 8);
+}
+
+// The check sum of a squeezed text's new extent as the archive keeps it:
+// of its bytes up to the NULs that end it, and of its size, which together
+// are the whole extent. Four lanes of a 64-by-64-bit multiply folded to 64
+// bits take 16 bytes a multiply, twice what check_sum takes: the archive's
+// own cost in a run is mostly this sum.
+std::uint64_t extent_sum(std::string_view extent) {
+  __extension__ typedef unsigned __int128 Wide;
+  constexpr std::uint64_t kSeed[8] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
+                                      0x85EBCA77C2B2AE63ull, 0x27D4EB2F165667C5ull, 0xFF51AFD7ED558CCDull,
+                                      0xC4CEB9FE1A85EC53ull, 0x94D049BB133111EBull};
+  std::size_t size = extent.size();
+  while (size >= 8) {  // the NULs that end it, eight at a time
+    std::uint64_t word;
+    std::memcpy(&word, extent.data() + size - 8, 8);
+    if (word != 0) break;
+    size -= 8;
+  }
+  while (size > 0 && extent[size - 1] == '\0') --size;
+  const auto fold = [](Wide w) { return static_cast<std::uint64_t>(w) ^ static_cast<std::uint64_t>(w >> 64); };
+  std::uint64_t lane[4] = {kSeed[0], kSeed[1], kSeed[2], kSeed[3]};
+  std::size_t i = 0;
+  for (; i + 64 <= size; i += 64) {
+    for (std::size_t k = 0; k < 4; ++k) {
+      std::uint64_t a, b;
+      std::memcpy(&a, extent.data() + i + 16 * k, 8);
+      std::memcpy(&b, extent.data() + i + 16 * k + 8, 8);
+      lane[k] = fold(static_cast<Wide>(a ^ lane[k]) * (b ^ kSeed[4 + k]));
+    }
+  }
+  std::uint64_t h = lane[0] ^ (lane[1] * 3) ^ (lane[2] * 5) ^ (lane[3] * 7);
+  for (; i < size; ++i) h = fold(static_cast<Wide>(h ^ static_cast<unsigned char>(extent[i])) * kSeed[4]);
+  return fold(static_cast<Wide>(h ^ size) * (kSeed[5] ^ extent.size()));
 }
 
 void begin_record(std::string* out) {
@@ -78,7 +114,7 @@ void add_to_archive_group(std::uint64_t text_offset, std::string_view old_extent
   std::string& out = group->bytes;
   put_fixed64(&out, text_offset);
   put_fixed32(&out, static_cast<std::uint32_t>(old_extent.size()));
-  put_fixed64(&out, check_sum(new_extent));
+  put_fixed64(&out, extent_sum(new_extent));
   const std::size_t counts_at = out.size();
   put_fixed32(&out, 0);  // the kept runs
   put_fixed32(&out, 0);  // the bytes between them
@@ -86,21 +122,24 @@ void add_to_archive_group(std::uint64_t text_offset, std::string_view old_extent
   std::uint64_t kept = 0;
   KeptRuns next{&table, 1};  // behind the marker line, as the new extent is composed
   std::string_view run;
-  std::string between;
-  std::size_t at = 0;
+  const std::size_t runs_at = out.size();
   while (next_kept_run(&next, &run)) {
-    const std::size_t start = static_cast<std::size_t>(run.data() - old_extent.data());
-    put_fixed32(&out, static_cast<std::uint32_t>(start));
+    put_fixed32(&out, static_cast<std::uint32_t>(run.data() - old_extent.data()));
     put_fixed32(&out, static_cast<std::uint32_t>(run.size()));
-    between.append(old_extent.substr(at, start - at));
-    at = start + run.size();
     kept += run.size();
     ++runs;
   }
-  between.append(old_extent.substr(at));
+  // The bytes between the runs, taken from the places just written.
+  std::size_t at = 0;
+  for (std::uint32_t i = 0; i < runs; ++i) {
+    const std::size_t start = decode_fixed32(out.data() + runs_at + kKeptRunSize * i),
+                      length = decode_fixed32(out.data() + runs_at + kKeptRunSize * i + 4);
+    out.append(old_extent.substr(at, start - at));
+    at = start + length;
+  }
+  out.append(old_extent.substr(at));
   encode_fixed_le(out.data() + counts_at, runs, 4);
   encode_fixed_le(out.data() + counts_at + 4, old_extent.size() - kept, 4);
-  out.append(between);
   ++group->messages;
 }
 
@@ -219,11 +258,11 @@ bool old_text_of(const ArchivedMessage& m, std::string_view new_extent, std::str
 
 ArchivedState archived_state(const ArchivedMessage& m, std::string_view now) {
   if (now.size() != m.extent_size) return ArchivedState::kChanged;
-  if (check_sum(now) == m.new_sum) return ArchivedState::kSqueezed;
+  if (extent_sum(now) == m.new_sum) return ArchivedState::kSqueezed;
   // Its old text: what a squeeze by the record's runs makes of it is what
   // the run wrote, and the bytes between the runs are the record's.
   std::string squeezed, old;
-  if (compose_extent_from_runs(m.runs, m.run_count, now, &squeezed) && check_sum(squeezed) == m.new_sum &&
+  if (compose_extent_from_runs(m.runs, m.run_count, now, &squeezed) && extent_sum(squeezed) == m.new_sum &&
       old_text_of(m, squeezed, &old) && old == now)
     return ArchivedState::kOld;
   return ArchivedState::kChanged;

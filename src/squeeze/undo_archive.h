@@ -19,7 +19,8 @@
 //             path (4) and the path, the banner's date (4 and the text) and
 //             time (4 and the text)
 // group body: the number of messages (4); each message: its text offset (8),
-//             extent size (4), the new extent's check sum (8), the number of
+//             extent size (4), the new extent's sum (8: a sum of its own, of
+//             the extent's bytes up to its closing NULs and its size), the number of
 //             kept runs (4), the size of the bytes between them (4), the
 //             kept runs (old start, length: 4 each), the bytes between.
 // A group's record is written before any of its rewrites and is on the disk
