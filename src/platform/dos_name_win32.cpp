@@ -98,7 +98,28 @@ ResolvedName resolve_dos_name(const FileSystemView& view, std::string_view dos_n
   std::string_view rest = dos_name;
   std::string base = view.root;
   std::vector<std::string> cwd = view.cwd;
-  if (rest.size() >= 2 && rest[1] == ':' && is_drive_letter(rest[0])) {
+  if (rest.size() >= 2 && is_dos_separator(rest[0]) && is_dos_separator(rest[1])) {
+    // "\\SERVER\SHARE\DIR\FILE": that share's root is the root, and the
+    // locks are the share's own.
+    std::size_t at = 2;
+    std::string parts[2];
+    for (std::string& part : parts) {
+      if (at > rest.size()) break;  // the name ends before it
+      const std::size_t end = std::min(rest.find_first_of("\\/", at), rest.size());
+      part = std::string(rest.substr(at, end - at));
+      at = end + 1;
+    }
+    if (parts[0].empty() || parts[1].empty() || at >= rest.size())
+      return refused_name(kBadFileName, "a network name is \\\\SERVER\\SHARE and a name on that share");
+    const DosNameWalk share = walk_dos_name(host_name_part(parts[0] + "\\" + parts[1]), {});
+    if (share.error != 0) return refused_name(share.error, share.why);
+    base = "\\\\" + host_name_part(parts[0]) + "\\" + host_name_part(parts[1]) + "\\";
+    if (GetFileAttributesW(wide_path(base).c_str()) == INVALID_FILE_ATTRIBUTES)
+      return refused_name(kPathNotFound,
+                          "the network share " + base + " cannot be reached: " + system_message(GetLastError()));
+    cwd.clear();
+    rest.remove_prefix(at - 1);  // from the separator behind the share's name: a name from its root
+  } else if (rest.size() >= 2 && rest[1] == ':' && is_drive_letter(rest[0])) {
     const char drive = upper_letter(rest[0]);
     rest.remove_prefix(2);
     if (drive != drive_of_view(view)) {

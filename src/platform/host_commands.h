@@ -11,4 +11,9 @@ namespace pelko {
 // for that shell.
 std::string line_end_conversion_command(const std::string& host_path);
 
+// Where the manual of `program` ("pelko", "pelko-check") is on this host:
+// "pelko(1)" on Linux, "pelko.txt (beside pelko.exe)" on Windows, as the
+// packages install them.
+std::string manual_of(const std::string& program);
+
 }  // namespace pelko

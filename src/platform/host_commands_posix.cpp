@@ -8,4 +8,6 @@ std::string line_end_conversion_command(const std::string& host_path) {
   return "sed -i 's/\\r*$/\\r/' " + quoted + "'";
 }
 
+std::string manual_of(const std::string& program) { return program + "(1)"; }
+
 }  // namespace pelko

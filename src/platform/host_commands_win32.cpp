@@ -13,4 +13,6 @@ std::string line_end_conversion_command(const std::string& host_path) {
          " -replace '\\r*\\n', ([string][char]13 + [char]10)), $e)\"";
 }
 
+std::string manual_of(const std::string& program) { return program + ".txt (beside " + program + ".exe)"; }
+
 }  // namespace pelko

@@ -57,6 +57,21 @@ TEST(Win32Names, ADriveLetterMeansThatDrive) {
   EXPECT_EQ(here.host_path.rfind(root, 0), 0u) << here.host_path;
 }
 
+// "\\SERVER\SHARE\DIR" names that share's directory, not a folder SERVER on
+// the current drive; a share that cannot be reached is said to be one.
+TEST(Win32Names, AUncNameIsTheSharesDirectory) {
+  ScratchDir dir;
+  const FileSystemView view = make_file_system_view(dir.path, dir.path);
+  const ResolvedName unreached = resolve_dos_name(view, "\\\\PELKO-NO-SUCH-SERVER\\TBBS\\MSGS\\MSG.BBS");
+  EXPECT_EQ(unreached.error, kPathNotFound);
+  EXPECT_EQ(unreached.why.rfind("the network share \\\\PELKO-NO-SUCH-SERVER\\TBBS\\ cannot be reached: ", 0), 0u)
+      << unreached.why;
+  for (const char* cut : {"\\\\SERVER", "\\\\SERVER\\SHARE", "\\\\SERVER\\SHARE\\", "\\\\\\SHARE\\X.BBS"}) {
+    SCOPED_TRACE(cut);
+    EXPECT_EQ(resolve_dos_name(view, cut).error, kBadFileName);
+  }
+}
+
 TEST(Win32Names, ANameKeepsTheSpellingOfTheEntryOnTheDisk) {
   ScratchDir dir;
   testing::make_dir(dir / "Tbbs");

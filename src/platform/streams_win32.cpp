@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/line_ends.h"
 #include "platform/signals.h"
 
 namespace pelko {
@@ -75,7 +76,11 @@ StandardStreams process_streams() {
 }
 
 void write_to_process_stream(bool error_stream, std::string_view bytes) {
-  write_all(GetStdHandle(error_stream ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE), bytes);
+  // Windows programs end their lines with CR LF on both streams, whether
+  // they go to the console, a file or a pipe.
+  static char last_written[2] = {0, 0};
+  write_all(GetStdHandle(error_stream ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE),
+            with_crlf_line_ends(bytes, &last_written[error_stream ? 1 : 0]));
 }
 
 void wait_for_key(StandardStreams& streams) {

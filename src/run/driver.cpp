@@ -505,7 +505,8 @@ std::string usage_text(bool check_only) {
            "  --help          show this and end\n"
            "  --version       show the version and end\n"
            "\n"
-           "See pelko-check(1).\n";
+           "See " +
+           manual_of("pelko-check") + ".\n";
   return "Usage: pelko CONFIG\n"
          "Squeezes the headers of the Internet messages of the TBBS message base that the\n"
          "configuration file CONFIG names, in place, and appends its record to PELKO.LOG.\n"
@@ -517,7 +518,8 @@ std::string usage_text(bool check_only) {
          "  --help     show this and end\n"
          "  --version  show the version and end\n"
          "\n"
-         "See pelko(1); try pelko-check CONFIG first.\n";
+         "See " +
+         manual_of("pelko") + "; try pelko-check CONFIG first.\n";
 }
 
 std::string configuration_name(std::string_view command_line, bool keep_case) {
