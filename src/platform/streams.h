@@ -27,6 +27,10 @@ struct StandardStreams {
   bool stdout_is_terminal = false;
   TerminalSettings terminal;
   int key_waits = 0;  // key waits made (captured runs do not block)
+  // Standard output that is no terminal is written in large pieces: what
+  // is not written yet (write_standard_error and flush_standard_output
+  // write it first).
+  std::string pending_out;
 };
 
 // The streams of the real process, with the terminal tests made.
@@ -42,6 +46,10 @@ void write_to_process_stream(bool error_stream, std::string_view bytes);
 
 void write_standard_output(StandardStreams& streams, std::string_view bytes);
 void write_standard_error(StandardStreams& streams, std::string_view bytes);
+
+// Writes what standard output holds back: at the end of a run, and before a
+// key wait.
+void flush_standard_output(StandardStreams& streams);
 
 // Pauses briefly, discards keys typed ahead and waits for one key press
 // without echo, the terminal's mode restored afterwards.

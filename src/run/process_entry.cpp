@@ -25,7 +25,9 @@ int run_process(int argc, char** argv, bool check_only) {
     input.archive_off = true;
   catch_stop_signals();
   StandardStreams streams = process_streams();
-  return run_program(input, streams);
+  const int exit_code = run_program(input, streams);
+  flush_standard_output(streams);  // whatever way the run ended
+  return exit_code;
 }
 
 }  // namespace pelko

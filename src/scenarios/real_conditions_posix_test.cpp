@@ -10,6 +10,7 @@
 #include <fstream>
 #include <set>
 
+#include "base_maker.h"
 #include "platform/error_numbers.h"
 #include "run/driver.h"
 #include "testing/base_fixture.h"
@@ -59,6 +60,35 @@ Result run_real(const std::string& dir, bool as_nobody, const char* program = PE
   std::remove(out_file.c_str());
   std::remove(err_file.c_str());
   return result;
+}
+
+// pelko-check's line a message goes to a file or a pipe in large pieces:
+// all of it, and in order with its standard error when both go to one file
+// (its warnings come last, as on a terminal).
+TEST(RealConditions, PelkoCheckOutputToAFileIsWholeAndInOrder) {
+  testing::ScratchDir dir;
+  mkbase::BaseShape shape;
+  shape.messages = 4000;  // some 230 KB of lines: several pieces
+  mkbase::make_base(dir.path, shape);
+  testing::write_file(dir / "PELKO.DAT", "Path:\r\nreceived:\r\n");  // a warning at the end
+  const auto reference = testing::check_whole("PELKO.CFG", dir.path);
+  ASSERT_GT(reference.streams.out.size(), 3 * 64 * 1024u);
+  ASSERT_FALSE(reference.streams.err.empty());
+  const std::string both = dir.path + ".both";
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.path.c_str()) != 0 || !freopen(both.c_str(), "w", stdout) || dup2(1, 2) != 2) _exit(127);
+    execl(PELKO_CHECK_BINARY, PELKO_CHECK_BINARY, "PELKO.CFG", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), reference.exit_code);
+  const std::string written = read_file(both);
+  std::remove(both.c_str());
+  // The real program sees no terminal: its lines are those of a captured run.
+  EXPECT_EQ(written, reference.streams.out + reference.streams.err);
 }
 
 TEST(RealConditions, ATextFileThatCanOnlyBeReadStopsTheFirstRewrite) {
