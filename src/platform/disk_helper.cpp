@@ -31,6 +31,15 @@ void serve(DiskHelper& h) {
                            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof kZeros, task.to - at)));
         break;
       }
+      case DiskHelper::Task::Kind::kWrite: {
+        // What follows a failure is not written: a commit mark never goes
+        // behind a journal that did not reach the disk.
+        lock.lock();
+        const bool failed_before = h.error != 0;
+        lock.unlock();
+        if (!failed_before) error = write_at(*task.file, task.from, task.data, task.size);
+        break;
+      }
     }
     lock.lock();
     h.busy = false;
@@ -85,6 +94,18 @@ void ask_flush(DiskHelper& h, File& file) { ask(h, {DiskHelper::Task::Kind::kFlu
 
 void ask_erase(DiskHelper& h, File& file, std::uint64_t from, std::uint64_t to) {
   if (from < to) ask(h, {DiskHelper::Task::Kind::kErase, &file, from, to});
+}
+
+void ask_write(DiskHelper& h, File& file, std::uint64_t at, const char* data, std::size_t size) {
+  DiskHelper::Task task{DiskHelper::Task::Kind::kWrite, &file, at, at};
+  task.data = data;
+  task.size = size;
+  ask(h, task);
+}
+
+bool disk_helper_idle(DiskHelper& h) {
+  std::lock_guard<std::mutex> lock(h.mutex);
+  return h.tasks.empty() && !h.busy;
 }
 
 int wait_for_disk_helper(DiskHelper& h, File** failed, DiskHelper::Task::Kind* kind) {

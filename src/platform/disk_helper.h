@@ -22,9 +22,11 @@ namespace pelko {
 
 struct DiskHelper {
   struct Task {
-    enum class Kind { kWriteback, kFlush, kErase } kind;
+    enum class Kind { kWriteback, kFlush, kErase, kWrite } kind;
     File* file;
-    std::uint64_t from = 0, to = 0;  // kWriteback, kErase: the range
+    std::uint64_t from = 0, to = 0;  // kWriteback, kErase: the range; kWrite: from is where
+    const char* data = nullptr;      // kWrite: the bytes, `size` of them
+    std::size_t size = 0;
   };
   std::thread thread;
   std::mutex mutex;
@@ -52,11 +54,17 @@ void start_disk_helper(DiskHelper& helper);
 // Consecutive ranges of one file are merged while they wait.
 void ask_writeback(DiskHelper& helper, File& file, std::uint64_t from, std::uint64_t to);
 
-// Asks for `file` to be flushed, or for bytes [from, to) of it to be
-// overwritten with zeros (not flushed), in the order asked. Once a flush or
-// an erasure has failed, no erasure is made until the failure is taken.
+// Asks for `file` to be flushed, for bytes [from, to) of it to be
+// overwritten with zeros, or for `size` bytes of `data` to be written at
+// `at` (neither flushed), in the order asked. Once a flush, an erasure or a
+// write has failed, no erasure or write is made until the failure is taken.
+// REQUIRES (ask_write): `data` stays as it is until the helper was waited for.
 void ask_flush(DiskHelper& helper, File& file);
 void ask_erase(DiskHelper& helper, File& file, std::uint64_t from, std::uint64_t to);
+void ask_write(DiskHelper& helper, File& file, std::uint64_t at, const char* data, std::size_t size);
+
+// Whether every task asked so far is done (without waiting).
+bool disk_helper_idle(DiskHelper& helper);
 
 // Waits until every task asked so far is done. Returns 0, or the error
 // number of the first flush or erasure that failed (*failed, *kind say

@@ -13,7 +13,8 @@
 namespace pelko {
 
 // A group's journal stays below this (some 900 messages), so that the
-// run's memory stays small.
+// run's memory stays small: two journals are held, the one the disk helper
+// writes and the one the pass gathers (peak memory some 14 MiB).
 inline constexpr std::size_t kGroupJournalBytes = 4u << 20;
 // What a group's journal may pass its limit by: the last message's record.
 inline constexpr std::size_t kGroupSlack = 64u << 10;
@@ -34,17 +35,29 @@ struct PlannedRewrite {
 enum class CommitStage {
   kGathering,   // no group on the disk that is not flushed: the journal may go
   kFlushing,    // the last group is rewritten, and the helper flushes it and clears its marks while the next gathers
-  kJournaling,  // the group's journal is being written: nothing of the group is in MSG.BBS yet
+  kJournaling,  // the group's journal is being written (the next may gather): nothing of the group is in MSG.BBS yet
   kRewriting,   // the journal is on the disk; the messages are rewritten and logged one by one
   kInDoubt,     // a message is rewritten and not yet logged: the journal must stay
   kFailed,      // a flush failed, and what it was to write may be lost: the journal must stay
+};
+
+// A group handed on: its journal is written and flushed by the disk helper
+// while the pass gathers the next group; its rewrites follow once the
+// journal is on the disk.
+struct HandedGroup {
+  GroupJournal journal;
+  std::string mark;  // its commit mark, which the helper writes behind it
+  std::vector<PlannedRewrite> planned;
+  std::uint64_t from = 0, to = 0;  // the bytes its extents lie within
+  bool waiting = false;            // its journal is with the helper, its rewrites to come
 };
 
 struct GroupCommit {
   CommitStage stage = CommitStage::kGathering;
   std::vector<PlannedRewrite> planned;
   std::uint64_t planned_from = 0, planned_to = 0;  // the bytes the planned extents lie within
-  GroupJournal journal;
+  GroupJournal journal;                            // the journal of the group being gathered
+  HandedGroup handed;
   std::size_t limit = kGroupJournalBytes;  // a group is committed once its journal is this large
   std::uint64_t groups = 0;                // groups begun
   File journal_file;                       // the run's own PELKO.JNL beside MSG.BBS, once it has one

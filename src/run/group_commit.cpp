@@ -23,9 +23,9 @@ namespace {
 
 // Rewrites one planned message in place and logs it: its new extent as
 // the group's journal keeps it.
-void rewrite_planned(RunState& run, const PlannedRewrite& p) {
+void rewrite_planned(RunState& run, const GroupJournal& journal, const PlannedRewrite& p) {
   run.message.header.text_offset = static_cast<std::uint32_t>(p.text_offset);
-  const JournalMessage journaled = message_in_group(run.commit.journal, p.journal_at);
+  const JournalMessage journaled = message_in_group(journal, p.journal_at);
   // Read again from the file itself, not from what the pass read: a text
   // that a board wrote since it was planned, or a file cut short under it,
   // is seen, and never overwritten with the squeeze of what it held before.
@@ -73,15 +73,40 @@ void widen_planned(RunState& run, std::uint64_t from, std::uint64_t to) {
 
 }  // namespace
 
-bool overlaps_group(const RunState& run, std::uint64_t offset, std::uint64_t size) {
-  // Texts mostly follow one another through the file: one that lies beyond
-  // the group's bounds needs no look at each planned extent.
-  if (run.commit.planned.empty() || offset >= run.commit.planned_to || offset + size <= run.commit.planned_from)
-    return false;
-  return std::any_of(run.commit.planned.begin(), run.commit.planned.end(), [&](const PlannedRewrite& p) {
+namespace {
+
+// Texts mostly follow one another through the file: one that lies beyond
+// a group's bounds needs no look at each of its planned extents.
+bool overlaps(const std::vector<PlannedRewrite>& planned, std::uint64_t from, std::uint64_t to, std::uint64_t offset,
+              std::uint64_t size) {
+  if (planned.empty() || offset >= to || offset + size <= from) return false;
+  return std::any_of(planned.begin(), planned.end(), [&](const PlannedRewrite& p) {
     return offset < p.text_offset + p.old_size && p.text_offset < offset + size;
   });
 }
+
+}  // namespace
+
+bool overlaps_group(const RunState& run, std::uint64_t offset, std::uint64_t size) {
+  const GroupCommit& c = run.commit;
+  return overlaps(c.planned, c.planned_from, c.planned_to, offset, size) ||
+         (c.handed.waiting && overlaps(c.handed.planned, c.handed.from, c.handed.to, offset, size));
+}
+
+namespace {
+
+// After a message is planned: the handed group is rewritten as soon as its
+// journal is on the disk, and the gathered group handed on once it is full.
+void after_planning(RunState& run) {
+  GroupCommit& c = run.commit;
+  if (c.handed.waiting && disk_helper_idle(c.disk_helper)) rewrite_handed_group(run);
+  if (c.journal.bytes.size() >= c.limit) {
+    rewrite_handed_group(run);
+    hand_on_group(run);
+  }
+}
+
+}  // namespace
 
 void plan_rewrite(RunState& run) {
   const std::size_t journal_at = add_to_journal_group(run);
@@ -89,7 +114,7 @@ void plan_rewrite(RunState& run) {
   const std::uint64_t from = run.message.header.text_offset;
   widen_planned(run, from, from + run.message.old_size);
   run.commit.planned.push_back({from, run.message.old_size, run.message.new_size, journal_at, false});
-  if (run.commit.journal.bytes.size() >= run.commit.limit) commit_group(run);
+  after_planning(run);
 }
 
 void plan_put_back(RunState& run, std::string_view now, const std::string& old) {
@@ -97,7 +122,7 @@ void plan_put_back(RunState& run, std::string_view now, const std::string& old) 
   const std::uint64_t from = run.message.header.text_offset;
   widen_planned(run, from, from + now.size());
   run.commit.planned.push_back({from, now.size(), run.message.new_size, journal_at, true});
-  if (run.commit.journal.bytes.size() >= run.commit.limit) commit_group(run);
+  after_planning(run);
 }
 
 void finish_flushes(RunState& run) {
@@ -116,62 +141,87 @@ void finish_flushes(RunState& run) {
   if (run.commit.stage == CommitStage::kFlushing) run.commit.stage = CommitStage::kGathering;
 }
 
-void commit_group(RunState& run) {
-  if (run.commit.planned.empty()) return;
-  run.commit.stage = CommitStage::kJournaling;
+void hand_on_group(RunState& run) {
+  GroupCommit& c = run.commit;
+  if (c.planned.empty()) return;
+  c.stage = CommitStage::kJournaling;
   // A MSG.BBS that could only be opened for reading stops the run at its
   // first rewrite, before a journal is made for a group it cannot write.
   if (!run.base.text_file.can_write) {
     add_closing_line(run, read_only_base_warning(run.base.text_file));
-    error_stop(write_at(run.base.text_file, run.commit.planned.front().text_offset, "", 0), place::kWriteText,
+    error_stop(write_at(run.base.text_file, c.planned.front().text_offset, "", 0), place::kWriteText,
                file_failure("writing to", run.base.text_file));
   }
   // The last group must be on the disk before its journal gives way.
   finish_flushes(run);
-  // Its undo records reach the disk before its journal, and so before any
-  // of its rewrites.
+  c.stage = CommitStage::kJournaling;
+  // The group's undo records reach the disk before its journal, and so
+  // before any of its rewrites.
   archive_group(run);
+  std::swap(c.handed.journal, c.journal);
+  std::swap(c.handed.planned, c.planned);
+  c.handed.from = c.planned_from;
+  c.handed.to = c.planned_to;
+  c.planned.clear();
+  start_disk_helper(c.disk_helper);
   journal_group(run);
-  run.commit.stage = CommitStage::kRewriting;
-  start_disk_helper(run.commit.disk_helper);
-  // The group's undo record starts for the disk while the group is
-  // rewritten, so that its flush at the group's end has little left.
+  // The group's undo record starts for the disk as well, so that its flush
+  // at the group's end has little left.
   if (run.archive.file.is_open())
-    ask_writeback(run.commit.disk_helper, run.archive.file, run.archive.group_from, run.archive.index.size);
-  for (const PlannedRewrite& p : run.commit.planned) {
-    rewrite_planned(run, p);
+    ask_writeback(c.disk_helper, run.archive.file, run.archive.group_from, run.archive.index.size);
+  c.handed.waiting = true;
+}
+
+void rewrite_handed_group(RunState& run) {
+  GroupCommit& c = run.commit;
+  if (!c.handed.waiting) return;
+  c.handed.waiting = false;  // whatever happens now, it is not waited for again
+  finish_journal(run);
+  c.stage = CommitStage::kRewriting;
+  for (const PlannedRewrite& p : c.handed.planned) {
+    rewrite_planned(run, c.handed.journal, p);
     // The helper starts the writeback of every few megabytes written, so
     // that the flush at the group's end has little left to wait for.
-    if (run.commit.written_to <= p.text_offset || run.commit.written_from > p.text_offset)
-      run.commit.written_from = p.text_offset;
-    run.commit.written_to = std::max(run.commit.written_to, p.text_offset + p.old_size);
-    if (run.commit.written_to - run.commit.written_from >= kWritebackSpan) {
-      ask_writeback(run.commit.disk_helper, run.base.text_file, run.commit.written_from, run.commit.written_to);
-      run.commit.written_from = run.commit.written_to;
+    if (c.written_to <= p.text_offset || c.written_from > p.text_offset) c.written_from = p.text_offset;
+    c.written_to = std::max(c.written_to, p.text_offset + p.old_size);
+    if (c.written_to - c.written_from >= kWritebackSpan) {
+      ask_writeback(c.disk_helper, run.base.text_file, c.written_from, c.written_to);
+      c.written_from = c.written_to;
     }
   }
-  ask_writeback(run.commit.disk_helper, run.base.text_file, run.commit.written_from, run.commit.written_to);
-  run.commit.written_from = run.commit.written_to;
-  // The group's end: MSG.BBS and the log flushed, then the journal's marks
-  // cleared, while the pass gathers the next group (it only reads
-  // meanwhile).
-  ask_flush(run.commit.disk_helper, run.base.text_file);
-  ask_flush(run.commit.disk_helper, run.log.file);
-  if (run.archive.file.is_open()) ask_flush(run.commit.disk_helper, run.archive.file);
+  ask_writeback(c.disk_helper, run.base.text_file, c.written_from, c.written_to);
+  c.written_from = c.written_to;
+  // The group's end: MSG.BBS, the log and the undo archive flushed, then
+  // the journal's marks cleared, while the pass gathers the next group (it
+  // only reads meanwhile).
+  ask_flush(c.disk_helper, run.base.text_file);
+  ask_flush(c.disk_helper, run.log.file);
+  if (run.archive.file.is_open()) ask_flush(c.disk_helper, run.archive.file);
   if (journal_holds_group(run)) {
-    const JournalMarks marks = journal_marks(run.commit.journal);
-    ask_erase(run.commit.disk_helper, run.commit.journal_file, marks.head_from, marks.head_to);
-    ask_erase(run.commit.disk_helper, run.commit.journal_file, marks.commit_from, marks.commit_to);
-    ask_flush(run.commit.disk_helper, run.commit.journal_file);
+    const JournalMarks marks = journal_marks(c.handed.journal);
+    ask_erase(c.disk_helper, c.journal_file, marks.head_from, marks.head_to);
+    ask_erase(c.disk_helper, c.journal_file, marks.commit_from, marks.commit_to);
+    ask_flush(c.disk_helper, c.journal_file);
   }
-  run.commit.planned.clear();
-  run.commit.stage = CommitStage::kFlushing;
+  c.handed.planned.clear();
+  c.stage = CommitStage::kFlushing;
+}
+
+void commit_group(RunState& run) {
+  rewrite_handed_group(run);
+  if (run.commit.planned.empty()) return;
+  hand_on_group(run);
+  rewrite_handed_group(run);
 }
 
 void commit_group_before_stop(RunState& run) {
   const CommitStage stage = run.commit.stage;
   try {
-    if (stage == CommitStage::kGathering || stage == CommitStage::kFlushing) commit_group(run);
+    // A group whose journal the helper has is finished first, then the one
+    // gathered.
+    if (stage == CommitStage::kGathering || stage == CommitStage::kFlushing ||
+        (stage == CommitStage::kJournaling && run.commit.handed.waiting))
+      commit_group(run);
   } catch (const RunEnd&) {
     // The report tells of the first failure; the journal, if it holds the
     // group, stays for the next run.

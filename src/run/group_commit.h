@@ -19,8 +19,9 @@ inline constexpr std::uint64_t kWritebackSpan = 4u << 20;
 // gathered group (it must then see that message rewritten first).
 bool overlaps_group(const RunState& run, std::uint64_t offset, std::uint64_t size);
 
-// Adds the current message (composed, with run.message.log_entry) to the group, and
-// commits the group once it is full.
+// Adds the current message (composed, with run.message.log_entry) to the group;
+// rewrites the handed group once its journal is on the disk, and hands the
+// gathered group on once it is full.
 void plan_rewrite(RunState& run);
 
 // An undo's: adds the current message, whose extent is `now` and is to be
@@ -29,8 +30,20 @@ void plan_rewrite(RunState& run);
 // size is the whole extent's), and commits the group once it is full.
 void plan_put_back(RunState& run, std::string_view now, const std::string& old);
 
-// Journals, rewrites, logs and flushes the gathered group, then empties the
-// journal. Does nothing when no message is gathered.
+// Hands the gathered group on: its undo record written, its journal given
+// to the disk helper to write and flush while the pass gathers the next
+// group. Does nothing when no message is gathered.
+// REQUIRES: no group handed on waits (rewrite_handed_group first).
+void hand_on_group(RunState& run);
+
+// Once the handed group's journal is on the disk (waiting for it, and
+// stopping the run if it did not get there): rewrites and logs its
+// messages, and asks for the group's closing flushes and the journal's
+// marks cleared. Does nothing when no group waits.
+void rewrite_handed_group(RunState& run);
+
+// Everything gathered written: the handed group rewritten, then the
+// gathered one journaled, rewritten, logged and its flushes asked for.
 void commit_group(RunState& run);
 
 // Waits for the closing flushes of the last group committed; a failure ends

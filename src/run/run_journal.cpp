@@ -256,7 +256,11 @@ std::size_t add_to_journal_group(RunState& run) {
 }
 
 void journal_group(RunState& run) {
-  finish_group(&run.commit.journal);
+  // The log's length once the group before has logged its messages: the
+  // length a stop in this group cuts the log back to.
+  GroupCommit& c = run.commit;
+  set_log_length(run.log.position, &c.handed.journal);
+  finish_group(&c.handed.journal);
   if (run.journal_off) return;
   if (!run.commit.journal_owned) {
     OwnFileProblem problem = OwnFileProblem::kNone;
@@ -272,8 +276,21 @@ void journal_group(RunState& run) {
   // may need to be cut back to it.
   if (run.log.file.unflushed > 0)
     stop_on_file_error(sync_file(run.log.file), place::kSyncLog, "flushing", run.log.file);
-  stop_on_file_error(write_group(run.commit.journal_file, run.commit.journal), place::kWriteJournal, "writing to",
-                     run.commit.journal_file);
+  // Head and body, flush, the commit mark, flush: by the disk helper, while
+  // the pass gathers the next group (finish_journal waits for it).
+  const GroupJournal& j = c.handed.journal;
+  c.handed.mark = commit_mark(j);
+  start_disk_helper(c.disk_helper);
+  ask_write(c.disk_helper, c.journal_file, 0, j.bytes.data(), j.bytes.size());
+  ask_flush(c.disk_helper, c.journal_file);
+  ask_write(c.disk_helper, c.journal_file, j.bytes.size(), c.handed.mark.data(), c.handed.mark.size());
+  ask_flush(c.disk_helper, c.journal_file);
+}
+
+void finish_journal(RunState& run) {
+  File* failed = nullptr;
+  if (const int error = wait_for_disk_helper(run.commit.disk_helper, &failed); error != 0)
+    error_stop(error, place::kWriteJournal, file_failure("writing to", *failed));
 }
 
 void end_journal(RunState& run) {

@@ -18,6 +18,7 @@ constexpr std::size_t kBodySizeAt = 8;
 constexpr std::size_t kCheckSumAt = 16;
 constexpr std::size_t kNumberAt = 24;
 constexpr std::size_t kCommitSize = 16;
+constexpr std::size_t kLogLengthAt = kHeadSize + 4 * 8;
 constexpr std::size_t kMessageCountAt = 5 * 8;  // in the body
 // In the place of a message's number of kept runs: its new extent follows
 // its old one, written out (an undo's, which no kept runs can make).
@@ -140,13 +141,19 @@ void finish_group(GroupJournal* j) {
   encode_fixed_le(out.data() + kCheckSumAt, check_sum(body), 8);
 }
 
+std::string commit_mark(const GroupJournal& group) {
+  return std::string(group.bytes.data() + kNumberAt, 8) + std::string(kCommitMark);
+}
+
+void set_log_length(std::uint64_t log_length, GroupJournal* group) {
+  encode_fixed_le(group->bytes.data() + kLogLengthAt, log_length, 8);
+}
+
 int write_group(File& journal, const GroupJournal& group) {
   if (int error = write_at(journal, 0, group.bytes.data(), group.bytes.size()); error != 0) return error;
   if (int error = sync_file(journal); error != 0) return error;
-  char commit[kCommitSize];
-  std::memcpy(commit, group.bytes.data() + kNumberAt, 8);
-  std::memcpy(commit + 8, kCommitMark.data(), kCommitMark.size());
-  if (int error = write_at(journal, group.bytes.size(), commit, kCommitSize); error != 0) return error;
+  const std::string commit = commit_mark(group);
+  if (int error = write_at(journal, group.bytes.size(), commit.data(), commit.size()); error != 0) return error;
   return sync_file(journal);
 }
 

@@ -87,10 +87,18 @@ std::size_t add_written_out_to_group(std::uint64_t text_offset, std::string_view
 
 void finish_group(GroupJournal* journal);
 
+// The log's length at the group's start, known once the group before it
+// has logged its messages.
+void set_log_length(std::uint64_t log_length, GroupJournal* group);
+
 // Writes the finished group's journal over an emptied journal file (cut to
 // nothing, or its marks cleared): head and body, flush, the commit mark,
 // flush. Returns 0 or an error number.
 [[nodiscard]] int write_group(File& journal, const GroupJournal& group);
+
+// The commit mark that follows a finished group's head and body, once they
+// are on the disk.
+std::string commit_mark(const GroupJournal& group);
 
 // The bytes that make a written group a committed one: its head and its
 // commit mark. Overwritten with zeros and flushed, they leave the journal
