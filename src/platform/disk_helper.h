@@ -1,13 +1,14 @@
-// A helper thread that keeps the disk busy while the pass goes on: it starts
-// the writeback of what was written (so that a later flush has little left
-// to wait for) and makes a group's closing flushes while the next group is
-// gathered. The run hands it work and goes on; it waits for the helper only
-// where a promise needs the work done (before the next group's journal, and
-// at every end of the run).
+// A helper thread that keeps the disk busy while the pass goes on: it writes
+// and flushes a group's journal and makes the group's closing flushes while
+// the next group is gathered, and starts the writeback of what was written
+// (so that a later flush has little left to wait for). The run hands it work
+// and goes on; it waits for the helper only where a promise needs the work
+// done (before a group's rewrites, before the next group's journal, and at
+// every end of the run).
 //
 // The helper touches only the files it is handed, and only with writeback,
-// flush and zeros written over a few bytes; the run does not write to a
-// file while a flush of it is pending.
+// flush, the bytes it is given and zeros written over a few bytes; the run
+// does not write to a file while a task on it is pending.
 #pragma once
 
 #include <condition_variable>
