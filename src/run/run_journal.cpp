@@ -289,8 +289,10 @@ void journal_group(RunState& run) {
 
 void finish_journal(RunState& run) {
   File* failed = nullptr;
-  if (const int error = wait_for_disk_helper(run.commit.disk_helper, &failed); error != 0)
-    error_stop(error, place::kWriteJournal, file_failure("writing to", *failed));
+  DiskHelper::Task::Kind kind = DiskHelper::Task::Kind::kWrite;
+  if (const int error = wait_for_disk_helper(run.commit.disk_helper, &failed, &kind); error != 0)
+    error_stop(error, place::kWriteJournal,
+               file_failure(kind == DiskHelper::Task::Kind::kFlush ? "flushing" : "writing to", *failed));
 }
 
 void end_journal(RunState& run) {
