@@ -47,8 +47,9 @@ void write_to_process_stream(bool error_stream, std::string_view bytes);
 void write_standard_output(StandardStreams& streams, std::string_view bytes);
 void write_standard_error(StandardStreams& streams, std::string_view bytes);
 
-// Writes what standard output holds back: at the end of a run, and before a
-// key wait.
+// Writes what standard output holds back, at the process's end. (A key
+// wait needs none: it comes only when standard output is a terminal, which
+// holds nothing back.)
 void flush_standard_output(StandardStreams& streams);
 
 // Pauses briefly, discards keys typed ahead and waits for one key press

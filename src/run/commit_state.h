@@ -27,7 +27,6 @@ struct PlannedRewrite {
   std::uint64_t old_size = 0;
   std::uint64_t new_size = 0;
   std::size_t journal_at = 0;  // where its record begins in the group's journal
-  bool put_back = false;       // an undo's: its text put back
 };
 
 // Where the group commit stands, and so what a stop at this point leaves on

@@ -425,7 +425,6 @@ void end_early(RunState& run, const RunEnd& end, bool key_wait) {
   // A stop signal is the user's own wish to stop.
   if (key_wait && run.streams->stdin_is_terminal && run.streams->stdout_is_terminal && end.signal_number == 0) {
     write_report_text(run, "\r\nHit any key to return to system");
-    flush_standard_output(*run.streams);
     wait_for_key(*run.streams);
     write_report_text(run, "\r\n");
   }

@@ -26,6 +26,7 @@ namespace {
 void rewrite_planned(RunState& run, const GroupJournal& journal, const PlannedRewrite& p) {
   run.message.header.text_offset = static_cast<std::uint32_t>(p.text_offset);
   const JournalMessage journaled = message_in_group(journal, p.journal_at);
+  const bool put_back = !journaled.written_out.empty();  // an undo's
   // Read again from the file itself, not from what the pass read: a text
   // that a board wrote since it was planned, or a file cut short under it,
   // is seen, and never overwritten with the squeeze of what it held before.
@@ -41,7 +42,7 @@ void rewrite_planned(RunState& run, const GroupJournal& journal, const PlannedRe
                where + " is no longer whole: the file was cut short while the run went on");
   if (run.message.text != journaled.old_extent)
     error_stop(kDeviceIoError, place::kWriteText,
-               where + (p.put_back ? " changed while the undo went on" : " changed while the run went on"));
+               where + (put_back ? " changed while the undo went on" : " changed while the run went on"));
   if (!new_extent_of(journaled, &run.message.extent))
     error_stop(kDeviceIoError, place::kWriteText, where + " does not take its kept lines");  // never: as planned
   run.message.old_size = p.old_size;
@@ -50,7 +51,7 @@ void rewrite_planned(RunState& run, const GroupJournal& journal, const PlannedRe
   rewrite_text(run);
   // An undo's screen shows the text as the run left it, then as it is put
   // back: the whole extent.
-  if (p.put_back) run.message.new_size = p.old_size;
+  if (put_back) run.message.new_size = p.old_size;
   bool log_whole = true;
   if (int error = write_message_entry(run, &log_whole); error != 0) {
     // A message is squeezed and logged, or neither: the journal stays, and
@@ -113,7 +114,7 @@ void plan_rewrite(RunState& run) {
   add_to_archive(run);
   const std::uint64_t from = run.message.header.text_offset;
   widen_planned(run, from, from + run.message.old_size);
-  run.commit.planned.push_back({from, run.message.old_size, run.message.new_size, journal_at, false});
+  run.commit.planned.push_back({from, run.message.old_size, run.message.new_size, journal_at});
   after_planning(run);
 }
 
@@ -121,7 +122,7 @@ void plan_put_back(RunState& run, std::string_view now, const std::string& old) 
   const std::size_t journal_at = add_put_back_to_journal_group(run, now, old);
   const std::uint64_t from = run.message.header.text_offset;
   widen_planned(run, from, from + now.size());
-  run.commit.planned.push_back({from, now.size(), run.message.new_size, journal_at, true});
+  run.commit.planned.push_back({from, now.size(), run.message.new_size, journal_at});
   after_planning(run);
 }
 
@@ -154,7 +155,6 @@ void hand_on_group(RunState& run) {
   }
   // The last group must be on the disk before its journal gives way.
   finish_flushes(run);
-  c.stage = CommitStage::kJournaling;
   // The group's undo records reach the disk before its journal, and so
   // before any of its rewrites.
   archive_group(run);

@@ -159,6 +159,21 @@ void tell_what_a_run_does(RunState& run, GroupRecovery& recovery) {
   }
 }
 
+// Puts the group that a stopped run left back (with `look`, only finds
+// what that would do), tells the line of it, and leaves alone what it
+// found neither old nor rewritten.
+GroupRecovery put_back_and_tell(RunState& run, const File& journal, const JournalGroup& group, bool unmarked,
+                                const LogView& log, bool look) {
+  GroupRecovery recovery;
+  if (const Status put = put_group_back(group, run.base.text_file, run.message.text_window, log, look, &recovery);
+      !put.ok())
+    error_stop(put.error, place::kRecoverJournal, putting_right_failure(run, journal, *put.file));
+  if (const std::string line = recovery_line(recovery, /*done=*/!look, unmarked); !line.empty())
+    add_closing_line(run, journal_label(run, journal) + ": " + line);
+  leave_alone(run, journal, recovery, /*done=*/!look);
+  return recovery;
+}
+
 }  // namespace
 
 std::string own_file_problem_words(OwnFileProblem problem) {
@@ -182,17 +197,9 @@ void recover_from_journal(RunState& run) {
   File journal;
   JournalGroup group;
   bool unmarked = false;
-  if (read_left_journal(run, journal, OwnFileMode::kExistingForUpdate, &group, &unmarked)) {
-    GroupRecovery recovery;
-    const LogView log{&run.log.file, run.log.identity, &run.log.position};
-    if (const Status put =
-            put_group_back(group, run.base.text_file, run.message.text_window, log, /*look_only=*/false, &recovery);
-        !put.ok())
-      error_stop(put.error, place::kRecoverJournal, putting_right_failure(run, journal, *put.file));
-    if (const std::string line = recovery_line(recovery, /*done=*/true, unmarked); !line.empty())
-      add_closing_line(run, journal_label(run, journal) + ": " + line);
-    leave_alone(run, journal, recovery, /*done=*/true);
-  }
+  if (read_left_journal(run, journal, OwnFileMode::kExistingForUpdate, &group, &unmarked))
+    put_back_and_tell(run, journal, group, unmarked, {&run.log.file, run.log.identity, &run.log.position},
+                      /*look=*/false);
   if (journal.is_open()) {
     // Emptied first: should the removal not reach the disk, an empty journal
     // comes back, not one that would put the group back again.
@@ -212,14 +219,7 @@ void look_at_journal(RunState& run) {
     if (open_for_reading(run.file_system, run.config.log_dir_written + "PELKO.LOG", &log) == 0 &&
         file_identity(log, &view.identity) == 0)
       view.file = &log;
-    GroupRecovery recovery;
-    if (const Status put =
-            put_group_back(group, run.base.text_file, run.message.text_window, view, /*look_only=*/true, &recovery);
-        !put.ok())
-      error_stop(put.error, place::kRecoverJournal, putting_right_failure(run, journal, *put.file));
-    if (const std::string line = recovery_line(recovery, /*done=*/false, unmarked); !line.empty())
-      add_closing_line(run, journal_label(run, journal) + ": " + line);
-    leave_alone(run, journal, recovery, /*done=*/false);
+    GroupRecovery recovery = put_back_and_tell(run, journal, group, unmarked, view, /*look=*/true);
     tell_what_a_run_does(run, recovery);
   }
   stop_on_file_error(close_file(journal), place::kCloseJournal, "closing", journal);
@@ -233,8 +233,7 @@ void begin_journal_group(RunState& run) {
     head.number = ++run.commit.groups;
     head.base = run.base.identity;
     head.base_path = run.base.path;
-    head.log = run.log.identity;
-    head.log_length = run.log.position;
+    head.log = run.log.identity;  // its length at the group's start is set when the group is handed on
     // Room for the whole group at once: a string that doubles would hold
     // twice the group's bytes at its end.
     run.commit.journal.bytes.reserve(run.commit.limit + kGroupSlack);

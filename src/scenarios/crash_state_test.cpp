@@ -228,6 +228,16 @@ std::size_t recovery_events(const std::vector<IoEvent>& events) {
   return events.size();
 }
 
+// A generated base of 40 messages, small enough that every point of a run
+// can be cut, with texts long enough for groups of several messages.
+void make_hunted_base(const std::string& dir, std::uint64_t seed) {
+  mkbase::BaseShape shape;
+  shape.seed = seed;
+  shape.messages = 40;
+  shape.max_body = 6000;
+  mkbase::make_base(dir, shape);
+}
+
 // The run to cut short, its every change recorded into *events; small
 // groups, so that it has several. Returns its exit code.
 int recorded_run(const std::string& command_line, const std::string& dir, std::vector<IoEvent>* events,
@@ -247,11 +257,7 @@ int recorded_run(const std::string& command_line, const std::string& dir, std::v
 // flushed apart from the base's. `unit`: what the disk writes whole.
 void hunt(std::uint64_t seed, int states_per_point, bool log_apart, std::size_t unit, Figures* figures) {
   testing::ScratchDir base;
-  mkbase::BaseShape shape;
-  shape.seed = seed;
-  shape.messages = 40;
-  shape.max_body = 6000;
-  mkbase::make_base(base.path, shape);
+  make_hunted_base(base.path, seed);
   if (log_apart) testing::write_file(base / "PELKO.CFG", read_file(base / "PELKO.CFG") + "LOGFILE_PATH LOGS\r\n");
   const std::string log = log_apart ? "LOGS/PELKO.LOG" : "PELKO.LOG";
   const Reference ref = reference_of(base.path, log);
@@ -364,11 +370,7 @@ TEST(CrashState, PowerLostAtAnyInstantLosesNoMessageWithTheLogInADirectoryOfItsO
 // that leaves every text as it was before the squeeze, byte for byte.
 TEST(CrashState, PowerLostAtAnyInstantOfAnUndoLosesNoMessage) {
   testing::ScratchDir base;
-  mkbase::BaseShape shape;
-  shape.seed = 3000;
-  shape.messages = 40;
-  shape.max_body = 6000;
-  mkbase::make_base(base.path, shape);
+  make_hunted_base(base.path, 3000);
   const std::string original = read_file(base / "MSG.BBS");
   // Squeezed where it is undone: the archive is bound to that base.
   testing::ScratchDir recorded;

@@ -93,7 +93,9 @@ void set_log_length(std::uint64_t log_length, GroupJournal* group);
 
 // Writes the finished group's journal over an emptied journal file (cut to
 // nothing, or its marks cleared): head and body, flush, the commit mark,
-// flush. Returns 0 or an error number.
+// flush. Returns 0 or an error number. (A run asks its disk helper for the
+// same steps, so that the next group gathers meanwhile; the tests write
+// journals with this.)
 [[nodiscard]] int write_group(File& journal, const GroupJournal& group);
 
 // The commit mark that follows a finished group's head and body, once they
