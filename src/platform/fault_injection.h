@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
@@ -27,7 +28,9 @@ struct ForeignWrite {
 };
 
 struct FaultInjection {
-  std::array<long, kIoKinds> done{};  // operations of each kind so far
+  // Operations of each kind so far (the disk helper's among them, from its
+  // own thread).
+  std::array<std::atomic<long>, kIoKinds> done{};
   IoKind kind = IoKind::kOpen;
   long nth = 0;  // the operation to fail; 0 only counts
   int error = EIO;

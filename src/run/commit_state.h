@@ -14,10 +14,18 @@ namespace pelko {
 
 // A group's journal stays below this (some 900 messages), so that the
 // run's memory stays small: two journals are held, the one the disk helper
-// writes and the one the pass gathers (peak memory some 14 MiB).
+// writes and the one the pass gathers, which holds the group before it
+// while that is rewritten (peak memory some 14 MiB).
 inline constexpr std::size_t kGroupJournalBytes = 4u << 20;
 // What a group's journal may pass its limit by: the last message's record.
 inline constexpr std::size_t kGroupSlack = 64u << 10;
+
+// Where the journal file's second slot begins for groups of `limit` bytes:
+// behind the largest group that passes its limit by no more than the slack.
+inline std::uint64_t second_slot_for(std::size_t limit) {
+  constexpr std::uint64_t kPage = 4096;
+  return (limit + kGroupSlack + kPage) / kPage * kPage;
+}
 
 // A message of the group being gathered, to be rewritten when it is
 // committed. Its old extent, new extent and log entry are taken back from
@@ -41,13 +49,15 @@ enum class CommitStage {
 };
 
 // A group handed on: its journal is written and flushed by the disk helper
-// while the pass gathers the next group; its rewrites follow once the
-// journal is on the disk.
+// while the group before it is rewritten and the pass gathers the next
+// group; its rewrites follow when that one is handed on (or the run ends).
 struct HandedGroup {
   GroupJournal journal;
   std::string mark;  // its commit mark, which the helper writes behind it
   std::vector<PlannedRewrite> planned;
   std::uint64_t from = 0, to = 0;  // the bytes its extents lie within
+  std::uint64_t entry_bytes = 0;   // the size of its log entries
+  std::uint64_t at = 0;            // the journal slot it is written in
   bool waiting = false;            // its journal is with the helper, its rewrites to come
 };
 
@@ -56,6 +66,7 @@ struct GroupCommit {
   std::vector<PlannedRewrite> planned;
   std::uint64_t planned_from = 0, planned_to = 0;  // the bytes the planned extents lie within
   GroupJournal journal;                            // the journal of the group being gathered
+  std::uint64_t entry_bytes = 0;                   // the size of its log entries
   HandedGroup handed;
   std::size_t limit = kGroupJournalBytes;  // a group is committed once its journal is this large
   std::uint64_t groups = 0;                // groups begun

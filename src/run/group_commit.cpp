@@ -96,15 +96,10 @@ bool overlaps_group(const RunState& run, std::uint64_t offset, std::uint64_t siz
 
 namespace {
 
-// After a message is planned: the handed group is rewritten as soon as its
-// journal is on the disk, and the gathered group handed on once it is full.
+// After a message is planned: the gathered group is handed on once it is
+// full (and the group handed on before it rewritten meanwhile).
 void after_planning(RunState& run) {
-  GroupCommit& c = run.commit;
-  if (c.handed.waiting && disk_helper_idle(c.disk_helper)) rewrite_handed_group(run);
-  if (c.journal.bytes.size() >= c.limit) {
-    rewrite_handed_group(run);
-    hand_on_group(run);
-  }
+  if (run.commit.journal.bytes.size() >= run.commit.limit) hand_on_group(run);
 }
 
 }  // namespace
@@ -115,6 +110,7 @@ void plan_rewrite(RunState& run) {
   const std::uint64_t from = run.message.header.text_offset;
   widen_planned(run, from, from + run.message.old_size);
   run.commit.planned.push_back({from, run.message.old_size, run.message.new_size, journal_at});
+  run.commit.entry_bytes += run.message.log_entry.size();
   after_planning(run);
 }
 
@@ -123,6 +119,7 @@ void plan_put_back(RunState& run, std::string_view now, const std::string& old) 
   const std::uint64_t from = run.message.header.text_offset;
   widen_planned(run, from, from + now.size());
   run.commit.planned.push_back({from, now.size(), run.message.new_size, journal_at});
+  run.commit.entry_bytes += run.message.log_entry.size();
   after_planning(run);
 }
 
@@ -132,54 +129,33 @@ void finish_flushes(RunState& run) {
   const int error = wait_for_disk_helper(run.commit.disk_helper, &failed, &kind);
   if (error != 0) {
     // A flush that failed may have lost what it was to write, even if a
-    // later one succeeds: the journal then stays.
+    // later one succeeds, and after any failure the helper clears no marks:
+    // the journal then stays.
     run.commit.stage = CommitStage::kFailed;
-    if (kind == DiskHelper::Task::Kind::kErase || failed == &run.commit.journal_file)
+    if (kind == DiskHelper::Task::Kind::kErase)
       error_stop(error, place::kClearJournal, file_failure("emptying", *failed));
+    if (failed == &run.archive.file && kind == DiskHelper::Task::Kind::kWrite)
+      error_stop(error, place::kWriteArchive, file_failure("writing to", *failed));
+    if (failed == &run.commit.journal_file)
+      error_stop(error, place::kWriteJournal,
+                 file_failure(kind == DiskHelper::Task::Kind::kFlush ? "flushing" : "writing to", *failed));
     error_stop(error, failed == &run.base.text_file ? place::kSyncText : place::kSyncLog,
                file_failure("flushing", *failed));
   }
   if (run.commit.stage == CommitStage::kFlushing) run.commit.stage = CommitStage::kGathering;
 }
 
-void hand_on_group(RunState& run) {
-  GroupCommit& c = run.commit;
-  if (c.planned.empty()) return;
-  c.stage = CommitStage::kJournaling;
-  // A MSG.BBS that could only be opened for reading stops the run at its
-  // first rewrite, before a journal is made for a group it cannot write.
-  if (!run.base.text_file.can_write) {
-    add_closing_line(run, read_only_base_warning(run.base.text_file));
-    error_stop(write_at(run.base.text_file, c.planned.front().text_offset, "", 0), place::kWriteText,
-               file_failure("writing to", run.base.text_file));
-  }
-  // The last group must be on the disk before its journal gives way.
-  finish_flushes(run);
-  // The group's undo records reach the disk before its journal, and so
-  // before any of its rewrites.
-  archive_group(run);
-  std::swap(c.handed.journal, c.journal);
-  std::swap(c.handed.planned, c.planned);
-  c.handed.from = c.planned_from;
-  c.handed.to = c.planned_to;
-  c.planned.clear();
-  start_disk_helper(c.disk_helper);
-  journal_group(run);
-  // The group's undo record starts for the disk as well, so that its flush
-  // at the group's end has little left.
-  if (run.archive.file.is_open())
-    ask_writeback(c.disk_helper, run.archive.file, run.archive.group_from, run.archive.index.size);
-  c.handed.waiting = true;
-}
+namespace {
 
-void rewrite_handed_group(RunState& run) {
+// Rewrites and logs the messages of a group whose journal is on the disk,
+// then asks for its closing flushes and its marks cleared (its journal
+// written at `at`).
+void rewrite_group(RunState& run, const GroupJournal& journal, const std::vector<PlannedRewrite>& planned,
+                   std::uint64_t at) {
   GroupCommit& c = run.commit;
-  if (!c.handed.waiting) return;
-  c.handed.waiting = false;  // whatever happens now, it is not waited for again
-  finish_journal(run);
   c.stage = CommitStage::kRewriting;
-  for (const PlannedRewrite& p : c.handed.planned) {
-    rewrite_planned(run, c.handed.journal, p);
+  for (const PlannedRewrite& p : planned) {
+    rewrite_planned(run, journal, p);
     // The helper starts the writeback of every few megabytes written, so
     // that the flush at the group's end has little left to wait for.
     if (c.written_to <= p.text_offset || c.written_from > p.text_offset) c.written_from = p.text_offset;
@@ -191,25 +167,83 @@ void rewrite_handed_group(RunState& run) {
   }
   ask_writeback(c.disk_helper, run.base.text_file, c.written_from, c.written_to);
   c.written_from = c.written_to;
-  // The group's end: MSG.BBS, the log and the undo archive flushed, then
-  // the journal's marks cleared, while the pass gathers the next group (it
-  // only reads meanwhile).
+  // The group's end: MSG.BBS and the log flushed (its undo record is on
+  // the disk already), then the journal's marks cleared, while the pass
+  // gathers the next group (it only reads meanwhile).
   ask_flush(c.disk_helper, run.base.text_file);
   ask_flush(c.disk_helper, run.log.file);
-  if (run.archive.file.is_open()) ask_flush(c.disk_helper, run.archive.file);
   if (journal_holds_group(run)) {
-    const JournalMarks marks = journal_marks(c.handed.journal);
+    const JournalMarks marks = journal_marks(journal, at);
     ask_erase(c.disk_helper, c.journal_file, marks.head_from, marks.head_to);
     ask_erase(c.disk_helper, c.journal_file, marks.commit_from, marks.commit_to);
     ask_flush(c.disk_helper, c.journal_file);
   }
-  c.handed.planned.clear();
   c.stage = CommitStage::kFlushing;
 }
 
+}  // namespace
+
+void hand_on_group(RunState& run) {
+  GroupCommit& c = run.commit;
+  if (c.planned.empty()) return;
+  // A MSG.BBS that could only be opened for reading stops the run at its
+  // first rewrite, before a journal is made for a group it cannot write.
+  if (!run.base.text_file.can_write) {
+    add_closing_line(run, read_only_base_warning(run.base.text_file));
+    error_stop(write_at(run.base.text_file, c.planned.front().text_offset, "", 0), place::kWriteText,
+               file_failure("writing to", run.base.text_file));
+  }
+  // The group handed on before is committed (its journal on the disk), and
+  // the one before it on the disk, its slot free.
+  finish_flushes(run);
+  // A group too large for the first slot goes in the second, once the
+  // group there is on the disk.
+  const bool in_first = fits_first_slot(c.journal) && !(c.handed.waiting && c.handed.at == 0);
+  if (!in_first && c.handed.waiting && c.handed.at != 0) {
+    rewrite_handed_group(run);
+    finish_flushes(run);
+  }
+  c.stage = CommitStage::kJournaling;
+  // The group's undo record is written before its journal (a full disk
+  // stops the run before any of its rewrites), behind records that are all
+  // on the disk: only the archive's last record is ever one that a power
+  // cut may tear.
+  archive_group(run);
+  // The group handed on before keeps its bytes for its rewrites, which
+  // follow while the helper writes this group's journal: this group's
+  // head holds the log's length once those are logged.
+  const bool rewrite_before = c.handed.waiting;
+  const std::uint64_t before_at = c.handed.at;
+  const std::uint64_t log_length = run.log.position + (rewrite_before ? c.handed.entry_bytes : 0);
+  std::swap(c.handed.journal, c.journal);
+  std::swap(c.handed.planned, c.planned);
+  c.handed.from = c.planned_from;
+  c.handed.to = c.planned_to;
+  c.handed.entry_bytes = c.entry_bytes;
+  c.handed.at = in_first ? 0 : second_slot_of(c.handed.journal);
+  c.entry_bytes = 0;
+  start_disk_helper(c.disk_helper);
+  journal_group(run, log_length);
+  c.handed.waiting = true;
+  // The record is flushed while the group before is rewritten: it is on
+  // the disk before any of the group's rewrites.
+  if (run.archive.file.is_open() && run.archive.index.size > run.archive.group_from)
+    ask_flush(c.disk_helper, run.archive.file);
+  if (rewrite_before) rewrite_group(run, c.journal, c.planned, before_at);
+  c.planned.clear();
+  c.journal.bytes.clear();
+}
+
+void rewrite_handed_group(RunState& run) {
+  GroupCommit& c = run.commit;
+  if (!c.handed.waiting) return;
+  c.handed.waiting = false;  // whatever happens now, it is not waited for again
+  finish_flushes(run);
+  rewrite_group(run, c.handed.journal, c.handed.planned, c.handed.at);
+  c.handed.planned.clear();
+}
+
 void commit_group(RunState& run) {
-  rewrite_handed_group(run);
-  if (run.commit.planned.empty()) return;
   hand_on_group(run);
   rewrite_handed_group(run);
 }

@@ -1,7 +1,8 @@
 // Rewrites committed in groups: the messages of a group are gathered (shown,
 // measured, squeezed, journalled) before any of them is written; then the
 // journal goes to the disk, the messages are rewritten and logged one after
-// the other, and MSG.BBS and the log are flushed before the next group.
+// the other while the next group's journal goes to the disk, and MSG.BBS
+// and the log are flushed before that group is rewritten.
 #pragma once
 
 #include <cstdint>
@@ -19,21 +20,21 @@ inline constexpr std::uint64_t kWritebackSpan = 4u << 20;
 // gathered group (it must then see that message rewritten first).
 bool overlaps_group(const RunState& run, std::uint64_t offset, std::uint64_t size);
 
-// Adds the current message (composed, with run.message.log_entry) to the group;
-// rewrites the handed group once its journal is on the disk, and hands the
-// gathered group on once it is full.
+// Adds the current message (composed, with run.message.log_entry) to the
+// group, and hands the gathered group on once it is full.
 void plan_rewrite(RunState& run);
 
 // An undo's: adds the current message, whose extent is `now` and is to be
 // `old` again, to the group (with run.message.log_entry, and in
 // run.message.new_size the bytes of its text as the run left it: the old
-// size is the whole extent's), and commits the group once it is full.
+// size is the whole extent's), and hands the group on once it is full.
 void plan_put_back(RunState& run, std::string_view now, const std::string& old);
 
-// Hands the gathered group on: its undo record written, its journal given
-// to the disk helper to write and flush while the pass gathers the next
-// group. Does nothing when no message is gathered.
-// REQUIRES: no group handed on waits (rewrite_handed_group first).
+// Hands the gathered group on: once the group handed on before it is
+// committed and the one before that on the disk, its undo record is
+// written and its journal given to the disk helper to write and flush;
+// meanwhile the group handed on before is rewritten and logged, and its
+// closing flushes asked for. Does nothing when no message is gathered.
 void hand_on_group(RunState& run);
 
 // Once the handed group's journal is on the disk (waiting for it, and
@@ -42,11 +43,13 @@ void hand_on_group(RunState& run);
 // marks cleared. Does nothing when no group waits.
 void rewrite_handed_group(RunState& run);
 
-// Everything gathered written: the handed group rewritten, then the
-// gathered one journaled, rewritten, logged and its flushes asked for.
+// Everything gathered written: the gathered group handed on, the one
+// before it rewritten meanwhile, then the gathered one rewritten, logged
+// and its flushes asked for.
 void commit_group(RunState& run);
 
-// Waits for the closing flushes of the last group committed; a failure ends
+// Waits for everything asked of the disk helper: the handed group's
+// journal, and the closing flushes of the groups committed; a failure ends
 // the run.
 void finish_flushes(RunState& run);
 

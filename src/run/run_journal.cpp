@@ -234,6 +234,7 @@ void begin_journal_group(RunState& run) {
     head.base = run.base.identity;
     head.base_path = run.base.path;
     head.log = run.log.identity;  // its length at the group's start is set when the group is handed on
+    head.second_slot_at = second_slot_for(run.commit.limit);
     // Room for the whole group at once: a string that doubles would hold
     // twice the group's bytes at its end.
     run.commit.journal.bytes.reserve(run.commit.limit + kGroupSlack);
@@ -254,11 +255,9 @@ std::size_t add_to_journal_group(RunState& run) {
                       &run.commit.journal);
 }
 
-void journal_group(RunState& run) {
-  // The log's length once the group before has logged its messages: the
-  // length a stop in this group cuts the log back to.
+void journal_group(RunState& run, std::uint64_t log_length) {
   GroupCommit& c = run.commit;
-  set_log_length(run.log.position, &c.handed.journal);
+  set_log_length(log_length, &c.handed.journal);
   finish_group(&c.handed.journal);
   if (run.journal_off) return;
   if (!run.commit.journal_owned) {
@@ -272,7 +271,9 @@ void journal_group(RunState& run) {
                        run.commit.journal_file);
   }
   // The log up to the group's start must be on the disk before the group
-  // may need to be cut back to it.
+  // may need to be cut back to it; the entries of a group before it that
+  // are not on the disk yet belong to a group whose journal holds, which
+  // cuts the log back further.
   if (run.log.file.unflushed > 0)
     stop_on_file_error(sync_file(run.log.file), place::kSyncLog, "flushing", run.log.file);
   // Head and body, flush, the commit mark, flush: by the disk helper, while
@@ -280,18 +281,10 @@ void journal_group(RunState& run) {
   const GroupJournal& j = c.handed.journal;
   c.handed.mark = commit_mark(j);
   start_disk_helper(c.disk_helper);
-  ask_write(c.disk_helper, c.journal_file, 0, j.bytes.data(), j.bytes.size());
+  ask_write(c.disk_helper, c.journal_file, c.handed.at, j.bytes.data(), j.bytes.size());
   ask_flush(c.disk_helper, c.journal_file);
-  ask_write(c.disk_helper, c.journal_file, j.bytes.size(), c.handed.mark.data(), c.handed.mark.size());
+  ask_write(c.disk_helper, c.journal_file, c.handed.at + j.bytes.size(), c.handed.mark.data(), c.handed.mark.size());
   ask_flush(c.disk_helper, c.journal_file);
-}
-
-void finish_journal(RunState& run) {
-  File* failed = nullptr;
-  DiskHelper::Task::Kind kind = DiskHelper::Task::Kind::kWrite;
-  if (const int error = wait_for_disk_helper(run.commit.disk_helper, &failed, &kind); error != 0)
-    error_stop(error, place::kWriteJournal,
-               file_failure(kind == DiskHelper::Task::Kind::kFlush ? "flushing" : "writing to", *failed));
 }
 
 void end_journal(RunState& run) {

@@ -45,15 +45,12 @@ std::size_t add_to_journal_group(RunState& run);
 // The same for a message an undo puts back: its extent `now`, to be `old`.
 std::size_t add_put_back_to_journal_group(RunState& run, std::string_view now, std::string_view old);
 
-// Hands the handed group's journal (run.commit.handed.journal) to the disk
-// helper, which writes and flushes it and then its commit mark (the journal
-// is created for the run's first group), unless the journal is switched
-// off. REQUIRES: the helper has nothing else to do.
-void journal_group(RunState& run);
-
-// Waits until the helper has the journal on the disk; a failure there
-// stops the run (nothing of the group is in MSG.BBS yet).
-void finish_journal(RunState& run);
+// Hands the handed group's journal (run.commit.handed.journal, its slot
+// run.commit.handed.at) to the disk helper, which writes and flushes it and
+// then its commit mark (the journal is created for the run's first group),
+// unless the journal is switched off; `log_length` is the log's length at
+// the group's start. REQUIRES: the helper has nothing else to do.
+void journal_group(RunState& run, std::uint64_t log_length);
 
 // At the normal end: the run's own journal is closed and removed.
 void end_journal(RunState& run);

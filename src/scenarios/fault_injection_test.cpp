@@ -68,7 +68,9 @@ std::array<long, kIoKinds> count_operations() {
   g_fault_injection = &counting;
   testing::run_whole("pelko.cfg", dir.path);
   g_fault_injection = nullptr;
-  return counting.done;
+  std::array<long, kIoKinds> done{};
+  for (int k = 0; k < kIoKinds; ++k) done[static_cast<std::size_t>(k)] = counting.done[static_cast<std::size_t>(k)];
+  return done;
 }
 
 // Every file operation in turn fails once; a write also fails half done,
@@ -226,8 +228,8 @@ TEST(FaultInjection, AFailureInAnyGroupLeavesWhatWasWrittenFlushedAndTheNextRunP
       if (HasFailure()) return;
     }
   }
-  std::printf("[ %ld reads, %ld writes and %ld flushes failed in turn ]\n", counting.done[1], counting.done[2],
-              counting.done[3]);
+  std::printf("[ %ld reads, %ld writes and %ld flushes failed in turn ]\n", counting.done[1].load(),
+              counting.done[2].load(), counting.done[3].load());
 }
 
 // Another program writes MSG.BBS after a group was planned and journaled,

@@ -454,6 +454,83 @@ TEST(JournalRecovery, AGroupWrittenOverAnEarlierOneInPlaceIsReadAsItself) {
   }
 }
 
+// The run writes its groups into the journal's two slots by turns, the
+// next group's journal while the group before it is rewritten: the two
+// whole groups a stop leaves are put back as one, from the older one's
+// start; one whose marks were cleared is on the disk and stays. A journal
+// of an earlier version (one group, a 32-byte head) is read as it was.
+TEST(JournalRecovery, TheRunsLastTwoGroupsInTheTwoSlotsArePutBackAsOne) {
+  constexpr std::uint64_t kSecond = 64u << 10;
+  const std::string& banner = clean().banner;
+  const std::vector<std::string>& entries = clean().entries;
+  // The journal of the group holding message `i` (its number `number`),
+  // as the slot at `at` holds it.
+  const auto group = [&](const Stopped& s, std::size_t i, std::uint64_t number) {
+    return testing::group_journal(s.dir.path, kBase, {"Path:", "X-Mailer:"}, entries,
+                                  banner.size() + (i == 0 ? 0 : entries[0].size()),
+                                  [&](GroupHead& h) {
+                                    h.number = number;
+                                    h.second_slot_at = kSecond;
+                                  },
+                                  {i});
+  };
+  const auto in_slots = [&](const std::string& first, const std::string& second) {
+    return first + std::string(kSecond - first.size(), '\0') + second;
+  };
+  const auto cleared = [](std::string slot) {
+    std::fill_n(slot.begin(), 8, '\0');      // the magic
+    std::fill_n(slot.end() - 16, 16, '\0');  // the commit mark
+    return slot;
+  };
+  struct Case {
+    const char* name;
+    unsigned new_parts;  // of MSG.BBS, as in Stopped
+    std::function<std::string(const Stopped&)> journal;
+    int exit_code;
+    std::string told;
+    bool first_kept;  // message 1's entry stays: its group was on the disk
+  } cases[] = {
+      {"the older group in the first slot", 0b1111,
+       [&](const Stopped& s) { return in_slots(group(s, 0, 7), group(s, 1, 8)); }, 0, "put back as they were", false},
+      {"the older group in the second slot", 0b0111,
+       [&](const Stopped& s) { return in_slots(group(s, 1, 8), group(s, 0, 7)); }, 0, "put back as they were", false},
+      {"the older group's marks cleared", 0b0111,
+       [&](const Stopped& s) { return in_slots(cleared(group(s, 0, 7)), group(s, 1, 8)); }, 0, "put back as they were",
+       true},
+      {"two groups whose numbers do not follow", 0b1111,
+       [&](const Stopped& s) { return in_slots(group(s, 0, 7), group(s, 1, 9)); }, kPathFileAccessError,
+       "holds a damaged record", false},
+      {"an earlier version's journal", 0b1111,
+       [&](const Stopped& s) {
+         std::string j = testing::group_journal(s.dir.path, kBase, {"Path:", "X-Mailer:"}, entries, banner.size());
+         j.erase(32, 8);  // no second slot in its head
+         j.replace(0, 8, "PELKOJN4");
+         return j;
+       },
+       0, "put back as they were", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Stopped s(c.new_parts, entries[0] + entries[1]);
+    testing::write_file(s.dir / "PELKO.JNL", c.journal(s));
+    const std::string before = read_file(s.dir / "MSG.BBS");
+    auto run = testing::run_whole("pelko.cfg", s.dir.path);
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.streams.err;
+    EXPECT_NE(run.streams.err.find(c.told), std::string::npos) << run.streams.err;
+    if (c.exit_code != 0) {
+      EXPECT_EQ(read_file(s.dir / "MSG.BBS"), before) << "nothing applied";
+      EXPECT_TRUE(testing::file_exists(s.dir / "PELKO.JNL"));
+      continue;
+    }
+    EXPECT_EQ(read_file(s.dir / "MSG.BBS"), clean().after);
+    const std::string log = read_file(s.dir / "PELKO.LOG");
+    EXPECT_EQ(testing::logged_numbers(log), (std::multiset<int>{1, 2})) << log;
+    const std::string kept = banner + (c.first_kept ? entries[0] : "");
+    EXPECT_EQ(log.substr(kept.size(), banner.size()), banner) << "the groups' entries are cut off: " << log;
+    EXPECT_FALSE(testing::file_exists(s.dir / "PELKO.JNL"));
+  }
+}
+
 // The same file system mounted through another device (USB disks, LVM and
 // network shares across reboots): the same path and inode are the same base.
 TEST(JournalRecovery, ABaseWhoseDeviceNumberChangedKeepsItsJournal) {

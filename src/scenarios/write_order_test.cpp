@@ -35,11 +35,14 @@ bool all_zeros(const std::string& data) { return data.find_first_not_of('\0') ==
 
 // Walks the events and names the first one that comes too early, or "".
 // `left_journal`: the run begins with a journal a stopped run left, which it
-// puts back before its banner.
+// puts back before its banner. The journal has two slots: a group's journal
+// may be written while the group before it is rewritten and logged, whose
+// commit mark is then on the disk.
 std::string first_out_of_order(const std::vector<IoEvent>& events, bool left_journal) {
   std::map<Role, bool> unflushed;
   std::map<Role, bool> flush_failed;  // with a group committed: what it was to write may be lost for good
-  bool committed = left_journal;      // a commit mark on the disk, not yet cleared
+  int marks_written = 0;              // commit marks written since the journal's last flush
+  int marks_on_disk = left_journal;   // commit marks on the disk, not yet cleared
   bool recovering = left_journal;
   for (std::size_t i = 0; i < events.size(); ++i) {
     const IoEvent& e = events[i];
@@ -48,24 +51,28 @@ std::string first_out_of_order(const std::vector<IoEvent>& events, bool left_jou
     const bool changes = e.kind == IoEvent::Kind::kWrite || e.kind == IoEvent::Kind::kTruncate;
     if (e.kind == IoEvent::Kind::kSyncFailed) {
       // Of a group's rewrites or entries: the journal must stay for them.
-      if (committed) flush_failed[role] = true;
+      if (marks_on_disk > 0) flush_failed[role] = true;
       continue;
     }
     if (e.kind == IoEvent::Kind::kSync) {
       unflushed[role] = false;
+      if (role == Role::kJournal) {
+        marks_on_disk += marks_written;
+        marks_written = 0;
+      }
       continue;
     }
     if (role == Role::kLog && e.kind == IoEvent::Kind::kWrite && e.data.rfind("PELKO v", 0) == 0) recovering = false;
-    if (role == Role::kBase && changes && !recovering && !(committed && !unflushed[Role::kJournal]))
+    if (role == Role::kBase && changes && !recovering && marks_on_disk == 0)
       return at + "MSG.BBS rewritten before its group's commit mark was on the disk";
     if (role == Role::kLog && changes && recovering && unflushed[Role::kBase])
       return at + "the log cut before the messages put back were on the disk";
     if (role == Role::kJournal && e.kind == IoEvent::Kind::kWrite) {
-      if (e.offset == 0 && e.data.rfind("PELKOJN", 0) == 0 && unflushed[Role::kLog])
+      if (e.data.rfind("PELKOJN", 0) == 0 && unflushed[Role::kLog] && marks_on_disk == 0)
         return at + "a group's journal written before the log up to its start was on the disk";
       if (e.data.size() == 16 && ends_with(e.data, "COMMITTD")) {
         if (unflushed[Role::kJournal]) return at + "a commit mark written before its group's body was on the disk";
-        committed = true;
+        ++marks_written;
       }
     }
     const bool empties =
@@ -76,7 +83,9 @@ std::string first_out_of_order(const std::vector<IoEvent>& events, bool left_jou
       if (unflushed[Role::kLog]) return at + "the journal emptied before the log was on the disk";
       if (flush_failed[Role::kBase] || flush_failed[Role::kLog])
         return at + "the journal emptied after a flush of MSG.BBS or the log failed";
-      committed = false;
+      // A commit mark cleared (its 16 bytes), or the whole journal.
+      if (e.kind != IoEvent::Kind::kWrite) marks_on_disk = marks_written = 0;
+      if (e.kind == IoEvent::Kind::kWrite && e.data.size() == 16 && marks_on_disk > 0) --marks_on_disk;
     }
     if (changes) unflushed[role] = true;
   }
@@ -156,8 +165,8 @@ TEST(WriteOrder, EveryStepWaitsForWhatItReliesOnToBeOnTheDisk) {
   std::printf(
       "[ %d groups in a whole run; %ld failing writes and %ld failing flushes, %d runs after them that put a"
       " group back ]\n",
-      commits, counting.done[static_cast<int>(IoKind::kWrite)], counting.done[static_cast<int>(IoKind::kSync)],
-      recoveries);
+      commits, counting.done[static_cast<int>(IoKind::kWrite)].load(),
+      counting.done[static_cast<int>(IoKind::kSync)].load(), recoveries);
 }
 
 }  // namespace

@@ -11,12 +11,17 @@
 namespace pelko {
 namespace {
 
-constexpr std::string_view kMagic = "PELKOJN4";
+constexpr std::string_view kMagic = "PELKOJN5";
+// An earlier version's journal: one group at the file's start, whose head
+// ends before the second slot's place. It is read as it was written.
+constexpr std::string_view kOneSlotMagic = "PELKOJN4";
+constexpr std::size_t kOneSlotHeadSize = 32;
 constexpr std::string_view kCommitMark = "COMMITTD";
-constexpr std::size_t kHeadSize = 32;
+constexpr std::size_t kHeadSize = 40;
 constexpr std::size_t kBodySizeAt = 8;
 constexpr std::size_t kCheckSumAt = 16;
 constexpr std::size_t kNumberAt = 24;
+constexpr std::size_t kSecondSlotAt = 32;
 constexpr std::size_t kCommitSize = 16;
 constexpr std::size_t kLogLengthAt = kHeadSize + 4 * 8;
 constexpr std::size_t kMessageCountAt = 5 * 8;  // in the body
@@ -75,6 +80,7 @@ void begin_group(const GroupHead& head, GroupJournal* j) {
   out.assign(kMagic);
   out.append(kHeadSize - kMagic.size(), '\0');  // sizes, check sum and number, in finish_group
   encode_fixed_le(out.data() + kNumberAt, head.number, 8);
+  encode_fixed_le(out.data() + kSecondSlotAt, head.second_slot_at, 8);
   put_fixed64(&out, head.base.device);
   put_fixed64(&out, head.base.inode);
   put_fixed64(&out, head.log.device);
@@ -149,16 +155,25 @@ void set_log_length(std::uint64_t log_length, GroupJournal* group) {
   encode_fixed_le(group->bytes.data() + kLogLengthAt, log_length, 8);
 }
 
-int write_group(File& journal, const GroupJournal& group) {
-  if (int error = write_at(journal, 0, group.bytes.data(), group.bytes.size()); error != 0) return error;
+int write_group(File& journal, const GroupJournal& group, std::uint64_t at) {
+  if (int error = write_at(journal, at, group.bytes.data(), group.bytes.size()); error != 0) return error;
   if (int error = sync_file(journal); error != 0) return error;
   const std::string commit = commit_mark(group);
-  if (int error = write_at(journal, group.bytes.size(), commit.data(), commit.size()); error != 0) return error;
+  if (int error = write_at(journal, at + group.bytes.size(), commit.data(), commit.size()); error != 0) return error;
   return sync_file(journal);
 }
 
-JournalMarks journal_marks(const GroupJournal& group) {
-  return {0, kHeadSize, group.bytes.size(), group.bytes.size() + kCommitSize};
+std::uint64_t second_slot_of(const GroupJournal& group) { return decode_fixed64(group.bytes.data() + kSecondSlotAt); }
+
+bool fits_first_slot(const GroupJournal& group) {
+  const std::uint64_t second = second_slot_of(group);
+  return second == 0 || group.bytes.size() + kCommitSize <= second;
+}
+
+// The magic alone: a head whose first byte is zero is a cleared group's,
+// and the rest of the head still tells where the second slot lies.
+JournalMarks journal_marks(const GroupJournal& group, std::uint64_t at) {
+  return {at, at + kMagic.size(), at + group.bytes.size(), at + group.bytes.size() + kCommitSize};
 }
 
 int reset_journal(File& journal) {
@@ -166,31 +181,69 @@ int reset_journal(File& journal) {
   return sync_file(journal);
 }
 
-int read_journal(File& journal, std::string* bytes, JournalContents* contents, JournalGroup* group) {
-  *contents = JournalContents::kEmpty;
-  std::uint64_t size = 0;
-  if (int error = file_size(journal, &size); error != 0) return error;
-  if (size == 0) return 0;
-  *contents = JournalContents::kCut;
-  if (size < kHeadSize) return 0;
-  char head[kHeadSize];
+namespace {
+
+// One slot of the journal as read: what it holds and, for a whole group,
+// its body.
+struct Slot {
+  JournalContents contents = JournalContents::kEmpty;
+  std::uint64_t number = 0;
+  std::uint64_t second_at = 0;  // the second slot's place, as the head tells it (first slot only)
+  std::string body;
+};
+
+bool is_slot_place(std::uint64_t at) {
+  return at >= kHeadSize + kCommitSize && at % kSectorSize == 0 && at <= kLargestBody;
+}
+
+// Reads the group whose head lies at `at`, its bytes below `end` (the
+// file's end, or the second slot's place). The first slot may hold an
+// earlier version's group.
+int read_slot(File& journal, std::uint64_t at, std::uint64_t end, bool first, Slot* s) {
+  s->contents = JournalContents::kEmpty;
+  if (end <= at) return 0;
+  char head[kHeadSize] = {};
   std::size_t got = 0;
-  if (int error = read_at(journal, 0, head, kHeadSize, &got); error != 0) return error;
-  // A head of zeros is a group's marks cleared once it was on the disk (the
-  // head lies in one sector, which a power cut leaves old or new as a whole);
-  // one that begins with zeros is one whose clearing failed after its first
-  // bytes. The magic's first byte is never zero.
-  if (head[0] == '\0') {
-    *contents = JournalContents::kEmpty;
+  if (int error =
+          read_at(journal, at, head, static_cast<std::size_t>(std::min<std::uint64_t>(kHeadSize, end - at)), &got);
+      error != 0)
+    return error;
+  // A head that begins with zeros is a group's marks cleared once it was
+  // on the disk, or being cleared (the magic lies in one sector, which a
+  // power cut leaves old or new as a whole; a write that failed half done
+  // leaves its first bytes new). The magic's first byte is never zero.
+  if (got < kOneSlotHeadSize) {
+    s->contents = JournalContents::kCut;
     return 0;
   }
+  if (head[0] == '\0') {
+    const std::uint64_t second = decode_fixed64(head + kSecondSlotAt);
+    if (first && got == kHeadSize && decode_fixed64(head + kBodySizeAt) != 0 && is_slot_place(second))
+      s->second_at = second;
+    return 0;
+  }
+  const bool one_slot = first && std::memcmp(head, kOneSlotMagic.data(), kOneSlotMagic.size()) == 0;
+  const std::size_t head_size = one_slot ? kOneSlotHeadSize : kHeadSize;
   // Any other head is a group's, whole: one that is not is damage.
-  *contents = JournalContents::kDamaged;
+  s->contents = JournalContents::kDamaged;
+  if (!one_slot && std::memcmp(head, kMagic.data(), kMagic.size()) != 0) return 0;
+  if (got < head_size) {
+    s->contents = JournalContents::kCut;
+    return 0;
+  }
   const std::uint64_t body_size = decode_fixed64(head + kBodySizeAt);
-  if (std::memcmp(head, kMagic.data(), kMagic.size()) != 0 || body_size > kLargestBody) return 0;
-  std::string file(
-      static_cast<std::size_t>(std::min<std::uint64_t>(size, kHeadSize + body_size + kCommitSize)) - kHeadSize, '\0');
-  if (int error = read_at(journal, kHeadSize, file.data(), file.size(), &got); error != 0) return error;
+  if (body_size > kLargestBody) return 0;
+  const std::uint64_t second = one_slot ? 0 : decode_fixed64(head + kSecondSlotAt);
+  if (first) {
+    if (second != 0 && (!is_slot_place(second) || head_size + body_size + kCommitSize > second)) return 0;
+    s->second_at = second;
+    if (second != 0) end = std::min(end, second);
+  } else if (second != at) {
+    return 0;
+  }
+  const std::uint64_t from = at + head_size;
+  std::string file(static_cast<std::size_t>(std::min<std::uint64_t>(end, from + body_size + kCommitSize) - from), '\0');
+  if (int error = read_at(journal, from, file.data(), file.size(), &got); error != 0) return error;
   file.resize(got);
   // The commit mark is flushed after the rest: a group without it never
   // reached MSG.BBS. The mark of another group (the bytes of an earlier one
@@ -201,39 +254,94 @@ int read_journal(File& journal, std::string* bytes, JournalContents* contents, J
                           check_sum(std::string_view(file).substr(0, body_size)) == decode_fixed64(head + kCheckSumAt);
   if (!body_whole) {
     // Cut while it was written, unless its mark is there, where it belongs or
-    // (its body size damaged) somewhere else in the file.
-    std::string rest(static_cast<std::size_t>(size - kHeadSize), '\0');
-    if (int error = read_at(journal, kHeadSize, rest.data(), rest.size(), &got); error != 0) return error;
+    // (its body size damaged) somewhere else in the slot.
+    std::string rest(static_cast<std::size_t>(end - from), '\0');
+    if (int error = read_at(journal, from, rest.data(), rest.size(), &got); error != 0) return error;
     rest.resize(got);
-    if (!marked && rest.find(mark) == std::string::npos) *contents = JournalContents::kCut;
+    if (!marked && rest.find(mark) == std::string::npos) s->contents = JournalContents::kCut;
     return 0;
   }
   // A whole body serves to put its group back whatever became of its mark:
   // where the rewrites never began, putting back finds every message old.
-  *bytes = file.substr(0, body_size);
-  const JournalContents whole = marked ? JournalContents::kGroup : JournalContents::kUnmarked;
+  file.resize(static_cast<std::size_t>(body_size));
+  s->body = std::move(file);
+  s->number = decode_fixed64(head + kNumberAt);
+  s->contents = marked ? JournalContents::kGroup : JournalContents::kUnmarked;
+  return 0;
+}
 
-  // The body checks out; its sizes must add up as well.
-  ByteCursor in{*bytes};
-  GroupHead& h = group->head;
-  h.number = decode_fixed64(head + kNumberAt);
-  h.base.device = in.fixed64();
-  h.base.inode = in.fixed64();
-  h.log.device = in.fixed64();
-  h.log.inode = in.fixed64();
-  h.log_length = in.fixed64();
+bool is_whole(const Slot& s) {
+  return s.contents == JournalContents::kGroup || s.contents == JournalContents::kUnmarked;
+}
+
+// Takes a whole body's head fields into *head and its messages onto
+// *messages. False when its sizes do not add up.
+bool take_body(std::string_view body, GroupHead* head, std::vector<JournalMessage>* messages) {
+  ByteCursor in{body};
+  head->base.device = in.fixed64();
+  head->base.inode = in.fixed64();
+  head->log.device = in.fixed64();
+  head->log.inode = in.fixed64();
+  head->log_length = in.fixed64();
   const std::uint32_t count = in.fixed32();
-  h.base_path = in.take(in.fixed32());
-  group->messages.clear();
+  head->base_path = in.take(in.fixed32());
   for (std::uint32_t i = 0; i < count && !in.failed; ++i) {
     JournalMessage m;
-    if (!take_message(in, &m)) return 0;
+    if (!take_message(in, &m)) return false;
     std::string new_extent;
-    if (!in.failed && !new_extent_of(m, &new_extent)) return 0;
-    group->messages.push_back(m);
+    if (!in.failed && !new_extent_of(m, &new_extent)) return false;
+    messages->push_back(m);
   }
-  if (in.failed || in.at != bytes->size()) return 0;
-  *contents = whole;
+  return !in.failed && in.at == body.size();
+}
+
+}  // namespace
+
+int read_journal(File& journal, std::string* bytes, JournalContents* contents, JournalGroup* group) {
+  *contents = JournalContents::kEmpty;
+  std::uint64_t size = 0;
+  if (int error = file_size(journal, &size); error != 0) return error;
+  if (size == 0) return 0;
+  Slot first, second;
+  if (int error = read_slot(journal, 0, size, /*first=*/true, &first); error != 0) return error;
+  if (first.contents != JournalContents::kDamaged && first.second_at != 0) {
+    if (int error = read_slot(journal, first.second_at, size, /*first=*/false, &second); error != 0) return error;
+  }
+  if (first.contents == JournalContents::kDamaged || second.contents == JournalContents::kDamaged) {
+    *contents = JournalContents::kDamaged;
+    return 0;
+  }
+  if (!is_whole(first) && !is_whole(second)) {
+    const bool cut = first.contents == JournalContents::kCut || second.contents == JournalContents::kCut;
+    *contents = cut ? JournalContents::kCut : JournalContents::kEmpty;
+    return 0;
+  }
+  // Two whole groups are the run's last two, the older one's rewrites
+  // perhaps not yet on the disk when the newer one was committed: they are
+  // put back as one, from the older one's start, in their order.
+  Slot* older = is_whole(first) ? &first : &second;
+  Slot* newer = is_whole(first) && is_whole(second) ? &second : nullptr;
+  if (newer != nullptr && newer->number < older->number) std::swap(older, newer);
+  *contents = JournalContents::kDamaged;
+  if (newer != nullptr && newer->number != older->number + 1) return 0;
+  const std::size_t older_size = older->body.size();
+  *bytes = std::move(older->body);
+  if (newer != nullptr) bytes->append(newer->body);
+  GroupHead& h = group->head;
+  h.number = older->number;
+  group->messages.clear();
+  if (!take_body(std::string_view(*bytes).substr(0, older_size), &h, &group->messages)) return 0;
+  if (newer != nullptr) {
+    GroupHead second_head;
+    if (!take_body(std::string_view(*bytes).substr(older_size), &second_head, &group->messages)) return 0;
+    // One run's groups: of one base and one log.
+    if (!(second_head.base == h.base) || second_head.base_path != h.base_path || !(second_head.log == h.log) ||
+        second_head.log_length < h.log_length)
+      return 0;
+  }
+  const bool marked =
+      older->contents == JournalContents::kGroup || (newer != nullptr && newer->contents == JournalContents::kGroup);
+  *contents = marked ? JournalContents::kGroup : JournalContents::kUnmarked;
   return 0;
 }
 

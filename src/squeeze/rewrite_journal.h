@@ -15,8 +15,8 @@
 // changed by something else since, and that message is left alone.
 //
 // Layout, integers low byte first:
-//   head:    "PELKOJN4", the body's size (8), its check sum (8), the group's
-//            number (8)
+//   head:    "PELKOJN5", the body's size (8), its check sum (8), the group's
+//            number (8), where the second slot begins (8; 0: there is none)
 //   body:    the base's device (8) and inode (8), the log's device (8) and
 //            inode (8), the log's length at the group's start (8), the
 //            number of messages (4), the base's path size (4), the base's
@@ -30,11 +30,18 @@
 //   commit:  the group's number (8), "COMMITTD", written and flushed after
 //            the head and the body were flushed
 //
-// The run keeps one journal file for all its groups: once a group is on the
-// disk, its head and its commit mark are overwritten with zeros (and
-// flushed), and the next group is written over it in place, so that no
+// The run keeps one journal file with two slots, at its start and at the
+// place every head names, and writes its groups into them by turns: a
+// group's journal goes to the disk while the group before it is rewritten,
+// and that one's marks are cleared once it is on the disk. A group too
+// large for the first slot goes in the second. Once a group is on the
+// disk, its magic and its commit mark are overwritten with zeros (and
+// flushed), and a later group is written over it in place, so that no
 // flush of the journal has to wait for the file system's own records of a
-// size or an allocation that changed.
+// size or an allocation that changed. Two whole groups in the slots are the
+// run's last two (their numbers follow one another), and are put back as
+// one. An earlier version's journal ("PELKOJN4", a 32-byte head, one group
+// at the start) is read as it was written.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +68,7 @@ struct GroupHead {
   std::string_view base_path;
   FileIdentity log;  // PELKO.LOG
   std::uint64_t log_length = 0;
+  std::uint64_t second_slot_at = 0;  // where the journal's second slot begins; 0: the run keeps one slot
 };
 
 // A group's journal as it is built: begin, add each message, finish.
@@ -91,27 +99,32 @@ void finish_group(GroupJournal* journal);
 // has logged its messages.
 void set_log_length(std::uint64_t log_length, GroupJournal* group);
 
-// Writes the finished group's journal over an emptied journal file (cut to
-// nothing, or its marks cleared): head and body, flush, the commit mark,
-// flush. Returns 0 or an error number. (A run asks its disk helper for the
-// same steps, so that the next group gathers meanwhile; the tests write
-// journals with this.)
-[[nodiscard]] int write_group(File& journal, const GroupJournal& group);
+// Writes the finished group's journal at `at` (a slot's place) over an
+// emptied slot (the file cut to nothing, or its marks cleared): head and
+// body, flush, the commit mark, flush. Returns 0 or an error number. (A run
+// asks its disk helper for the same steps, so that the next group gathers
+// meanwhile; the tests write journals with this.)
+[[nodiscard]] int write_group(File& journal, const GroupJournal& group, std::uint64_t at = 0);
 
 // The commit mark that follows a finished group's head and body, once they
 // are on the disk.
 std::string commit_mark(const GroupJournal& group);
 
-// The bytes that make a written group a committed one: its head and its
-// commit mark. Overwritten with zeros and flushed, they leave the journal
-// empty, its other bytes ready to be written over by the next group.
+// Where the second slot of the group's journal file begins (0: none), and
+// whether the group fits in the first slot, its commit mark included.
+std::uint64_t second_slot_of(const GroupJournal& group);
+bool fits_first_slot(const GroupJournal& group);
+
+// The bytes that make a group written at `at` a committed one: its magic
+// and its commit mark. Overwritten with zeros and flushed, they leave the
+// slot empty, its other bytes ready to be written over by a later group.
 struct JournalMarks {
   std::uint64_t head_from, head_to, commit_from, commit_to;
 };
-JournalMarks journal_marks(const GroupJournal& group);
+JournalMarks journal_marks(const GroupJournal& group, std::uint64_t at);
 
-// Empties the journal file on the disk (cut to nothing), once its group is
-// on the disk.
+// Empties the journal file on the disk (cut to nothing), once its groups
+// are on the disk.
 [[nodiscard]] int reset_journal(File& journal);
 
 enum class JournalContents {
@@ -143,7 +156,8 @@ struct JournalGroup {
 // are not added to.
 JournalMessage message_in_group(const GroupJournal& journal, std::size_t record_at);
 
-// Reads the journal into *bytes and, when it holds a whole group, *group
+// Reads the journal into *bytes and, when it holds a whole group (or two,
+// the run's last two, taken as one from the older one's start), *group
 // (whose views point into *bytes). Returns 0 or the error number of a read.
 [[nodiscard]] int read_journal(File& journal, std::string* bytes, JournalContents* contents, JournalGroup* group);
 

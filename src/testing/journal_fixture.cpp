@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -26,7 +27,8 @@ FileIdentity identity_of(const std::string& dir, const std::string& name) {
 
 std::string group_journal(const std::string& dir, const std::vector<FixtureMessage>& messages,
                           const std::vector<std::string>& keywords, const std::vector<std::string>& entries,
-                          std::uint64_t log_length, const std::function<void(GroupHead&)>& change) {
+                          std::uint64_t log_length, const std::function<void(GroupHead&)>& change,
+                          const std::vector<std::size_t>& only) {
   const std::string path = dir + static_cast<char>(std::filesystem::path::preferred_separator) + "MSG.BBS";
   GroupHead head;
   head.base = identity_of(dir, "MSG.BBS");
@@ -40,6 +42,7 @@ std::string group_journal(const std::string& dir, const std::vector<FixtureMessa
   begin_group(head, &group);
   const std::vector<std::uint32_t> offsets = text_offsets(messages);
   for (std::size_t i = 0; i < messages.size(); ++i) {
+    if (!only.empty() && std::find(only.begin(), only.end(), i) == only.end()) continue;
     LineTable table;
     EXPECT_EQ(squeeze_text(messages[i].text, strip, &table).result, SqueezeResult::kDone);
     add_to_group(offsets[i], messages[i].text, table, i < entries.size() ? entries[i] : "", &group);
