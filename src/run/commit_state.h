@@ -20,9 +20,9 @@ inline constexpr std::size_t kGroupJournalBytes = 4u << 20;
 // What a group's journal may pass its limit by: the last message's record.
 inline constexpr std::size_t kGroupSlack = 64u << 10;
 
-// Where the journal file's second slot begins for groups of `limit` bytes:
-// behind the largest group that passes its limit by no more than the slack.
-inline std::uint64_t second_slot_for(std::size_t limit) {
+// The size of the journal file's slots for groups of `limit` bytes: the
+// largest group that passes its limit by no more than the slack.
+inline std::uint64_t slot_size_for(std::size_t limit) {
   constexpr std::uint64_t kPage = 4096;
   return (limit + kGroupSlack + kPage) / kPage * kPage;
 }
@@ -68,6 +68,7 @@ struct GroupCommit {
   GroupJournal journal;                            // the journal of the group being gathered
   std::uint64_t entry_bytes = 0;                   // the size of its log entries
   HandedGroup handed;
+  int next_slot = 0;                       // the journal slot the next group goes in
   std::size_t limit = kGroupJournalBytes;  // a group is committed once its journal is this large
   std::uint64_t groups = 0;                // groups begun
   File journal_file;                       // the run's own PELKO.JNL beside MSG.BBS, once it has one

@@ -172,11 +172,12 @@ void rewrite_group(RunState& run, const GroupJournal& journal, const std::vector
   // gathers the next group (it only reads meanwhile).
   ask_flush(c.disk_helper, run.base.text_file);
   ask_flush(c.disk_helper, run.log.file);
+  // The cleared marks go to the disk with the next group's journal, before
+  // their slot is written again.
   if (journal_holds_group(run)) {
     const JournalMarks marks = journal_marks(journal, at);
     ask_erase(c.disk_helper, c.journal_file, marks.head_from, marks.head_to);
     ask_erase(c.disk_helper, c.journal_file, marks.commit_from, marks.commit_to);
-    ask_flush(c.disk_helper, c.journal_file);
   }
   c.stage = CommitStage::kFlushing;
 }
@@ -196,13 +197,19 @@ void hand_on_group(RunState& run) {
   // The group handed on before is committed (its journal on the disk), and
   // the one before it on the disk, its slot free.
   finish_flushes(run);
-  // A group too large for the first slot goes in the second, once the
-  // group there is on the disk.
-  const bool in_first = fits_first_slot(c.journal) && !(c.handed.waiting && c.handed.at == 0);
-  if (!in_first && c.handed.waiting && c.handed.at != 0) {
+  // Groups go into the journal's slots by turns, each into the slot of the
+  // group three before it, whose cleared marks went to the disk with a later
+  // journal. One too large for a slot goes in the last: out of turn only
+  // once every group before it is on the disk and its marks cleared there.
+  const bool large = !fits_slot(c.journal);
+  if (large && c.next_slot != kJournalSlots - 1) {
     rewrite_handed_group(run);
     finish_flushes(run);
+    if (journal_holds_group(run))
+      stop_on_file_error(sync_file(c.journal_file), place::kClearJournal, "emptying", c.journal_file);
   }
+  const int slot = large ? kJournalSlots - 1 : c.next_slot;
+  c.next_slot = (slot + 1) % kJournalSlots;
   c.stage = CommitStage::kJournaling;
   // The group's undo record is written before its journal (a full disk
   // stops the run before any of its rewrites), behind records that are all
@@ -220,7 +227,7 @@ void hand_on_group(RunState& run) {
   c.handed.from = c.planned_from;
   c.handed.to = c.planned_to;
   c.handed.entry_bytes = c.entry_bytes;
-  c.handed.at = in_first ? 0 : second_slot_of(c.handed.journal);
+  c.handed.at = static_cast<std::uint64_t>(slot) * slot_size_of(c.handed.journal);
   c.entry_bytes = 0;
   start_disk_helper(c.disk_helper);
   journal_group(run, log_length);
@@ -246,6 +253,10 @@ void rewrite_handed_group(RunState& run) {
 void commit_group(RunState& run) {
   hand_on_group(run);
   rewrite_handed_group(run);
+  // The last cleared marks go to the disk as well: no group of the journal
+  // is put back once what follows (the run's summary, another base's run in
+  // a shared log) is written.
+  if (journal_holds_group(run)) ask_flush(run.commit.disk_helper, run.commit.journal_file);
 }
 
 void commit_group_before_stop(RunState& run) {

@@ -234,7 +234,7 @@ void begin_journal_group(RunState& run) {
     head.base = run.base.identity;
     head.base_path = run.base.path;
     head.log = run.log.identity;  // its length at the group's start is set when the group is handed on
-    head.second_slot_at = second_slot_for(run.commit.limit);
+    head.slot_size = slot_size_for(run.commit.limit);
     // Room for the whole group at once: a string that doubles would hold
     // twice the group's bytes at its end.
     run.commit.journal.bytes.reserve(run.commit.limit + kGroupSlack);

@@ -454,13 +454,13 @@ TEST(JournalRecovery, AGroupWrittenOverAnEarlierOneInPlaceIsReadAsItself) {
   }
 }
 
-// The run writes its groups into the journal's two slots by turns, the
-// next group's journal while the group before it is rewritten: the two
-// whole groups a stop leaves are put back as one, from the older one's
-// start; one whose marks were cleared is on the disk and stays. A journal
-// of an earlier version (one group, a 32-byte head) is read as it was.
-TEST(JournalRecovery, TheRunsLastTwoGroupsInTheTwoSlotsArePutBackAsOne) {
-  constexpr std::uint64_t kSecond = 64u << 10;
+// The run writes its groups into the journal's three slots by turns, the
+// next group's journal while the group before it is rewritten: the whole
+// groups a stop leaves are put back as one, from the oldest one's start;
+// one whose marks were cleared is on the disk and stays. A journal of an
+// earlier version (one group, a 32-byte head) is read as it was.
+TEST(JournalRecovery, TheRunsLastGroupsInTheSlotsArePutBackAsOne) {
+  constexpr std::uint64_t kSlot = 64u << 10;
   const std::string& banner = clean().banner;
   const std::vector<std::string>& entries = clean().entries;
   // The journal of the group holding message `i` (its number `number`),
@@ -470,12 +470,17 @@ TEST(JournalRecovery, TheRunsLastTwoGroupsInTheTwoSlotsArePutBackAsOne) {
                                   banner.size() + (i == 0 ? 0 : entries[0].size()),
                                   [&](GroupHead& h) {
                                     h.number = number;
-                                    h.second_slot_at = kSecond;
+                                    h.slot_size = kSlot;
                                   },
                                   {i});
   };
-  const auto in_slots = [&](const std::string& first, const std::string& second) {
-    return first + std::string(kSecond - first.size(), '\0') + second;
+  const auto in_slots = [&](const std::vector<std::string>& slots) {
+    std::string file;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+      file += slots[i];
+      if (i + 1 < slots.size()) file.resize((i + 1) * kSlot, '\0');
+    }
+    return file;
   };
   const auto cleared = [](std::string slot) {
     std::fill_n(slot.begin(), 8, '\0');      // the magic
@@ -491,15 +496,25 @@ TEST(JournalRecovery, TheRunsLastTwoGroupsInTheTwoSlotsArePutBackAsOne) {
     bool first_kept;  // message 1's entry stays: its group was on the disk
   } cases[] = {
       {"the older group in the first slot", 0b1111,
-       [&](const Stopped& s) { return in_slots(group(s, 0, 7), group(s, 1, 8)); }, 0, "put back as they were", false},
-      {"the older group in the second slot", 0b0111,
-       [&](const Stopped& s) { return in_slots(group(s, 1, 8), group(s, 0, 7)); }, 0, "put back as they were", false},
+       [&](const Stopped& s) {
+         return in_slots({group(s, 0, 7), group(s, 1, 8)});
+       },
+       0, "put back as they were", false},
+      {"the older group in the last slot", 0b0111,
+       [&](const Stopped& s) {
+         return in_slots({group(s, 1, 8), "", group(s, 0, 7)});
+       },
+       0, "put back as they were", false},
       {"the older group's marks cleared", 0b0111,
-       [&](const Stopped& s) { return in_slots(cleared(group(s, 0, 7)), group(s, 1, 8)); }, 0, "put back as they were",
-       true},
+       [&](const Stopped& s) {
+         return in_slots({cleared(group(s, 0, 7)), group(s, 1, 8)});
+       },
+       0, "put back as they were", true},
       {"two groups whose numbers do not follow", 0b1111,
-       [&](const Stopped& s) { return in_slots(group(s, 0, 7), group(s, 1, 9)); }, kPathFileAccessError,
-       "holds a damaged record", false},
+       [&](const Stopped& s) {
+         return in_slots({group(s, 0, 7), "", group(s, 1, 9)});
+       },
+       kPathFileAccessError, "holds a damaged record", false},
       {"an earlier version's journal", 0b1111,
        [&](const Stopped& s) {
          std::string j = testing::group_journal(s.dir.path, kBase, {"Path:", "X-Mailer:"}, entries, banner.size());

@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::string_view kMagic = "PELKOJN5";
 // An earlier version's journal: one group at the file's start, whose head
-// ends before the second slot's place. It is read as it was written.
+// ends before the slot size. It is read as it was written.
 constexpr std::string_view kOneSlotMagic = "PELKOJN4";
 constexpr std::size_t kOneSlotHeadSize = 32;
 constexpr std::string_view kCommitMark = "COMMITTD";
@@ -21,7 +21,7 @@ constexpr std::size_t kHeadSize = 40;
 constexpr std::size_t kBodySizeAt = 8;
 constexpr std::size_t kCheckSumAt = 16;
 constexpr std::size_t kNumberAt = 24;
-constexpr std::size_t kSecondSlotAt = 32;
+constexpr std::size_t kSlotSizeAt = 32;
 constexpr std::size_t kCommitSize = 16;
 constexpr std::size_t kLogLengthAt = kHeadSize + 4 * 8;
 constexpr std::size_t kMessageCountAt = 5 * 8;  // in the body
@@ -80,7 +80,7 @@ void begin_group(const GroupHead& head, GroupJournal* j) {
   out.assign(kMagic);
   out.append(kHeadSize - kMagic.size(), '\0');  // sizes, check sum and number, in finish_group
   encode_fixed_le(out.data() + kNumberAt, head.number, 8);
-  encode_fixed_le(out.data() + kSecondSlotAt, head.second_slot_at, 8);
+  encode_fixed_le(out.data() + kSlotSizeAt, head.slot_size, 8);
   put_fixed64(&out, head.base.device);
   put_fixed64(&out, head.base.inode);
   put_fixed64(&out, head.log.device);
@@ -163,15 +163,15 @@ int write_group(File& journal, const GroupJournal& group, std::uint64_t at) {
   return sync_file(journal);
 }
 
-std::uint64_t second_slot_of(const GroupJournal& group) { return decode_fixed64(group.bytes.data() + kSecondSlotAt); }
+std::uint64_t slot_size_of(const GroupJournal& group) { return decode_fixed64(group.bytes.data() + kSlotSizeAt); }
 
-bool fits_first_slot(const GroupJournal& group) {
-  const std::uint64_t second = second_slot_of(group);
-  return second == 0 || group.bytes.size() + kCommitSize <= second;
+bool fits_slot(const GroupJournal& group) {
+  const std::uint64_t size = slot_size_of(group);
+  return size == 0 || group.bytes.size() + kCommitSize <= size;
 }
 
 // The magic alone: a head whose first byte is zero is a cleared group's,
-// and the rest of the head still tells where the second slot lies.
+// and the rest of the head still tells the slots' size.
 JournalMarks journal_marks(const GroupJournal& group, std::uint64_t at) {
   return {at, at + kMagic.size(), at + group.bytes.size(), at + group.bytes.size() + kCommitSize};
 }
@@ -188,18 +188,20 @@ namespace {
 struct Slot {
   JournalContents contents = JournalContents::kEmpty;
   std::uint64_t number = 0;
-  std::uint64_t second_at = 0;  // the second slot's place, as the head tells it (first slot only)
+  std::uint64_t slot_size = 0;  // as the head tells it (the first slot's)
   std::string body;
 };
 
-bool is_slot_place(std::uint64_t at) {
-  return at >= kHeadSize + kCommitSize && at % kSectorSize == 0 && at <= kLargestBody;
+bool is_slot_size(std::uint64_t size) {
+  return size >= kHeadSize + kCommitSize && size % kSectorSize == 0 && size <= kLargestBody;
 }
 
 // Reads the group whose head lies at `at`, its bytes below `end` (the
-// file's end, or the second slot's place). The first slot may hold an
+// file's end, or the next slot's place); `slot_size` is the slots' size,
+// or 0 for the first slot, whose head tells it. The first slot may hold an
 // earlier version's group.
-int read_slot(File& journal, std::uint64_t at, std::uint64_t end, bool first, Slot* s) {
+int read_slot(File& journal, std::uint64_t at, std::uint64_t end, std::uint64_t slot_size, Slot* s) {
+  const bool first = at == 0;
   s->contents = JournalContents::kEmpty;
   if (end <= at) return 0;
   char head[kHeadSize] = {};
@@ -208,18 +210,17 @@ int read_slot(File& journal, std::uint64_t at, std::uint64_t end, bool first, Sl
           read_at(journal, at, head, static_cast<std::size_t>(std::min<std::uint64_t>(kHeadSize, end - at)), &got);
       error != 0)
     return error;
-  // A head that begins with zeros is a group's marks cleared once it was
-  // on the disk, or being cleared (the magic lies in one sector, which a
-  // power cut leaves old or new as a whole; a write that failed half done
-  // leaves its first bytes new). The magic's first byte is never zero.
   if (got < kOneSlotHeadSize) {
     s->contents = JournalContents::kCut;
     return 0;
   }
+  // A head that begins with zeros is a group's marks cleared once it was
+  // on the disk, or being cleared (the magic lies in one sector, which a
+  // power cut leaves old or new as a whole; a write that failed half done
+  // leaves its first bytes new). The magic's first byte is never zero.
   if (head[0] == '\0') {
-    const std::uint64_t second = decode_fixed64(head + kSecondSlotAt);
-    if (first && got == kHeadSize && decode_fixed64(head + kBodySizeAt) != 0 && is_slot_place(second))
-      s->second_at = second;
+    const std::uint64_t size = decode_fixed64(head + kSlotSizeAt);
+    if (first && got == kHeadSize && decode_fixed64(head + kBodySizeAt) != 0 && is_slot_size(size)) s->slot_size = size;
     return 0;
   }
   const bool one_slot = first && std::memcmp(head, kOneSlotMagic.data(), kOneSlotMagic.size()) == 0;
@@ -233,13 +234,18 @@ int read_slot(File& journal, std::uint64_t at, std::uint64_t end, bool first, Sl
   }
   const std::uint64_t body_size = decode_fixed64(head + kBodySizeAt);
   if (body_size > kLargestBody) return 0;
-  const std::uint64_t second = one_slot ? 0 : decode_fixed64(head + kSecondSlotAt);
+  const std::uint64_t size = one_slot ? 0 : decode_fixed64(head + kSlotSizeAt);
   if (first) {
-    if (second != 0 && (!is_slot_place(second) || head_size + body_size + kCommitSize > second)) return 0;
-    s->second_at = second;
-    if (second != 0) end = std::min(end, second);
-  } else if (second != at) {
+    if (size != 0 && !is_slot_size(size)) return 0;
+    s->slot_size = size;
+  } else if (size != slot_size) {
     return 0;
+  }
+  // Every slot but the last holds a group of at most the slot's size.
+  const bool last = size == 0 || at == (kJournalSlots - 1) * size;
+  if (!last) {
+    if (head_size + body_size + kCommitSize > size) return 0;
+    end = std::min(end, at + size);
   }
   const std::uint64_t from = at + head_size;
   std::string file(static_cast<std::size_t>(std::min<std::uint64_t>(end, from + body_size + kCommitSize) - from), '\0');
@@ -302,45 +308,54 @@ int read_journal(File& journal, std::string* bytes, JournalContents* contents, J
   std::uint64_t size = 0;
   if (int error = file_size(journal, &size); error != 0) return error;
   if (size == 0) return 0;
-  Slot first, second;
-  if (int error = read_slot(journal, 0, size, /*first=*/true, &first); error != 0) return error;
-  if (first.contents != JournalContents::kDamaged && first.second_at != 0) {
-    if (int error = read_slot(journal, first.second_at, size, /*first=*/false, &second); error != 0) return error;
+  Slot slots[kJournalSlots];
+  if (int error = read_slot(journal, 0, size, 0, &slots[0]); error != 0) return error;
+  const std::uint64_t slot_size = slots[0].contents == JournalContents::kDamaged ? 0 : slots[0].slot_size;
+  for (int i = 1; i < kJournalSlots && slot_size != 0; ++i) {
+    if (int error = read_slot(journal, i * slot_size, size, slot_size, &slots[i]); error != 0) return error;
   }
-  if (first.contents == JournalContents::kDamaged || second.contents == JournalContents::kDamaged) {
-    *contents = JournalContents::kDamaged;
-    return 0;
+  std::vector<Slot*> whole;
+  bool cut = false;
+  for (Slot& slot : slots) {
+    if (slot.contents == JournalContents::kDamaged) {
+      *contents = JournalContents::kDamaged;
+      return 0;
+    }
+    if (is_whole(slot)) whole.push_back(&slot);
+    cut = cut || slot.contents == JournalContents::kCut;
   }
-  if (!is_whole(first) && !is_whole(second)) {
-    const bool cut = first.contents == JournalContents::kCut || second.contents == JournalContents::kCut;
+  if (whole.empty()) {
     *contents = cut ? JournalContents::kCut : JournalContents::kEmpty;
     return 0;
   }
-  // Two whole groups are the run's last two, the older one's rewrites
-  // perhaps not yet on the disk when the newer one was committed: they are
-  // put back as one, from the older one's start, in their order.
-  Slot* older = is_whole(first) ? &first : &second;
-  Slot* newer = is_whole(first) && is_whole(second) ? &second : nullptr;
-  if (newer != nullptr && newer->number < older->number) std::swap(older, newer);
+  // Whole groups in more than one slot are the run's last ones (their
+  // numbers follow one another), the older ones' rewrites perhaps not yet
+  // on the disk, or their marks not yet cleared, when the newer ones were
+  // committed: they are put back as one, from the oldest one's start, in
+  // their order.
+  std::sort(whole.begin(), whole.end(), [](const Slot* a, const Slot* b) { return a->number < b->number; });
   *contents = JournalContents::kDamaged;
-  if (newer != nullptr && newer->number != older->number + 1) return 0;
-  const std::size_t older_size = older->body.size();
-  *bytes = std::move(older->body);
-  if (newer != nullptr) bytes->append(newer->body);
-  GroupHead& h = group->head;
-  h.number = older->number;
-  group->messages.clear();
-  if (!take_body(std::string_view(*bytes).substr(0, older_size), &h, &group->messages)) return 0;
-  if (newer != nullptr) {
-    GroupHead second_head;
-    if (!take_body(std::string_view(*bytes).substr(older_size), &second_head, &group->messages)) return 0;
-    // One run's groups: of one base and one log.
-    if (!(second_head.base == h.base) || second_head.base_path != h.base_path || !(second_head.log == h.log) ||
-        second_head.log_length < h.log_length)
-      return 0;
+  bool marked = false;
+  bytes->clear();
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    if (i > 0 && whole[i]->number != whole[i - 1]->number + 1) return 0;
+    bytes->append(whole[i]->body);
+    marked = marked || whole[i]->contents == JournalContents::kGroup;
   }
-  const bool marked =
-      older->contents == JournalContents::kGroup || (newer != nullptr && newer->contents == JournalContents::kGroup);
+  GroupHead& h = group->head;
+  h.number = whole.front()->number;
+  group->messages.clear();
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    GroupHead read;
+    const std::size_t body_size = whole[i]->body.size();
+    if (!take_body(std::string_view(*bytes).substr(at, body_size), i == 0 ? &h : &read, &group->messages)) return 0;
+    // One run's groups: of one base and one log.
+    if (i > 0 && (!(read.base == h.base) || read.base_path != h.base_path || !(read.log == h.log) ||
+                  read.log_length < h.log_length))
+      return 0;
+    at += body_size;
+  }
   *contents = marked ? JournalContents::kGroup : JournalContents::kUnmarked;
   return 0;
 }

@@ -16,7 +16,7 @@
 //
 // Layout, integers low byte first:
 //   head:    "PELKOJN5", the body's size (8), its check sum (8), the group's
-//            number (8), where the second slot begins (8; 0: there is none)
+//            number (8), the size of the journal's slots (8; 0: one slot)
 //   body:    the base's device (8) and inode (8), the log's device (8) and
 //            inode (8), the log's length at the group's start (8), the
 //            number of messages (4), the base's path size (4), the base's
@@ -30,18 +30,19 @@
 //   commit:  the group's number (8), "COMMITTD", written and flushed after
 //            the head and the body were flushed
 //
-// The run keeps one journal file with two slots, at its start and at the
-// place every head names, and writes its groups into them by turns: a
-// group's journal goes to the disk while the group before it is rewritten,
-// and that one's marks are cleared once it is on the disk. A group too
-// large for the first slot goes in the second. Once a group is on the
-// disk, its magic and its commit mark are overwritten with zeros (and
-// flushed), and a later group is written over it in place, so that no
-// flush of the journal has to wait for the file system's own records of a
-// size or an allocation that changed. Two whole groups in the slots are the
-// run's last two (their numbers follow one another), and are put back as
-// one. An earlier version's journal ("PELKOJN4", a 32-byte head, one group
-// at the start) is read as it was written.
+// The run keeps one journal file with three slots, each of the size every
+// head names (the last one as large as its group needs), and writes its
+// groups into them by turns: a group's journal goes to the disk while the
+// group before it is rewritten, and that one's marks are cleared once it is
+// on the disk, to be flushed with the next group's journal (a slot is
+// written again only after that). A group too large for a slot goes in the
+// last one. Once a group is on the disk, its magic and its commit mark are
+// overwritten with zeros, and a later group is written over it in place, so
+// that no flush of the journal has to wait for the file system's own
+// records of a size or an allocation that changed. Whole groups in more
+// than one slot are the run's last ones (their numbers follow one another),
+// and are put back as one. An earlier version's journal ("PELKOJN4", a
+// 32-byte head, one group at the start) is read as it was written.
 #pragma once
 
 #include <cstdint>
@@ -68,7 +69,7 @@ struct GroupHead {
   std::string_view base_path;
   FileIdentity log;  // PELKO.LOG
   std::uint64_t log_length = 0;
-  std::uint64_t second_slot_at = 0;  // where the journal's second slot begins; 0: the run keeps one slot
+  std::uint64_t slot_size = 0;  // the size of the journal's slots; 0: the run keeps one
 };
 
 // A group's journal as it is built: begin, add each message, finish.
@@ -110,10 +111,12 @@ void set_log_length(std::uint64_t log_length, GroupJournal* group);
 // are on the disk.
 std::string commit_mark(const GroupJournal& group);
 
-// Where the second slot of the group's journal file begins (0: none), and
-// whether the group fits in the first slot, its commit mark included.
-std::uint64_t second_slot_of(const GroupJournal& group);
-bool fits_first_slot(const GroupJournal& group);
+// The journal file's slots: kJournalSlots of them, slot i at i times the
+// slot size the group's head names (0: one slot). Whether the group fits in
+// a slot but the last, its commit mark included.
+inline constexpr int kJournalSlots = 3;
+std::uint64_t slot_size_of(const GroupJournal& group);
+bool fits_slot(const GroupJournal& group);
 
 // The bytes that make a group written at `at` a committed one: its magic
 // and its commit mark. Overwritten with zeros and flushed, they leave the
@@ -156,8 +159,8 @@ struct JournalGroup {
 // are not added to.
 JournalMessage message_in_group(const GroupJournal& journal, std::size_t record_at);
 
-// Reads the journal into *bytes and, when it holds a whole group (or two,
-// the run's last two, taken as one from the older one's start), *group
+// Reads the journal into *bytes and, when it holds a whole group (or more,
+// the run's last ones, taken as one from the oldest one's start), *group
 // (whose views point into *bytes). Returns 0 or the error number of a read.
 [[nodiscard]] int read_journal(File& journal, std::string* bytes, JournalContents* contents, JournalGroup* group);
 
