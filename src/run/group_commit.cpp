@@ -30,21 +30,24 @@ void rewrite_planned(RunState& run, const GroupJournal& journal, const PlannedRe
   // Read again from the file itself, not from what the pass read: a text
   // that a board wrote since it was planned, or a file cut short under it,
   // is seen, and never overwritten with the squeeze of what it held before.
-  run.commit.text_now.resize(p.old_size);
+  // (Only grown: a resize to each text's size would fill it with zeros first.)
+  if (run.commit.text_now.size() < p.old_size) run.commit.text_now.resize(p.old_size);
   std::size_t got = 0;
   stop_on_file_error(read_at(run.base.text_file, p.text_offset, run.commit.text_now.data(), p.old_size, &got),
                      place::kReadTextToSqueeze, "reading", run.base.text_file);
   run.message.text = std::string_view(run.commit.text_now).substr(0, got);
-  const std::string where =
-      file_failure("rewriting", run.base.text_file) + ": the text at offset " + std::to_string(p.text_offset);
+  // (Made only when it is told: this runs for every message.)
+  const auto where = [&] {
+    return file_failure("rewriting", run.base.text_file) + ": the text at offset " + std::to_string(p.text_offset);
+  };
   if (run.message.text.size() < p.old_size)
     error_stop(kDeviceIoError, place::kWriteText,
-               where + " is no longer whole: the file was cut short while the run went on");
+               where() + " is no longer whole: the file was cut short while the run went on");
   if (run.message.text != journaled.old_extent)
     error_stop(kDeviceIoError, place::kWriteText,
-               where + (put_back ? " changed while the undo went on" : " changed while the run went on"));
+               where() + (put_back ? " changed while the undo went on" : " changed while the run went on"));
   if (!new_extent_of(journaled, &run.message.extent))
-    error_stop(kDeviceIoError, place::kWriteText, where + " does not take its kept lines");  // never: as planned
+    error_stop(kDeviceIoError, place::kWriteText, where() + " does not take its kept lines");  // never: as planned
   run.message.old_size = p.old_size;
   run.message.new_size = p.new_size;
   run.message.log_entry.assign(journaled.entry);
