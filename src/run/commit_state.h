@@ -69,6 +69,7 @@ struct GroupCommit {
   std::uint64_t entry_bytes = 0;                   // the size of its log entries
   HandedGroup handed;
   int next_slot = 0;                       // the journal slot the next group goes in
+  bool handing_on = false;                 // a group is being handed on (a stop then commits nothing more)
   std::size_t limit = kGroupJournalBytes;  // a group is committed once its journal is this large
   std::uint64_t groups = 0;                // groups begun
   File journal_file;                       // the run's own PELKO.JNL beside MSG.BBS, once it has one

@@ -197,6 +197,10 @@ void hand_on_group(RunState& run) {
     error_stop(write_at(run.base.text_file, c.planned.front().text_offset, "", 0), place::kWriteText,
                file_failure("writing to", run.base.text_file));
   }
+  // A stop from here to the end leaves both groups as they are: the one
+  // handed on before is not rewritten, and the gathered one not handed on
+  // again.
+  c.handing_on = true;
   // The group handed on before is committed (its journal on the disk), and
   // the one before it on the disk, its slot free.
   finish_flushes(run);
@@ -242,6 +246,7 @@ void hand_on_group(RunState& run) {
   if (rewrite_before) rewrite_group(run, c.journal, c.planned, before_at);
   c.planned.clear();
   c.journal.bytes.clear();
+  c.handing_on = false;
 }
 
 void rewrite_handed_group(RunState& run) {
@@ -267,8 +272,8 @@ void commit_group_before_stop(RunState& run) {
   try {
     // A group whose journal the helper has is finished first, then the one
     // gathered.
-    if (stage == CommitStage::kGathering || stage == CommitStage::kFlushing ||
-        (stage == CommitStage::kJournaling && run.commit.handed.waiting))
+    if (!run.commit.handing_on && (stage == CommitStage::kGathering || stage == CommitStage::kFlushing ||
+                                   (stage == CommitStage::kJournaling && run.commit.handed.waiting)))
       commit_group(run);
   } catch (const RunEnd&) {
     // The report tells of the first failure; the journal, if it holds the
