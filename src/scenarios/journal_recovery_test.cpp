@@ -493,7 +493,7 @@ TEST(JournalRecovery, TheRunsLastGroupsInTheSlotsArePutBackAsOne) {
     std::function<std::string(const Stopped&)> journal;
     int exit_code;
     std::string told;
-    bool first_kept;  // message 1's entry stays: its group was on the disk
+    std::size_t kept;  // entries that stay: their groups were on the disk
   } cases[] = {
       {"the older group in the first slot", 0b1111,
        [&](const Stopped& s) {
@@ -504,17 +504,22 @@ TEST(JournalRecovery, TheRunsLastGroupsInTheSlotsArePutBackAsOne) {
        [&](const Stopped& s) {
          return in_slots({group(s, 1, 8), "", group(s, 0, 7)});
        },
-       0, "put back as they were", false},
+       0, "put back as they were", 0},
       {"the older group's marks cleared", 0b0111,
        [&](const Stopped& s) {
          return in_slots({cleared(group(s, 0, 7)), group(s, 1, 8)});
        },
-       0, "put back as they were", true},
+       0, "put back as they were", 1},
+      {"a whole group older than a cleared one (its clearing lost)", 0b11111,
+       [&](const Stopped& s) {
+         return in_slots({group(s, 0, 7), cleared(group(s, 1, 8))});
+       },
+       0, "holds no group under way", 2},
       {"two groups whose numbers do not follow", 0b1111,
        [&](const Stopped& s) {
          return in_slots({group(s, 0, 7), "", group(s, 1, 9)});
        },
-       kPathFileAccessError, "holds a damaged record", false},
+       kPathFileAccessError, "holds a damaged record", 0},
       {"an earlier version's journal", 0b1111,
        [&](const Stopped& s) {
          std::string j = testing::group_journal(s.dir.path, kBase, {"Path:", "X-Mailer:"}, entries, banner.size());
@@ -522,7 +527,7 @@ TEST(JournalRecovery, TheRunsLastGroupsInTheSlotsArePutBackAsOne) {
          j.replace(0, 8, "PELKOJN4");
          return j;
        },
-       0, "put back as they were", false},
+       0, "put back as they were", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -540,7 +545,8 @@ TEST(JournalRecovery, TheRunsLastGroupsInTheSlotsArePutBackAsOne) {
     EXPECT_EQ(read_file(s.dir / "MSG.BBS"), clean().after);
     const std::string log = read_file(s.dir / "PELKO.LOG");
     EXPECT_EQ(testing::logged_numbers(log), (std::multiset<int>{1, 2})) << log;
-    const std::string kept = banner + (c.first_kept ? entries[0] : "");
+    std::string kept = banner;
+    for (std::size_t i = 0; i < c.kept; ++i) kept += entries[i];
     EXPECT_EQ(log.substr(kept.size(), banner.size()), banner) << "the groups' entries are cut off: " << log;
     EXPECT_FALSE(testing::file_exists(s.dir / "PELKO.JNL"));
   }

@@ -187,7 +187,8 @@ namespace {
 // its body.
 struct Slot {
   JournalContents contents = JournalContents::kEmpty;
-  std::uint64_t number = 0;
+  std::uint64_t number = 0;  // a whole group's, or a cleared one's (then `cleared`)
+  bool cleared = false;
   std::uint64_t slot_size = 0;  // as the head tells it (the first slot's)
   std::string body;
 };
@@ -220,7 +221,11 @@ int read_slot(File& journal, std::uint64_t at, std::uint64_t end, std::uint64_t 
   // leaves its first bytes new). The magic's first byte is never zero.
   if (head[0] == '\0') {
     const std::uint64_t size = decode_fixed64(head + kSlotSizeAt);
-    if (first && got == kHeadSize && decode_fixed64(head + kBodySizeAt) != 0 && is_slot_size(size)) s->slot_size = size;
+    if (got == kHeadSize && decode_fixed64(head + kBodySizeAt) != 0 && is_slot_size(size)) {
+      if (first) s->slot_size = size;
+      s->cleared = true;
+      s->number = decode_fixed64(head + kNumberAt);
+    }
     return 0;
   }
   const bool one_slot = first && std::memcmp(head, kOneSlotMagic.data(), kOneSlotMagic.size()) == 0;
@@ -314,6 +319,13 @@ int read_journal(File& journal, std::string* bytes, JournalContents* contents, J
   for (int i = 1; i < kJournalSlots && slot_size != 0; ++i) {
     if (int error = read_slot(journal, i * slot_size, size, slot_size, &slots[i]); error != 0) return error;
   }
+  // A group is cleared only once it is on the disk, and with it every
+  // group before it (each group's closing flushes follow the last one's): a
+  // whole group older than a cleared one is one whose clearing a power cut
+  // lost, on the disk as well.
+  std::uint64_t last_cleared = 0;
+  for (const Slot& slot : slots)
+    if (slot.cleared) last_cleared = std::max(last_cleared, slot.number);
   std::vector<Slot*> whole;
   bool cut = false;
   for (Slot& slot : slots) {
@@ -321,7 +333,7 @@ int read_journal(File& journal, std::string* bytes, JournalContents* contents, J
       *contents = JournalContents::kDamaged;
       return 0;
     }
-    if (is_whole(slot)) whole.push_back(&slot);
+    if (is_whole(slot) && slot.number > last_cleared) whole.push_back(&slot);
     cut = cut || slot.contents == JournalContents::kCut;
   }
   if (whole.empty()) {
