@@ -43,9 +43,9 @@ enum class CommitStage {
   kGathering,   // no group on the disk that is not flushed: the journal may go
   kFlushing,    // the last group is rewritten, and the helper flushes it and clears its marks while the next gathers
   kJournaling,  // the group's journal is being written (the next may gather): nothing of the group is in MSG.BBS yet
-  kRewriting,   // the journal is on the disk; the messages are rewritten and logged one by one
-  kInDoubt,     // a message is rewritten and not yet logged: the journal must stay
-  kFailed,      // a flush failed, and what it was to write may be lost: the journal must stay
+  kRewriting,   // the journal is on the disk; the messages rewritten so far are logged
+  kInDoubt,  // a message is rewritten and not yet logged (its group's entries go in one write): the journal must stay
+  kFailed,   // a flush failed, and what it was to write may be lost: the journal must stay
 };
 
 // A group handed on: its journal is written and flushed by the disk helper
@@ -79,6 +79,8 @@ struct GroupCommit {
   DiskHelper disk_helper;
   std::uint64_t written_from = 0, written_to = 0;  // extents written since the last writeback asked
   std::string text_now;                            // a planned text as the file holds it just before its rewrite
+  std::string entries;                             // the log entries of the group's messages rewritten so far
+  std::vector<std::size_t> entry_ends;             // where each of them ends
 };
 
 }  // namespace pelko

@@ -21,6 +21,27 @@
 namespace pelko {
 namespace {
 
+// While the journal holds a group, the entries of its messages go to the
+// log in one write once they are rewritten (or before the run stops ahead
+// of a rewrite): a stop in between puts every message of the group back,
+// and cuts off what reached the log.
+void log_rewritten(RunState& run) {
+  GroupCommit& c = run.commit;
+  if (c.entries.empty()) return;
+  const int error = write_group_entries(run, c.entries, c.entry_ends);
+  c.entries.clear();
+  c.entry_ends.clear();
+  if (error != 0) error_stop(error, place::kWriteLogEntry, file_failure("writing to", run.log.file));
+  c.stage = CommitStage::kRewriting;
+}
+
+// Stops the run before the current message's rewrite: the messages
+// rewritten before it are logged first.
+[[noreturn]] void stop_before_rewrite(RunState& run, int error, const StopPlace& where, const std::string& words) {
+  log_rewritten(run);
+  error_stop(error, where, words);
+}
+
 // Rewrites one planned message in place and logs it: its new extent as
 // the group's journal keeps it.
 void rewrite_planned(RunState& run, const GroupJournal& journal, const PlannedRewrite& p) {
@@ -33,21 +54,22 @@ void rewrite_planned(RunState& run, const GroupJournal& journal, const PlannedRe
   // (Only grown: a resize to each text's size would fill it with zeros first.)
   if (run.commit.text_now.size() < p.old_size) run.commit.text_now.resize(p.old_size);
   std::size_t got = 0;
-  stop_on_file_error(read_at(run.base.text_file, p.text_offset, run.commit.text_now.data(), p.old_size, &got),
-                     place::kReadTextToSqueeze, "reading", run.base.text_file);
+  if (int error = read_at(run.base.text_file, p.text_offset, run.commit.text_now.data(), p.old_size, &got); error != 0)
+    stop_before_rewrite(run, error, place::kReadTextToSqueeze, file_failure("reading", run.base.text_file));
   run.message.text = std::string_view(run.commit.text_now).substr(0, got);
   // (Made only when it is told: this runs for every message.)
   const auto where = [&] {
     return file_failure("rewriting", run.base.text_file) + ": the text at offset " + std::to_string(p.text_offset);
   };
   if (run.message.text.size() < p.old_size)
-    error_stop(kDeviceIoError, place::kWriteText,
-               where() + " is no longer whole: the file was cut short while the run went on");
+    stop_before_rewrite(run, kDeviceIoError, place::kWriteText,
+                        where() + " is no longer whole: the file was cut short while the run went on");
   if (run.message.text != journaled.old_extent)
-    error_stop(kDeviceIoError, place::kWriteText,
-               where() + (put_back ? " changed while the undo went on" : " changed while the run went on"));
+    stop_before_rewrite(run, kDeviceIoError, place::kWriteText,
+                        where() + (put_back ? " changed while the undo went on" : " changed while the run went on"));
   if (!new_extent_of(journaled, &run.message.extent))
-    error_stop(kDeviceIoError, place::kWriteText, where() + " does not take its kept lines");  // never: as planned
+    stop_before_rewrite(run, kDeviceIoError, place::kWriteText,
+                        where() + " does not take its kept lines");  // never: as planned
   run.message.old_size = p.old_size;
   run.message.new_size = p.new_size;
   run.message.log_entry.assign(journaled.entry);
@@ -55,15 +77,21 @@ void rewrite_planned(RunState& run, const GroupJournal& journal, const PlannedRe
   // An undo's screen shows the text as the run left it, then as it is put
   // back: the whole extent.
   if (put_back) run.message.new_size = p.old_size;
-  bool log_whole = true;
-  if (int error = write_message_entry(run, &log_whole); error != 0) {
-    // A message is squeezed and logged, or neither: the journal stays, and
-    // the next run puts the message back and cuts off what reached the log.
-    if (!journal_holds_group(run) && undo_rewrite(run) == 0 && log_whole) run.commit.stage = CommitStage::kRewriting;
-    error_stop(error, place::kWriteLogEntry, file_failure("writing to", run.log.file));
+  if (journal_holds_group(run)) {
+    run.commit.entries.append(journaled.entry);
+    run.commit.entry_ends.push_back(run.commit.entries.size());
+  } else {
+    // A message is squeezed and logged, or neither.
+    bool log_whole = true;
+    if (int error = write_message_entry(run, &log_whole); error != 0) {
+      if (undo_rewrite(run) == 0 && log_whole) run.commit.stage = CommitStage::kRewriting;
+      error_stop(error, place::kWriteLogEntry, file_failure("writing to", run.log.file));
+    }
+    run.commit.stage = CommitStage::kRewriting;
   }
-  run.commit.stage = CommitStage::kRewriting;
-  show_new_size(run);  // only once the message is logged: a failure here cannot part the two
+  // Once the message is logged, or its group's journal holds it: a failure
+  // here parts nothing.
+  show_new_size(run);
   ++run.totals.squeezed;
   // (An undo's: the bytes it adds.)
   run.totals.bytes_removed += static_cast<std::int64_t>(p.old_size - p.new_size);
@@ -170,6 +198,7 @@ void rewrite_group(RunState& run, const GroupJournal& journal, const std::vector
   }
   ask_writeback(c.disk_helper, run.base.text_file, c.written_from, c.written_to);
   c.written_from = c.written_to;
+  log_rewritten(run);
   // The group's end: MSG.BBS and the log flushed (its undo record is on
   // the disk already), then the journal's marks cleared, while the pass
   // gathers the next group (it only reads meanwhile).

@@ -1,8 +1,9 @@
 // Rewrites committed in groups: the messages of a group are gathered (shown,
 // measured, squeezed, journalled) before any of them is written; then the
-// journal goes to the disk, the messages are rewritten and logged one after
-// the other while the next group's journal goes to the disk, and MSG.BBS
-// and the log are flushed before that group is rewritten.
+// journal goes to the disk, the messages are rewritten one after the other
+// and their entries logged in one write while the next group's journal goes
+// to the disk, and MSG.BBS and the log are flushed before that group is
+// rewritten.
 #pragma once
 
 #include <cstdint>

@@ -197,6 +197,23 @@ int write_message_entry(RunState& run, bool* log_whole) {
   return 0;
 }
 
+int write_group_entries(RunState& run, std::string_view entries, const std::vector<std::size_t>& ends) {
+  std::size_t written = 0;
+  const int error = write_at(run.log.file, run.log.position, entries.data(), entries.size(), &written);
+  if (error == 0) {
+    run.log.position += entries.size();
+    return 0;
+  }
+  // The whole entries are those that end within what was written.
+  const auto past = std::upper_bound(ends.begin(), ends.end(), written);
+  const std::size_t whole = past == ends.begin() ? 0 : *(past - 1);
+  std::uint64_t size = 0;
+  if (written > whole && file_size(run.log.file, &size) == 0 && size == run.log.position + written)
+    (void)truncate_file(run.log.file, run.log.position + whole);
+  run.log.position += whole;
+  return error;
+}
+
 void write_summary(RunState& run, const std::string& summary, std::string_view bytes) {
   std::string lines = summary;
   lines += kLineEnd;

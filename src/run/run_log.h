@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "run/run_state.h"
 
@@ -31,6 +32,14 @@ void write_banner(RunState& run);
 // the end of the file is cut off again, and *log_whole tells whether the log
 // is now without any part of it.
 [[nodiscard]] int write_message_entry(RunState& run, bool* log_whole);
+
+// Writes the entries of a group's messages, rewritten while its journal
+// holds them, in one write: `entries`, each of them ending at its place in
+// `ends`. Returns 0, or the error number of a write that failed; then a part
+// of an entry that reached the end of the file is cut off again, and the
+// whole entries before it stay (the journal puts the group back, and cuts
+// them off, at the next run).
+[[nodiscard]] int write_group_entries(RunState& run, std::string_view entries, const std::vector<std::size_t>& ends);
 
 // The summary text, the line of the bytes (`bytes`: "removed", or an
 // undo's "added") and an empty line.
