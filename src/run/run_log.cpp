@@ -9,6 +9,7 @@
 #include "platform/text_rules.h"
 #include "run/console_output.h"
 #include "run/stop_places.h"
+#include "squeeze/rewrite_journal.h"
 
 namespace pelko {
 namespace {
@@ -45,6 +46,22 @@ bool is_part_of_a_run_line(std::string_view line) {
   return false;
 }
 
+// Whether `line`, which begins at `at` in the log, is the beginning of a
+// banner or summary line whose first sector kept what it held before (the
+// bytes of a log cut back and written again): its part from the next
+// sector on is that line's from the same place.
+bool is_torn_run_line(std::string_view line, std::uint64_t at) {
+  const std::uint64_t k = (at / kSectorSize + 1) * kSectorSize - at;
+  if (k >= line.size()) return false;
+  const std::string_view rest = line.substr(static_cast<std::size_t>(k));
+  for (std::string_view start : {kProgramTitle, std::string_view("Processed "), std::string_view("Put back ")}) {
+    if (k >= start.size()) continue;
+    const std::size_t n = std::min(rest.size(), start.size() - static_cast<std::size_t>(k));
+    if (rest.substr(0, n) == start.substr(static_cast<std::size_t>(k), n)) return true;
+  }
+  return false;
+}
+
 // A log whose last line has no line end, where that line is the beginning
 // of one a run writes: the file's size reached the disk from one write and
 // its data from another (a power cut in a run's last lines, or in the cut
@@ -57,7 +74,7 @@ std::uint64_t cut_torn_line(RunState& run, const std::string& tail, std::uint64_
   if (last_line_end == std::string::npos && tail.size() < size) return size;  // a line longer than what is looked at
   const std::size_t line_start = last_line_end == std::string::npos ? 0 : last_line_end + 1;
   const std::string_view line = std::string_view(tail).substr(line_start);
-  if (!is_part_of_a_run_line(line)) return size;
+  if (!is_part_of_a_run_line(line) && !is_torn_run_line(line, size - line.size())) return size;
   const std::uint64_t end = size - line.size();
   stop_on_file_error(truncate_file(run.log.file, end), place::kReadLogTail, "cutting", run.log.file);
   add_closing_line(run, cp437_text(run.log.file.name) + " (" + run.log.file.host_path +

@@ -220,7 +220,9 @@ TEST(WholeRun, TheLogIsAppendedFromItsCtrlZ) {
   // does the log when a message entry follows a NUL. A last line without its
   // line end that begins like a banner or a summary line is the part of a
   // run's last write that reached the disk: cut off too (a sysop's own
-  // unended line stays, above).
+  // unended line stays, above), and so is one whose first sector kept the
+  // bytes of a log cut back (a recovering run's) where the rest is a
+  // banner's from the same place.
   const std::string nuls(600, '\0');
   const std::string entry = "Msg: 00001  Subj: x\r\n";
   const struct {
@@ -239,6 +241,8 @@ TEST(WholeRun, TheLogIsAppendedFromItsCtrlZ) {
       {"x\r\nPut back 1 Messages\r", "x\r\n"},
       {"x\r\nPELKO runs nightly", "x\r\nPELKO runs nightly"},
       {"x\r\n12 apples", "x\r\n12 apples"},
+      {std::string(509, 'x') + "\r\n" + " ELKO v1.10 run on  5-Mar-19", std::string(509, 'x') + "\r\n"},
+      {std::string(509, 'x') + "\r\n" + " ELK is no banner", std::string(509, 'x') + "\r\n" + " ELK is no banner"},
   };
   for (const auto& c : torn_logs) {
     SCOPED_TRACE(c.log.size());
