@@ -103,11 +103,6 @@ void ask_write(DiskHelper& h, File& file, std::uint64_t at, const char* data, st
   ask(h, task);
 }
 
-bool disk_helper_idle(DiskHelper& h) {
-  std::lock_guard<std::mutex> lock(h.mutex);
-  return h.tasks.empty() && !h.busy;
-}
-
 int wait_for_disk_helper(DiskHelper& h, File** failed, DiskHelper::Task::Kind* kind) {
   std::unique_lock<std::mutex> lock(h.mutex);
   if (h.thread.joinable()) h.done.wait(lock, [&] { return h.tasks.empty() && !h.busy; });

@@ -1,14 +1,14 @@
 // A helper thread that keeps the disk busy while the pass goes on: it writes
-// and flushes a group's journal and makes the group's closing flushes while
-// the next group is gathered, and starts the writeback of what was written
-// (so that a later flush has little left to wait for). The run hands it work
-// and goes on; it waits for the helper only where a promise needs the work
-// done (before a group's rewrites, before the next group's journal, and at
-// every end of the run).
+// and flushes a group's journal while the group before it is rewritten,
+// makes that group's closing flushes while the next group is gathered, and
+// starts the writeback of what was written (so that a later flush has little
+// left to wait for). The run hands it work and goes on; it waits for the
+// helper only where a promise needs the work done (before a group is handed
+// on, and at every end of the run).
 //
 // The helper touches only the files it is handed, and only with writeback,
 // flush, the bytes it is given and zeros written over a few bytes; the run
-// does not write to a file while a task on it is pending.
+// does not write to a file while a flush, erasure or write of it is pending.
 #pragma once
 
 #include <condition_variable>
@@ -63,9 +63,6 @@ void ask_writeback(DiskHelper& helper, File& file, std::uint64_t from, std::uint
 void ask_flush(DiskHelper& helper, File& file);
 void ask_erase(DiskHelper& helper, File& file, std::uint64_t from, std::uint64_t to);
 void ask_write(DiskHelper& helper, File& file, std::uint64_t at, const char* data, std::size_t size);
-
-// Whether every task asked so far is done (without waiting).
-bool disk_helper_idle(DiskHelper& helper);
 
 // Waits until every task asked so far is done. Returns 0, or the error
 // number of the first flush or erasure that failed (*failed, *kind say

@@ -28,7 +28,8 @@ namespace {
 void log_rewritten(RunState& run) {
   GroupCommit& c = run.commit;
   if (c.entries.empty()) return;
-  const int error = write_group_entries(run, c.entries, c.entry_ends);
+  bool log_whole = true;
+  const int error = write_log_entries(run, c.entries, c.entry_ends, &log_whole);
   c.entries.clear();
   c.entry_ends.clear();
   if (error != 0) error_stop(error, place::kWriteLogEntry, file_failure("writing to", run.log.file));
@@ -72,7 +73,6 @@ void rewrite_planned(RunState& run, const GroupJournal& journal, const PlannedRe
                         where() + " does not take its kept lines");  // never: as planned
   run.message.old_size = p.old_size;
   run.message.new_size = p.new_size;
-  run.message.log_entry.assign(journaled.entry);
   rewrite_text(run);
   // An undo's screen shows the text as the run left it, then as it is put
   // back: the whole extent.
@@ -83,7 +83,8 @@ void rewrite_planned(RunState& run, const GroupJournal& journal, const PlannedRe
   } else {
     // A message is squeezed and logged, or neither.
     bool log_whole = true;
-    if (int error = write_message_entry(run, &log_whole); error != 0) {
+    const std::size_t end = journaled.entry.size();
+    if (int error = write_log_entries(run, journaled.entry, {&end, 1}, &log_whole); error != 0) {
       if (undo_rewrite(run) == 0 && log_whole) run.commit.stage = CommitStage::kRewriting;
       error_stop(error, place::kWriteLogEntry, file_failure("writing to", run.log.file));
     }

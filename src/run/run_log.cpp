@@ -199,24 +199,10 @@ std::string put_back_entry(std::int32_t number, const std::string& subject_form,
   return entry_lines(number, subject_form, "     Squeezed: #####  Put Back: #####", squeezed_size, put_back_size);
 }
 
-int write_message_entry(RunState& run, bool* log_whole) {
-  const std::string& entry = run.message.log_entry;
-  std::size_t written = 0;
-  int error = write_at(run.log.file, run.log.position, entry.data(), entry.size(), &written);
-  if (error != 0) {
-    std::uint64_t size = 0;
-    *log_whole = written == 0 || (file_size(run.log.file, &size) == 0 && size == run.log.position + written &&
-                                  truncate_file(run.log.file, run.log.position) == 0);
-    return error;
-  }
-  *log_whole = true;
-  run.log.position += entry.size();
-  return 0;
-}
-
-int write_group_entries(RunState& run, std::string_view entries, const std::vector<std::size_t>& ends) {
+int write_log_entries(RunState& run, std::string_view entries, std::span<const std::size_t> ends, bool* log_whole) {
   std::size_t written = 0;
   const int error = write_at(run.log.file, run.log.position, entries.data(), entries.size(), &written);
+  *log_whole = true;
   if (error == 0) {
     run.log.position += entries.size();
     return 0;
@@ -225,8 +211,9 @@ int write_group_entries(RunState& run, std::string_view entries, const std::vect
   const auto past = std::upper_bound(ends.begin(), ends.end(), written);
   const std::size_t whole = past == ends.begin() ? 0 : *(past - 1);
   std::uint64_t size = 0;
-  if (written > whole && file_size(run.log.file, &size) == 0 && size == run.log.position + written)
-    (void)truncate_file(run.log.file, run.log.position + whole);
+  if (written > whole)
+    *log_whole = file_size(run.log.file, &size) == 0 && size == run.log.position + written &&
+                 truncate_file(run.log.file, run.log.position + whole) == 0;
   run.log.position += whole;
   return error;
 }

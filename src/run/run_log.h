@@ -3,9 +3,9 @@
 // every line ends with CR LF and no Ctrl-Z is written.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "run/run_state.h"
 
@@ -26,20 +26,16 @@ void write_banner(RunState& run);
 // that still owes the log its banner.
 [[nodiscard]] int write_pending_banner(RunState& run);
 
-// Writes run.message.log_entry, the entry of the current message, in one write, so
-// that it is in the file before the next message is rewritten. Returns 0, or
-// the error number of a write that failed; a part of the entry that reached
-// the end of the file is cut off again, and *log_whole tells whether the log
-// is now without any part of it.
-[[nodiscard]] int write_message_entry(RunState& run, bool* log_whole);
-
-// Writes the entries of a group's messages, rewritten while its journal
-// holds them, in one write: `entries`, each of them ending at its place in
-// `ends`. Returns 0, or the error number of a write that failed; then a part
-// of an entry that reached the end of the file is cut off again, and the
-// whole entries before it stay (the journal puts the group back, and cuts
-// them off, at the next run).
-[[nodiscard]] int write_group_entries(RunState& run, std::string_view entries, const std::vector<std::size_t>& ends);
+// Writes log entries in one write: `entries`, each of them ending at its
+// place in `ends` (a group's, rewritten while its journal holds them, or the
+// one of a message rewritten without a journal). Returns 0, or the error
+// number of a write that failed; then a part of an entry that reached the
+// end of the file is cut off again, the whole entries before it stay (the
+// journal puts their group back, and cuts them off, at the next run), and
+// *log_whole tells whether the log is now without any part of an entry
+// that did not reach it whole.
+[[nodiscard]] int write_log_entries(RunState& run, std::string_view entries, std::span<const std::size_t> ends,
+                                    bool* log_whole);
 
 // The summary text, the line of the bytes (`bytes`: "removed", or an
 // undo's "added") and an empty line.

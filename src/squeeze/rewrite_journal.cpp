@@ -171,7 +171,8 @@ bool fits_slot(const GroupJournal& group) {
 }
 
 // The magic alone: a head whose first byte is zero is a cleared group's,
-// and the rest of the head still tells the slots' size.
+// and the rest of the head still tells the slots' size and the group's
+// number (a whole group older than it is on the disk as well).
 JournalMarks journal_marks(const GroupJournal& group, std::uint64_t at) {
   return {at, at + kMagic.size(), at + group.bytes.size(), at + group.bytes.size() + kCommitSize};
 }
