@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "display/picture.h"
@@ -12,7 +14,9 @@
 #include "run/check_report.h"
 #include "run/console_output.h"
 #include "run/driver.h"
+#include "run/error_stop.h"
 #include "run/message_text.h"
+#include "run/stop_places.h"
 #include "run/warnings.h"
 #include "squeeze/header_squeeze.h"
 #include "squeeze/text_rewrite.h"
@@ -107,35 +111,59 @@ Judgement judge(RunState& run) {
   return j;
 }
 
+// Whether a pass with the keywords that --fields suggests follows the first.
+bool suggestion_pass_follows(const RunState& run) { return run.check.fields && !run.check.tsv && !run.check.suggest; }
+
+// Where the header block of the text the first pass worked on ends, as the
+// pass with the suggested keywords needs it. `lines`: the text's lines.
+HeaderBlockPlace header_block_place(RunState& run, int lines) {
+  std::string_view text = run.message.text;
+  HeaderBlockPlace place;
+  place.text_offset = static_cast<std::uint32_t>(run.message.header.text_offset);
+  place.old_size = static_cast<std::uint16_t>(run.message.old_size) & 0x7FFF;
+  place.nul_ended = !text.empty() && text.back() == '\0';
+  if (place.nul_ended) text.remove_suffix(1);
+  const std::size_t empty_line = text.substr(0, 1) == "\r" ? 0 : text.find("\r\r");
+  // A shorter list of keywords may keep more lines than the table holds.
+  if (lines + 2 >= kLineSlots) {
+    run.check.texts_of_many_lines.emplace(place.text_offset,
+                                          std::pair{run.message.header.number, run.message.record_number});
+  } else if (empty_line != std::string_view::npos) {
+    place.block_end = static_cast<std::uint16_t>(empty_line == 0 ? 1 : empty_line + 2);
+  }
+  return place;
+}
+
 // The pass with the suggested keywords needs only the header blocks: after
 // a text's first empty line a run keeps every line as it stands, whatever
 // the keywords, so the squeeze is made of the header block and its empty
 // line (whose split ends with one more empty line, which stands for the
 // last line's CR), and the rest of the text counts byte for byte. A text
-// with no empty line is squeezed whole, as a run squeezes it, and so is every
-// text when the first pass met one with lines near the line table's size
-// (a shorter list of keywords may keep more of them than the table holds).
-// Only a squeeze counts in this pass.
-Judgement judge_by_header_block(RunState& run) {
+// with no empty line is squeezed whole, as a run squeezes it, and so is a
+// text with lines near the line table's size. Only the texts the first pass worked on can be squeezed, and only a
+// squeeze counts in this pass.
+Judgement judge_by_header_block(RunState& run, const HeaderBlockPlace& place) {
   Judgement j;
-  if (no_text_file(run, &j)) return j;
-  j = measured(run);
-  if (left_alone(run, &j) || run.message.old_size > kLongestText) return j;
-  current_text(run);
-  std::string_view text = run.message.text;
-  if (!text.empty() && text.back() == '\0') text.remove_suffix(1);
-  const std::size_t empty_line = text.substr(0, 1) == "\r" ? 0 : text.find("\r\r");
-  if (empty_line == std::string_view::npos || run.check.most_lines + 2 >= kLineSlots) {
+  run.message.header.text_offset = place.text_offset;
+  run.message.old_size = place.old_size;
+  j.new_size = run.message.old_size;
+  if (place.block_end == 0) {
+    if (auto many = run.check.texts_of_many_lines.find(place.text_offset); many != run.check.texts_of_many_lines.end())
+      std::tie(run.message.header.number, run.message.record_number) = many->second;
     judge_whole_text(run, &j);
     return j;
   }
-  const std::size_t block_end = empty_line == 0 ? 1 : empty_line + 2;
-  const Squeezed squeezed = squeeze_text(text.substr(0, block_end), run.strip_list, &run.message.line_table);
-  run.message.dropped = squeezed.dropped;
-  run.message.dropped_lines = squeezed.dropped_lines;
-  j.worked_on = squeezed.result != SqueezeResult::kAlreadySqueezed;
-  if (!j.worked_on || !run.message.dropped) return j;
-  const std::uint64_t kept = kept_size(run.message.line_table) + (text.size() - block_end);
+  std::string_view block;
+  if (auto put_back = run.check.put_back_texts.find(place.text_offset); put_back != run.check.put_back_texts.end())
+    block = std::string_view(put_back->second).substr(0, place.block_end);
+  else
+    stop_on_file_error(
+        read_bytes(run.base.text_file, run.message.text_window, place.text_offset, place.block_end, &block),
+        place::kReadTextToSqueeze, "reading", run.base.text_file);
+  const Squeezed squeezed = squeeze_text(block, run.strip_list, &run.message.line_table);
+  if (squeezed.result == SqueezeResult::kAlreadySqueezed || !squeezed.dropped) return j;
+  const std::uint64_t rest = place.old_size - place.nul_ended - place.block_end;
+  const std::uint64_t kept = kept_size(run.message.line_table) + rest;
   if (kept < run.message.old_size) {
     j.action = CheckAction::kSqueeze;
     j.new_size = kept;
@@ -173,6 +201,18 @@ std::string number(std::uint64_t n, int width) {
   std::string text = figure(n);
   if (text.size() < static_cast<std::size_t>(width)) text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
   return text;
+}
+
+// Whether two lists hold the same keywords, in any order: a line is dropped
+// by both or by neither.
+bool same_keywords(const StripList& a, const StripList& b) {
+  const auto set_of = [](const StripList& list) {
+    std::vector<std::string> keywords(list.keywords.begin(), list.keywords.begin() + list.count);
+    std::sort(keywords.begin(), keywords.end());
+    keywords.erase(std::unique(keywords.begin(), keywords.end()), keywords.end());
+    return keywords;
+  };
+  return set_of(a) == set_of(b);
 }
 
 // Below this many messages a suggestion is no guide.
@@ -290,20 +330,14 @@ void begin_message_lines(RunState& run) {
 }
 
 void count_record(RunState& run, bool chosen) {
-  if (run.check.second_pass) return;
   CheckPlan::Board& board = run.check.boards[static_cast<std::size_t>(run.message.header.board) & 0xFF];
   ++board.records;
   board.chosen += chosen;
 }
 
 void check_message(RunState& run) {
-  const Judgement j = run.check.second_pass ? judge_by_header_block(run) : judge(run);
+  const Judgement j = judge(run);
   const bool squeeze = j.action == CheckAction::kSqueeze;
-  if (run.check.second_pass) {
-    run.check.suggested_squeezed += squeeze;
-    if (squeeze) run.check.suggested_removed += static_cast<std::int64_t>(run.message.old_size - j.new_size);
-    return;
-  }
   ++run.totals.chosen;
   if (squeeze) {
     ++run.totals.squeezed;
@@ -313,7 +347,7 @@ void check_message(RunState& run) {
     if (!j.worked_on) return;
     count_fields(run.message.text, run.strip_list, &run.check.fields_seen);
     const int lines = std::max(run.message.line_table.used - 1, 0) + run.message.dropped_lines;
-    run.check.most_lines = std::max(run.check.most_lines, lines);
+    if (suggestion_pass_follows(run)) run.check.header_blocks.push_back(header_block_place(run, lines));
     return;
   }
   out(run, run.check.tsv
@@ -323,13 +357,26 @@ void check_message(RunState& run) {
                             j.new_size, run.message.dropped_lines, run.message.subject_form, utf8(run)));
 }
 
-bool begin_suggestion_pass(RunState& run) {
-  if (!run.check.fields || run.check.tsv || run.check.suggest) return false;
-  run.strip_list = most_costly_fields(run.check.fields_seen);
-  if (run.strip_list.count == 0) return false;  // nothing to suggest, nothing to reckon
+void suggestion_pass(RunState& run) {
+  if (!suggestion_pass_follows(run)) return;
+  StripList suggested = most_costly_fields(run.check.fields_seen);
+  const bool in_use = same_keywords(suggested, run.strip_list);
+  run.strip_list = std::move(suggested);
+  if (run.strip_list.count == 0) return;  // nothing to suggest, nothing to reckon
+  // The keywords in use, perhaps in another order: a run with them removes
+  // what the first pass reckoned.
+  if (in_use) {
+    run.check.suggested_squeezed = run.totals.squeezed;
+    run.check.suggested_removed = run.totals.bytes_removed;
+    return;
+  }
   run.check.second_pass = true;
-  run.message.record_number = 0;
-  return true;
+  for (const HeaderBlockPlace& place : run.check.header_blocks) {
+    const Judgement j = judge_by_header_block(run, place);
+    if (j.action != CheckAction::kSqueeze) continue;
+    ++run.check.suggested_squeezed;
+    run.check.suggested_removed += static_cast<std::int64_t>(run.message.old_size - j.new_size);
+  }
 }
 
 void show_undo_account(RunState& run, const std::string& account) {

@@ -39,9 +39,10 @@ void count_record(RunState& run, bool chosen);
 // header block counted into the table.
 void check_message(RunState& run);
 
-// Whether the pass is to be made once more with the keywords that
-// --fields suggests; if so, sets them up for it.
-bool begin_suggestion_pass(RunState& run);
+// With --fields (and neither --suggest nor --format=tsv): after the pass,
+// what a run with the keywords it suggests would remove, reckoned over the
+// header blocks of the texts the pass worked on.
+void suggestion_pass(RunState& run);
 
 // The boards, the field table and its suggestion, what the pass found to
 // warn of, and the total line.

@@ -311,23 +311,46 @@ TEST(Check, TheSuggestedTotalHoldsForTextsAtTheEdges) {
       {.number = 6, .text = "Received: r\rPath: p\r\r\rTwo empty lines\r" + nul},
       {.number = 7, .text = "Received: eof\rOrganization: e\r\rNo NUL at the end"},  // the file's last text
   };
-  // Without message 2 the header blocks are enough; with it every text is
-  // squeezed whole.
-  for (bool near_the_table_size : {false, true}) {
-    SCOPED_TRACE(near_the_table_size ? "with a text near the line table's size" : "header blocks only");
-    std::vector<testing::FixtureMessage> messages = base;
-    if (!near_the_table_size) messages.erase(messages.begin() + 1);
-    testing::ScratchDir dir;
-    testing::write_base(dir.path, messages);
-    auto check = run_check(dir.path, "--fields ");
-    ASSERT_TRUE(goes_through(check.exit_code)) << check.streams.out;
-    const std::string& out = check.streams.out;
-    ASSERT_NE(out.find("write it with --suggest):\nOrganization:\nReceived:\nPath:\n"), std::string::npos) << out;
-    const std::int64_t suggested = number_after(out, "A run with that PELKO.DAT would remove ");
-    testing::write_file(dir / "PELKO.DAT", "Received:\r\nOrganization:\r\nPath:\r\n");
-    ASSERT_EQ(testing::run_whole("PELKO.CFG", dir.path).exit_code, kExitNormal);
-    EXPECT_EQ(logged_removal(read_file(dir / "PELKO.LOG")), suggested);
-  }
+  // Without message 2 the header blocks are enough; with it that text is
+  // squeezed whole. With the suggested keywords in PELKO.DAT already (in
+  // another order), the first pass's reckoning is the answer.
+  for (bool near_the_table_size : {false, true})
+    for (bool suggested_in_use : {false, true}) {
+      SCOPED_TRACE(near_the_table_size ? "with a text near the line table's size" : "header blocks only");
+      SCOPED_TRACE(suggested_in_use ? "the suggested keywords in use" : "the fixture's keywords");
+      std::vector<testing::FixtureMessage> messages = base;
+      if (!near_the_table_size) messages.erase(messages.begin() + 1);
+      testing::ScratchDir dir;
+      testing::write_base(dir.path, messages);
+      if (suggested_in_use) testing::write_file(dir / "PELKO.DAT", "Path:\r\nReceived:\r\nOrganization:\r\n");
+      auto check = run_check(dir.path, "--fields ");
+      ASSERT_TRUE(goes_through(check.exit_code)) << check.streams.out;
+      const std::string& out = check.streams.out;
+      ASSERT_NE(out.find("write it with --suggest):\nOrganization:\nReceived:\nPath:\n"), std::string::npos) << out;
+      const std::int64_t suggested = number_after(out, "A run with that PELKO.DAT would remove ");
+      testing::write_file(dir / "PELKO.DAT", "Received:\r\nOrganization:\r\nPath:\r\n");
+      ASSERT_EQ(testing::run_whole("PELKO.CFG", dir.path).exit_code, kExitNormal);
+      EXPECT_EQ(logged_removal(read_file(dir / "PELKO.LOG")), suggested);
+    }
+}
+
+// A text whose kept lines fit the line table with the keywords in use, but
+// not with the suggested ones, is squeezed whole again: pelko-check stops
+// where a run with the suggested keywords would, rather than reckon a total
+// that no run reaches.
+TEST(Check, ASuggestionThatOverfillsTheLineTableStopsAtItsMessage) {
+  std::string text;
+  for (int i = 0; i < 10; ++i) text += "Nn no field name\r";  // dropped by "Nn", never suggested
+  text += "Received: r\r\r";
+  for (int i = 0; i < 989; ++i) text += "L\r";
+  testing::ScratchDir dir;
+  testing::write_base(dir.path, {{.number = 1, .text = "Received: a\r\rBody\r" + std::string(1, '\0')},
+                                 {.number = 2, .text = text + std::string(1, '\0')},
+                                 {.number = 3, .text = "Received: c\r\rBody\r" + std::string(1, '\0')}});
+  testing::write_file(dir / "PELKO.DAT", "Nn\r\n");
+  auto check = run_check(dir.path, "--fields ");
+  EXPECT_EQ(check.exit_code, kSubscriptOutOfRange) << check.streams.out;
+  EXPECT_NE(check.streams.err.find("message 2 "), std::string::npos) << check.streams.err;
 }
 
 TEST(Check, AHostileSubjectAndFieldNameReachStandardOutputOnlyAsGlyphs) {

@@ -317,7 +317,7 @@ void check_pass(RunState& run) {
   while (next_record(run)) {
     const bool chosen = is_chosen(run.message.header, run.config.internet_board);
     count_record(run, chosen);
-    if (run.message.header.board == run.config.internet_board && !run.check.second_pass) ++run.totals.board_records;
+    if (run.message.header.board == run.config.internet_board) ++run.totals.board_records;
     if (!chosen) continue;
     if (!run.check.fields) make_display_forms(run);  // --fields shows no message by itself
     check_message(run);
@@ -483,7 +483,7 @@ int check_run(RunState& run) {
   start_up_check(run);
   check_pass(run);
   warn_after_pass(run);
-  if (begin_suggestion_pass(run)) check_pass(run);
+  suggestion_pass(run);
   finish_check(run);
   close_files_checked(run);
   finish_screen(run);

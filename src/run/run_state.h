@@ -57,6 +57,17 @@ struct Configuration {
 };
 
 // What pelko-check was asked for, and what it counts beyond the totals.
+// Where the first pass of pelko-check --fields found a header block: the
+// text it worked on, its size (its NUL included), and the bytes of its
+// header block and that block's empty line (0: the text is squeezed whole,
+// having no empty line, or lines near the line table's size).
+struct HeaderBlockPlace {
+  std::uint32_t text_offset = 0;    // below kFirstBadTextOffset
+  std::uint16_t old_size : 15 = 0;  // no more than kLongestText
+  std::uint16_t nul_ended : 1 = 1;  // 0: the text runs to the end of the file
+  std::uint16_t block_end = 0;
+};
+
 struct CheckPlan {
   bool fields = false;   // --fields: the table of header fields instead of a line per message
   bool tsv = false;      // --format=tsv: tab-separated values with a header row, for scripts
@@ -77,8 +88,14 @@ struct CheckPlan {
   };
   std::array<Board, 256> boards{};
   FieldTable fields_seen;    // over the texts a run would work on
-  int most_lines = 0;        // the most lines of a text the first pass squeezed
   bool second_pass = false;  // the pass again, with the suggested keywords
+  // The header blocks of the messages the first pass worked on: the second
+  // pass needs only these (kept only when a second pass follows).
+  std::vector<HeaderBlockPlace> header_blocks;
+  // The texts among them with lines near the line table's size, squeezed
+  // whole again: by text offset, their message and header record numbers,
+  // for the stop should their kept lines no longer fit.
+  std::unordered_map<std::uint32_t, std::pair<std::int32_t, std::uint32_t>> texts_of_many_lines;
   std::uint64_t suggested_squeezed = 0;
   std::int64_t suggested_removed = 0;
 };

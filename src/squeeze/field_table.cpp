@@ -21,15 +21,28 @@ FieldRow& special_row(FieldTable* table, FieldRowKind kind) {
   return table->rows[static_cast<std::size_t>(kind) - 1];
 }
 
+// FNV-1a: names are short, and a hash this plain is quick on them.
+std::size_t name_hash(std::string_view name) {
+  std::uint32_t hash = 2166136261u;
+  for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  return hash;
+}
+
 FieldRow& row_for(std::string_view line, FieldTable* table) {
   if (is_continuation_line(line)) return special_row(table, FieldRowKind::kContinuation);
   const std::size_t colon = line.substr(0, kLongestFieldName).find(':');
   if (colon == std::string_view::npos) return special_row(table, FieldRowKind::kNoName);
   const std::string_view name = line.substr(0, colon + 1);
   special_row(table, FieldRowKind::kOther);  // the special rows come first
-  if (auto found = table->index.find(name); found != table->index.end()) return table->rows[found->second];
-  if (table->index.size() >= kFieldNames) return special_row(table, FieldRowKind::kOther);
-  table->index.emplace(std::string(name), table->rows.size());
+  if (table->name_slots.empty()) table->name_slots.assign(kFieldNameSlots, 0);
+  std::size_t slot = name_hash(name) & (kFieldNameSlots - 1);
+  for (; table->name_slots[slot] != 0; slot = (slot + 1) & (kFieldNameSlots - 1)) {
+    FieldRow& row = table->rows[table->name_slots[slot]];
+    if (row.name == name) return row;
+  }
+  if (table->names >= kFieldNames) return special_row(table, FieldRowKind::kOther);
+  ++table->names;
+  table->name_slots[slot] = static_cast<std::uint32_t>(table->rows.size());
   FieldRow row;
   row.name = std::string(name);
   table->rows.push_back(std::move(row));

@@ -11,10 +11,8 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "squeeze/strip_list.h"
@@ -36,15 +34,18 @@ struct FieldRow {
   std::uint64_t last_message = 0;   // the header block that counted it last
 };
 
-// Looks names up by a view of the line, with no copy.
-struct NameHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-};
+// Slots of the table's index of names: a power of two, and room enough for
+// every name with half the slots free, so that a look-up ends soon.
+inline constexpr std::size_t kFieldNameSlots = 2048;
+static_assert(kFieldNameSlots >= 2 * kFieldNames && (kFieldNameSlots & (kFieldNameSlots - 1)) == 0);
 
 struct FieldTable {
   std::vector<FieldRow> rows;  // the special rows first, then the names as met
-  std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> index;
+  // The rows of the names by a hash of the name, open addressed: 0 is a free
+  // slot, any other value a row's place in `rows`. Looked up by a view of
+  // the line, with no copy.
+  std::vector<std::uint32_t> name_slots;
+  std::size_t names = 0;
   std::uint64_t messages = 0;      // header blocks counted
   std::uint64_t header_bytes = 0;  // bytes of all their lines but the empty one that ends each
 };

@@ -86,6 +86,16 @@ int read_text(File& file, TextWindow& w, std::uint64_t offset, std::size_t limit
   return 0;
 }
 
+int read_bytes(File& file, TextWindow& w, std::uint64_t offset, std::size_t size, std::string_view* bytes) {
+  const bool held = offset >= w.start && offset <= window_end(w) && (offset + size <= window_end(w) || w.reaches_end);
+  if (!held || w.bytes.empty()) {
+    if (int error = fill(file, w, offset, size); error != 0) return error;
+  }
+  const std::size_t from = static_cast<std::size_t>(offset - w.start);
+  *bytes = std::string_view(w.bytes.data() + from, std::min(size, w.bytes.size() - from));
+  return 0;
+}
+
 int write_through(File& file, TextWindow& w, std::uint64_t position, const char* data, std::size_t size) {
   int error = write_at(file, position, data, size);
   // Whatever reached the file, the window must not show older bytes.

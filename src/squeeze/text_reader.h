@@ -34,6 +34,13 @@ struct TextWindow {
 [[nodiscard]] int read_text(File& file, TextWindow& window, std::uint64_t offset, std::size_t limit,
                             std::string_view* text);
 
+// Makes *bytes view the `size` bytes at `offset`, or those up to the end of
+// the file when it ends before them: a part of a text whose length is known,
+// read with no search for its NUL. The view stays valid until the window is
+// used again.
+[[nodiscard]] int read_bytes(File& file, TextWindow& window, std::uint64_t offset, std::size_t size,
+                             std::string_view* bytes);
+
 // Writes `size` bytes at `position` of the file and into the window.
 [[nodiscard]] int write_through(File& file, TextWindow& window, std::uint64_t position, const char* data,
                                 std::size_t size);

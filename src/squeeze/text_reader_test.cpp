@@ -47,6 +47,25 @@ TEST(TextReader, TextsEndAtTheirNulOrAtTheEndOfTheFile) {
   EXPECT_EQ(f.read(1), "\r" + nul) << "back again";
 }
 
+// A part of known length is read as it stands, NULs and all, and cut short
+// only by the end of the file.
+TEST(TextReader, BytesOfAKnownLengthIgnoreTheirNuls) {
+  const std::string nul(1, '\0');
+  std::string bytes;
+  for (int i = 0; i < 5000; ++i) bytes += "text " + std::to_string(i) + nul;
+  TextFile f(bytes);
+  auto bytes_at = [&](std::uint64_t offset, std::size_t size) {
+    std::string_view view;
+    EXPECT_EQ(read_bytes(f.file, f.window, offset, size, &view), 0);
+    return std::string(view);
+  };
+  EXPECT_EQ(bytes_at(0, 14), "text 0" + nul + "text 1" + nul);
+  EXPECT_EQ(bytes_at(7, 4), "text");
+  EXPECT_EQ(bytes_at(bytes.size() - 3, 100), bytes.substr(bytes.size() - 3)) << "to the end of the file";
+  EXPECT_EQ(bytes_at(bytes.size() + 10, 5), "");
+  EXPECT_EQ(bytes_at(2, 40000), bytes.substr(2, 40000)) << "more than the window held, back again";
+}
+
 TEST(TextReader, LongTextsAreCountedAcrossManyWindows) {
   std::string bytes(3 * 1024 * 1024 + 17, 'x');
   bytes += '\0';
