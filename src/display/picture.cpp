@@ -1,5 +1,7 @@
 #include "display/picture.h"
 
+#include <algorithm>
+
 namespace pelko {
 namespace {
 
@@ -26,8 +28,10 @@ bool format_picture(std::string_view picture, std::initializer_list<std::int64_t
   const std::int64_t* next = values.begin();
   std::size_t i = 0;
   while (i < picture.size()) {
-    if (picture[i] != '#') {
-      *out += picture[i++];
+    if (picture[i] != '#') {  // literal text, up to the next field
+      const std::size_t field = std::min(picture.find('#', i), picture.size());
+      out->append(picture.substr(i, field - i));
+      i = field;
       continue;
     }
     std::size_t end = i;

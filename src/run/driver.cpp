@@ -9,6 +9,7 @@
 #include "display/status_screen.h"
 #include "platform/error_numbers.h"
 #include "platform/host_commands.h"
+#include "platform/read_ahead.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 #include "platform/text_rules.h"
@@ -290,9 +291,23 @@ bool next_record(RunState& run) {
   return false;
 }
 
+// Through a pass the texts mostly come in file order: while the pass works
+// through the window, a helper reads the part behind it.
+void start_reading_ahead(RunState& run) {
+  run.message.text_window.read_ahead = &run.message.read_ahead;
+  start_read_ahead(run.message.read_ahead);
+}
+
+// Before MSG.BBS is closed.
+void stop_reading_ahead(RunState& run) {
+  forget_read_ahead(run.message.text_window);
+  stop_read_ahead(run.message.read_ahead);
+}
+
 // pelko's pass: every chosen message planned into groups, each group
 // committed as it fills, the last one at the end.
 void squeeze_pass(RunState& run) {
+  start_reading_ahead(run);
   while (next_record(run)) {
     if (run.message.header.board == run.config.internet_board) ++run.totals.board_records;
     if (is_chosen(run.message.header, run.config.internet_board)) squeeze_message(run);
@@ -305,6 +320,7 @@ void squeeze_pass(RunState& run) {
 // back (or judged, with `look`), chosen or not (the board number may have
 // been the mistake).
 void undo_pass(RunState& run, bool look) {
+  start_reading_ahead(run);
   while (next_record(run)) undo_current_message(run, look);
   name_messages_not_reached(run, look);
   if (look) return;
@@ -314,6 +330,7 @@ void undo_pass(RunState& run, bool look) {
 
 // pelko-check's pass: every record counted, every chosen message judged.
 void check_pass(RunState& run) {
+  start_reading_ahead(run);
   while (next_record(run)) {
     const bool chosen = is_chosen(run.message.header, run.config.internet_board);
     count_record(run, chosen);
@@ -327,6 +344,7 @@ void check_pass(RunState& run) {
 // The normal end: what was written reaches the disk, and a failure to get it
 // there is reported like any other. The journal goes: every message is whole.
 void close_files_checked(RunState& run) {
+  stop_reading_ahead(run);
   stop_disk_helper(run.commit.disk_helper);
   stop_on_file_error(sync_file(run.base.text_file), place::kSyncText, "flushing", run.base.text_file);
   stop_on_file_error(sync_file(run.log.file), place::kSyncLog, "flushing", run.log.file);
@@ -353,6 +371,7 @@ void remove_created_files(RunState& run) {
 // journal stays only when a message may be half written. The holds go with
 // the closes.
 void close_all_files(RunState& run) {
+  stop_reading_ahead(run);
   // A run that was refused leaves no file behind: what it created (empty)
   // goes, while it is still held, so that no other run can have taken it.
   if (run.refused_to_start) remove_created_files(run);

@@ -149,6 +149,7 @@ struct CurrentMessage {
 
   // Its text.
   TextWindow text_window;         // what was read of MSG.BBS last
+  ReadAhead read_ahead;           // reads on behind text_window through the pass
   std::string_view text;          // the text as the squeeze read it, in text_window
   LineTable line_table;           // views into `text`
   bool dropped = false;           // a header line was dropped

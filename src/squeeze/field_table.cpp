@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 #include <utility>
 
 #include "squeeze/cr_lines.h"
@@ -23,9 +24,8 @@ FieldRow& special_row(FieldTable* table, FieldRowKind kind) {
 
 // FNV-1a: names are short, and a hash this plain is quick on them.
 std::size_t name_hash(std::string_view name) {
-  std::uint32_t hash = 2166136261u;
-  for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-  return hash;
+  return std::accumulate(name.begin(), name.end(), std::uint32_t{2166136261u},
+                         [](std::uint32_t hash, char c) { return (hash ^ static_cast<unsigned char>(c)) * 16777619u; });
 }
 
 FieldRow& row_for(std::string_view line, FieldTable* table) {

@@ -7,29 +7,89 @@ namespace pelko {
 namespace {
 
 constexpr std::size_t kSmallFill = 16 * 1024;
-constexpr std::size_t kLargeFill = 1024 * 1024;
+// Two of these are held while a helper reads ahead.
+constexpr std::size_t kLargeFill = 512 * 1024;
 // A text that starts this close behind the window counts as read in order.
 constexpr std::uint64_t kInOrderGap = 64 * 1024;
+// Room in front of the part read ahead for the end of the window, where the
+// text that straddles the two begins: a text to squeeze is never longer.
+constexpr std::size_t kAheadRoom = 16 * 1024;
 
-std::uint64_t window_end(const TextWindow& w) { return w.start + w.bytes.size(); }
+char* window_data(TextWindow& w) { return w.bytes.data() + w.first; }
+std::size_t window_size(const TextWindow& w) { return w.bytes.size() - w.first; }
+std::uint64_t window_end(const TextWindow& w) { return w.start + window_size(w); }
+
+void empty_window(TextWindow& w) {
+  forget_read_ahead(w);
+  w.bytes.clear();
+  w.first = 0;
+  w.found = false;
+}
+
+// While the texts come in order, the part behind the window is asked ahead.
+void ask_ahead(const File& file, TextWindow& w) {
+  if (w.read_ahead == nullptr || !read_ahead_started(*w.read_ahead) || w.next_fill < kLargeFill || w.reaches_end ||
+      !file.can_read)
+    return;
+  w.ahead.resize(kAheadRoom + kLargeFill);
+  w.ahead_at = window_end(w);
+  w.ahead_size = kLargeFill;
+  ask_read_ahead(*w.read_ahead, file, w.ahead_at, w.ahead.data() + kAheadRoom, kLargeFill);
+  w.ahead_asked = true;
+}
+
+// Takes the part read ahead as the window from `offset` on, the end of the
+// window before it moved into the room in front. False when that part is
+// not what the fill needs: it is forgotten then.
+bool take_ahead(File& file, TextWindow& w, std::uint64_t offset, std::size_t at_least, int* error) {
+  if (!w.ahead_asked) return false;
+  const bool fits = w.ahead_at == window_end(w) && offset >= w.start && offset <= w.ahead_at &&
+                    w.ahead_at - offset <= kAheadRoom && offset + at_least <= w.ahead_at + w.ahead_size;
+  if (!fits) {
+    forget_read_ahead(w);
+    return false;
+  }
+  w.ahead_asked = false;
+  std::size_t got = 0;
+  *error = take_read_ahead(*w.read_ahead, file, &got);
+  if (*error != 0) {
+    empty_window(w);
+    return true;
+  }
+  const std::size_t tail = static_cast<std::size_t>(w.ahead_at - offset);
+  std::memcpy(w.ahead.data() + kAheadRoom - tail, window_data(w) + (offset - w.start), tail);
+  std::swap(w.bytes, w.ahead);
+  w.bytes.resize(kAheadRoom + got);
+  w.first = kAheadRoom - tail;
+  w.start = offset;
+  w.reaches_end = got < w.ahead_size;
+  w.found = false;
+  return true;
+}
 
 // Fills the window from `offset` on with at least `at_least` bytes when the
 // file has them.
 int fill(File& file, TextWindow& w, std::uint64_t offset, std::size_t at_least) {
-  const bool in_order = !w.bytes.empty() && offset >= w.start && offset <= window_end(w) + kInOrderGap;
+  const bool in_order = window_size(w) > 0 && offset >= w.start && offset <= window_end(w) + kInOrderGap;
   w.next_fill = in_order ? std::min(std::max(w.next_fill * 2, kSmallFill), kLargeFill) : kSmallFill;
+  if (int error = 0; take_ahead(file, w, offset, at_least, &error)) {
+    if (error == 0) ask_ahead(file, w);
+    return error;
+  }
   const std::size_t size = std::max(w.next_fill, at_least);
   w.bytes.resize(size);
+  w.first = 0;
   std::size_t got = 0;
   int error = read_at(file, offset, w.bytes.data(), size, &got);
   if (error != 0) {
-    w.bytes.clear();
+    empty_window(w);
     return error;
   }
   w.bytes.resize(got);
   w.start = offset;
   w.reaches_end = got < size;
   w.found = false;
+  ask_ahead(file, w);
   return 0;
 }
 
@@ -43,8 +103,8 @@ bool find_in_window(TextWindow& w, std::uint64_t offset, std::size_t* from, std:
     *length = w.found_length;
     return true;
   }
-  const char* begin = w.bytes.data() + *from;
-  const std::size_t left = w.bytes.size() - *from;
+  const char* begin = window_data(w) + *from;
+  const std::size_t left = window_size(w) - *from;
   if (const void* nul = left > 0 ? std::memchr(begin, 0, left) : nullptr) {
     *length = static_cast<std::size_t>(static_cast<const char*>(nul) - begin) + 1;
   } else {
@@ -58,6 +118,12 @@ bool find_in_window(TextWindow& w, std::uint64_t offset, std::size_t* from, std:
 }
 
 }  // namespace
+
+void forget_read_ahead(TextWindow& w) {
+  if (!w.ahead_asked) return;
+  drop_read_ahead(*w.read_ahead);
+  w.ahead_asked = false;
+}
 
 int count_text(File& file, TextWindow& w, std::uint64_t offset, std::uint64_t* size) {
   std::size_t from = 0, length = 0;
@@ -82,31 +148,32 @@ int read_text(File& file, TextWindow& w, std::uint64_t offset, std::size_t limit
     if (int error = fill(file, w, offset, limit); error != 0) return error;
     find_in_window(w, offset, &from, &length);
   }
-  *text = std::string_view(w.bytes.data() + from, std::min(length, limit));
+  *text = std::string_view(window_data(w) + from, std::min(length, limit));
   return 0;
 }
 
 int read_bytes(File& file, TextWindow& w, std::uint64_t offset, std::size_t size, std::string_view* bytes) {
   const bool held = offset >= w.start && offset <= window_end(w) && (offset + size <= window_end(w) || w.reaches_end);
-  if (!held || w.bytes.empty()) {
+  if (!held || window_size(w) == 0) {
     if (int error = fill(file, w, offset, size); error != 0) return error;
   }
   const std::size_t from = static_cast<std::size_t>(offset - w.start);
-  *bytes = std::string_view(w.bytes.data() + from, std::min(size, w.bytes.size() - from));
+  *bytes = std::string_view(window_data(w) + from, std::min(size, window_size(w) - from));
   return 0;
 }
 
 int write_through(File& file, TextWindow& w, std::uint64_t position, const char* data, std::size_t size) {
+  // A part read ahead that the write reaches is read again when needed.
+  if (w.ahead_asked && position < w.ahead_at + w.ahead_size && position + size > w.ahead_at) forget_read_ahead(w);
   int error = write_at(file, position, data, size);
   // Whatever reached the file, the window must not show older bytes.
   const std::uint64_t begin = std::max(position, w.start);
   const std::uint64_t end = std::min(position + size, window_end(w));
   if (begin < end) w.found = false;  // the text found last may have changed
   if (error != 0) {
-    w.bytes.clear();
-    w.found = false;
+    empty_window(w);
   } else if (begin < end) {
-    std::memcpy(w.bytes.data() + (begin - w.start), data + (begin - position), static_cast<std::size_t>(end - begin));
+    std::memcpy(window_data(w) + (begin - w.start), data + (begin - position), static_cast<std::size_t>(end - begin));
   }
   return error;
 }

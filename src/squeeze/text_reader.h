@@ -3,8 +3,10 @@
 //
 // Texts are read through a window over the file that is filled with large
 // reads while the texts come in file order, and with small ones when they
-// jump about. Every write to the text file goes through write_through() so
-// that the window never shows bytes older than the file's.
+// jump about. While they come in order, a helper (when the window is given
+// one) reads the part behind the window meanwhile. Every write to the text
+// file goes through write_through() so that the window never shows bytes
+// older than the file's.
 #pragma once
 
 #include <cstdint>
@@ -12,11 +14,13 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/read_ahead.h"
 
 namespace pelko {
 
 struct TextWindow {
-  std::vector<char> bytes;  // the file from `start` on
+  std::vector<char> bytes;  // from index `first` on: the file from `start` on
+  std::size_t first = 0;
   std::uint64_t start = 0;
   bool reaches_end = false;   // `bytes` runs to the end of the file
   std::size_t next_fill = 0;  // size of the next fill
@@ -24,7 +28,19 @@ struct TextWindow {
   std::uint64_t found_offset = 0;
   std::size_t found_length = 0;
   bool found = false;
+  // The part of the file right behind the window, asked of `read_ahead`
+  // (none: every fill is read on the spot): `ahead_size` bytes at
+  // `ahead_at`, read into `ahead` behind room for the end of the window.
+  ReadAhead* read_ahead = nullptr;
+  std::vector<char> ahead;
+  std::uint64_t ahead_at = 0;
+  std::size_t ahead_size = 0;
+  bool ahead_asked = false;
 };
+
+// Forgets the part asked ahead, once its read is done: before the file is
+// closed, or the helper stopped.
+void forget_read_ahead(TextWindow& window);
 
 // Counts the bytes of the text at `offset`, its NUL included.
 [[nodiscard]] int count_text(File& file, TextWindow& window, std::uint64_t offset, std::uint64_t* size);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/fault_injection.h"
+
 #include "testing/scratch.h"
 
 namespace pelko {
@@ -90,6 +92,87 @@ TEST(TextReader, WritesAreSeenByLaterReads) {
   ASSERT_EQ(write_through(f.file, f.window, 3, "\0", 1), 0);
   EXPECT_EQ(f.count(0), 4u) << "the length found before the write is not reused";
   EXPECT_EQ(testing::read_file(f.dir / "MSG.BBS").substr(0, 7), std::string("\x01PE\0KO\r", 7));
+}
+
+// Texts of 300 to 3,300 bytes, one after the other, over some 3 MiB: the
+// window goes through it in order, with the part behind it read ahead.
+struct TextsInOrder {
+  std::string bytes;
+  std::vector<std::uint64_t> offsets;
+  TextsInOrder() {
+    for (int i = 0; bytes.size() < (3u << 20); ++i) {
+      offsets.push_back(bytes.size());
+      bytes += std::string(300 + static_cast<std::size_t>(i * 7919 % 3000), static_cast<char>('a' + i % 26)) + '\0';
+    }
+  }
+};
+
+// The texts read with a helper reading ahead are the file's, whatever the
+// pass wrote meanwhile: behind the window, and ahead of it into the part
+// being read.
+TEST(TextReader, ThePartReadAheadShowsWhatWasWritten) {
+  TextsInOrder texts;
+  std::string file_now = texts.bytes;
+  TextFile f(texts.bytes);
+  ReadAhead helper;
+  start_read_ahead(helper);
+  f.window.read_ahead = &helper;
+  for (std::size_t i = 0; i < texts.offsets.size(); ++i) {
+    const std::uint64_t at = texts.offsets[i];
+    ASSERT_EQ(f.read(at, 10000), file_now.substr(at, file_now.find('\0', at) + 1 - at)) << "text " << i;
+    // Now and then a text 40 further on (some 70 KiB ahead) gets its first
+    // bytes changed, and the text read gets its own rewritten: some parts
+    // read ahead are reached by a write, most are not.
+    for (std::size_t k : {i + 40, i}) {
+      if (k >= texts.offsets.size() || (k != i && i % 100 != 0)) continue;
+      const std::string patch = "#" + std::to_string(i);
+      ASSERT_EQ(write_through(f.file, f.window, texts.offsets[k], patch.data(), patch.size()), 0);
+      file_now.replace(texts.offsets[k], patch.size(), patch);
+    }
+  }
+  forget_read_ahead(f.window);
+  EXPECT_EQ(testing::read_file(f.dir / "MSG.BBS"), file_now);
+}
+
+// A failing read ahead is told at a text that needs its part, as a read on
+// the spot is, and never lost; the reads are counted where they are taken,
+// as many as without a helper. (The windows lie a little differently, so the
+// failing read may be met a text later.)
+TEST(TextReader, AFailedReadIsToldWhereItWouldBeWithoutReadingAhead) {
+  TextsInOrder texts;
+  // The text at which each pass first meets a failure (the read's count
+  // given), and the reads a pass takes.
+  auto first_failure = [&](bool ahead, long nth, long* reads) {
+    TextFile f(texts.bytes);
+    ReadAhead helper;
+    if (ahead) start_read_ahead(helper);
+    f.window.read_ahead = &helper;
+    FaultInjection injection;
+    injection.kind = IoKind::kRead;
+    injection.nth = nth;
+    g_fault_injection = &injection;
+    std::size_t failed_at = texts.offsets.size();
+    for (std::size_t i = 0; i < texts.offsets.size() && failed_at == texts.offsets.size(); ++i) {
+      std::string_view text;
+      if (read_text(f.file, f.window, texts.offsets[i], 10000, &text) != 0) failed_at = i;
+    }
+    forget_read_ahead(f.window);
+    g_fault_injection = nullptr;
+    if (reads) *reads = injection.done[static_cast<int>(IoKind::kRead)];
+    return failed_at;
+  };
+  long reads_without = 0, reads_with = 0;
+  EXPECT_EQ(first_failure(false, 0, &reads_without), texts.offsets.size());
+  EXPECT_EQ(first_failure(true, 0, &reads_with), texts.offsets.size());
+  EXPECT_EQ(reads_with, reads_without);
+  ASSERT_GT(reads_without, 6);
+  for (long nth : {3L, reads_without / 2, reads_without}) {
+    SCOPED_TRACE(nth);
+    const std::size_t without = first_failure(false, nth, nullptr), with = first_failure(true, nth, nullptr);
+    EXPECT_LT(with, texts.offsets.size());
+    EXPECT_LE(without, with);
+    EXPECT_LE(with, without + 1);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,104 @@
+#include "platform/read_ahead.h"
+
+#include <cstring>
+#include <string>
+
+#include "platform/fault_injection.h"
+#include "platform/file_open_policy.h"
+#include "platform/host_io.h"
+#include "platform/io_error.h"
+
+namespace pelko {
+namespace {
+
+// The reads looped as read_at() loops them, without its seams: those are
+// passed at the take.
+void read_asked(ReadAhead& h) {
+  h.got = 0;
+  h.code = 0;
+  h.host_reads = 0;
+  while (h.got < h.size) {
+    ++h.host_reads;
+    std::size_t n = 0;
+    if (HostCode code = host_read(h.handle, h.at + h.got, h.into + h.got, h.size - h.got, &n); code != 0) {
+      h.code = code;
+      return;
+    }
+    if (n == 0) return;
+    h.got += n;
+  }
+}
+
+void serve(ReadAhead& h) {
+  std::unique_lock<std::mutex> lock(h.mutex);
+  for (;;) {
+    h.work.wait(lock, [&] { return h.stopping || h.state == ReadAhead::State::kAsked; });
+    if (h.state != ReadAhead::State::kAsked) return;  // stopping, and nothing asked
+    h.state = ReadAhead::State::kReading;
+    lock.unlock();
+    read_asked(h);
+    lock.lock();
+    h.state = ReadAhead::State::kRead;
+    h.done.notify_all();
+  }
+}
+
+// Waits until the read asked is done; true when one was asked.
+bool wait_for_read(ReadAhead& h) {
+  std::unique_lock<std::mutex> lock(h.mutex);
+  h.done.wait(lock, [&] { return h.state == ReadAhead::State::kIdle || h.state == ReadAhead::State::kRead; });
+  const bool asked = h.state == ReadAhead::State::kRead;
+  h.state = ReadAhead::State::kIdle;
+  return asked;
+}
+
+}  // namespace
+
+ReadAhead::~ReadAhead() { stop_read_ahead(*this); }
+
+void start_read_ahead(ReadAhead& h) {
+  if (h.thread.joinable()) return;
+  h.stopping = false;
+  h.state = ReadAhead::State::kIdle;
+  h.thread = std::thread([&h] { serve(h); });
+}
+
+bool read_ahead_started(const ReadAhead& h) { return h.thread.joinable(); }
+
+void ask_read_ahead(ReadAhead& h, const File& file, std::uint64_t at, char* into, std::size_t size) {
+  {
+    std::lock_guard<std::mutex> lock(h.mutex);
+    h.handle = file.handle;
+    h.at = at;
+    h.into = into;
+    h.size = size;
+    h.state = ReadAhead::State::kAsked;
+  }
+  h.work.notify_one();
+}
+
+int take_read_ahead(ReadAhead& h, File& file, std::size_t* got) {
+  *got = 0;
+  if (!wait_for_read(h) || h.code != 0) return read_at(file, h.at, h.into, h.size, got);
+  // Each host read is counted now, where read_at() would have made it.
+  for (long i = 0; i < h.host_reads; ++i)
+    if (int injected = injected_fault(IoKind::kRead); injected != 0)
+      return refuse(file, map_host_error(host_code_of_injected(injected), IoOp::kRead), std::strerror(injected));
+  *got = h.got;
+  return 0;
+}
+
+void drop_read_ahead(ReadAhead& h) { (void)wait_for_read(h); }
+
+void stop_read_ahead(ReadAhead& h) {
+  if (!h.thread.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(h.mutex);
+    h.stopping = true;
+  }
+  h.work.notify_one();
+  h.thread.join();
+  h.state = ReadAhead::State::kIdle;
+}
+
+}  // namespace pelko
