@@ -79,6 +79,8 @@ struct GroupCommit {
   DiskHelper disk_helper;
   std::uint64_t written_from = 0, written_to = 0;  // extents written since the last writeback asked
   std::string text_now;                            // a planned text as the file holds it just before its rewrite
+  std::string run_extent;                          // the new extents of a run of planned texts, one behind the other
+  std::vector<JournalMessage> run_messages;        // their records in the journal
   std::string entries;                             // the log entries of the group's messages rewritten so far
   std::vector<std::size_t> entry_ends;             // where each of them ends
 };

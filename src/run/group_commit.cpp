@@ -44,7 +44,8 @@ void log_rewritten(RunState& run) {
 }
 
 // Rewrites one planned message in place and logs it: its new extent as
-// the group's journal keeps it.
+// the group's journal keeps it. (While the journal holds the group, runs of
+// messages go through rewrite_run().)
 void rewrite_planned(RunState& run, const GroupJournal& journal, const PlannedRewrite& p) {
   run.message.header.text_offset = static_cast<std::uint32_t>(p.text_offset);
   const JournalMessage journaled = message_in_group(journal, p.journal_at);
@@ -179,6 +180,86 @@ void finish_flushes(RunState& run) {
 
 namespace {
 
+// While the journal holds the group, messages planned one right behind the
+// other in the file are rewritten with one write, their texts read again
+// with one read just before it: no more bytes than this at a time.
+constexpr std::uint64_t kLongestRewriteRun = 64 * 1024;
+
+// The end of the run of planned messages from `from` on.
+std::size_t rewrite_run_end(const std::vector<PlannedRewrite>& planned, std::size_t from) {
+  std::size_t to = from + 1;
+  std::uint64_t bytes = planned[from].old_size;
+  while (to < planned.size() && planned[to].text_offset == planned[to - 1].text_offset + planned[to - 1].old_size &&
+         bytes + planned[to].old_size <= kLongestRewriteRun)
+    bytes += planned[to++].old_size;
+  return to;
+}
+
+// After the write that rewrote `p`: its entry goes with the group's, and
+// the screen and the totals take it.
+void rewritten(RunState& run, const PlannedRewrite& p, const JournalMessage& journaled) {
+  run.message.header.text_offset = static_cast<std::uint32_t>(p.text_offset);
+  run.message.old_size = p.old_size;
+  // An undo's screen shows the text as the run left it, then as it is put
+  // back: the whole extent.
+  run.message.new_size = journaled.written_out.empty() ? p.new_size : p.old_size;
+  run.commit.entries.append(journaled.entry);
+  run.commit.entry_ends.push_back(run.commit.entries.size());
+  show_new_size(run);
+  ++run.totals.squeezed;
+  run.totals.bytes_removed += static_cast<std::int64_t>(p.old_size - p.new_size);
+}
+
+// Rewrites the messages [from, to) of `planned`, which lie one right behind
+// the other, as rewrite_planned() does each, with one read and one write:
+// the texts read again are checked one by one, and those before the first
+// that is changed or cut short are rewritten before the run stops there.
+// REQUIRES: the journal holds the group.
+void rewrite_run(RunState& run, const GroupJournal& journal, const std::vector<PlannedRewrite>& planned,
+                 std::size_t from, std::size_t to) {
+  GroupCommit& c = run.commit;
+  const std::uint64_t at = planned[from].text_offset;
+  const std::size_t span = static_cast<std::size_t>(planned[to - 1].text_offset + planned[to - 1].old_size - at);
+  if (c.text_now.size() < span) c.text_now.resize(span);
+  std::size_t got = 0;
+  run.message.header.text_offset = static_cast<std::uint32_t>(at);
+  if (int error = read_at(run.base.text_file, at, c.text_now.data(), span, &got); error != 0)
+    stop_before_rewrite(run, error, place::kReadTextToSqueeze, file_failure("reading", run.base.text_file));
+  const std::string_view now(c.text_now.data(), got);
+  c.run_extent.clear();
+  c.run_messages.clear();
+  std::string why;  // why the run stops at message `k`
+  std::size_t k = from;
+  for (; k < to && why.empty(); ++k) {
+    const PlannedRewrite& p = planned[k];
+    const JournalMessage journaled = message_in_group(journal, p.journal_at);
+    const std::string_view text = now.substr(std::min<std::size_t>(p.text_offset - at, now.size()), p.old_size);
+    if (text.size() < p.old_size)
+      why = " is no longer whole: the file was cut short while the run went on";
+    else if (text != journaled.old_extent)
+      why = journaled.written_out.empty() ? " changed while the run went on" : " changed while the undo went on";
+    else if (!new_extent_of(journaled, &run.message.extent))
+      why = " does not take its kept lines";  // never: as planned
+    if (!why.empty()) break;
+    c.run_extent.append(run.message.extent);
+    c.run_messages.push_back(journaled);
+  }
+  if (k > from) {
+    c.stage = CommitStage::kInDoubt;
+    if (int error =
+            write_through(run.base.text_file, run.message.text_window, at, c.run_extent.data(), c.run_extent.size());
+        error != 0)
+      error_stop(error, place::kWriteText, file_failure("writing to", run.base.text_file));
+    for (std::size_t m = from; m < k; ++m) rewritten(run, planned[m], c.run_messages[m - from]);
+  }
+  if (!why.empty()) {
+    run.message.header.text_offset = static_cast<std::uint32_t>(planned[k].text_offset);
+    stop_before_rewrite(run, kDeviceIoError, place::kWriteText,
+                        file_failure("rewriting", run.base.text_file) + ": the text at offset " +
+                            std::to_string(planned[k].text_offset) + why);
+  }
+}
+
 // Rewrites and logs the messages of a group whose journal is on the disk,
 // then asks for its closing flushes and its marks cleared (its journal
 // written at `at`).
@@ -186,15 +267,22 @@ void rewrite_group(RunState& run, const GroupJournal& journal, const std::vector
                    std::uint64_t at) {
   GroupCommit& c = run.commit;
   c.stage = CommitStage::kRewriting;
-  for (const PlannedRewrite& p : planned) {
-    rewrite_planned(run, journal, p);
-    // The helper starts the writeback of every few megabytes written, so
-    // that the flush at the group's end has little left to wait for.
-    if (c.written_to <= p.text_offset || c.written_from > p.text_offset) c.written_from = p.text_offset;
-    c.written_to = std::max(c.written_to, p.text_offset + p.old_size);
-    if (c.written_to - c.written_from >= kWritebackSpan) {
-      ask_writeback(c.disk_helper, run.base.text_file, c.written_from, c.written_to);
-      c.written_from = c.written_to;
+  for (std::size_t from = 0; from < planned.size();) {
+    const std::size_t to = journal_holds_group(run) ? rewrite_run_end(planned, from) : from + 1;
+    if (journal_holds_group(run))
+      rewrite_run(run, journal, planned, from, to);
+    else
+      rewrite_planned(run, journal, planned[from]);
+    for (; from < to; ++from) {
+      const PlannedRewrite& p = planned[from];
+      // The helper starts the writeback of every few megabytes written, so
+      // that the flush at the group's end has little left to wait for.
+      if (c.written_to <= p.text_offset || c.written_from > p.text_offset) c.written_from = p.text_offset;
+      c.written_to = std::max(c.written_to, p.text_offset + p.old_size);
+      if (c.written_to - c.written_from >= kWritebackSpan) {
+        ask_writeback(c.disk_helper, run.base.text_file, c.written_from, c.written_to);
+        c.written_from = c.written_to;
+      }
     }
   }
   ask_writeback(c.disk_helper, run.base.text_file, c.written_from, c.written_to);

@@ -298,4 +298,73 @@ TEST(FaultInjection, ATextChangedOrCutShortBeforeItsRewriteIsNeverWrittenOver) {
 }
 
 }  // namespace
+// Texts that lie one right behind the other are read again and rewritten
+// together; a text among them that another program changed or cut short
+// stops the run there, with those before it rewritten and logged, as when
+// each is rewritten by itself.
+TEST(FaultInjection, AChangedTextAmongItsNeighboursStopsTheRunThere) {
+  const std::vector<FixtureMessage> neighbours = {
+      {.number = 1, .text = "Path: a\rSubject: one\r\rBody one\r" + kNul},
+      {.number = 2, .text = "Path: b\rSubject: two\r\rBody two\r" + kNul},
+      {.number = 3, .text = "Path: c\rSubject: three\r\rBody three\r" + kNul},
+  };
+  const std::vector<std::uint32_t> offsets = testing::text_offsets(neighbours);
+  long first_rewrite = 0;
+  {
+    testing::ScratchDir dir;
+    testing::write_base(dir.path, neighbours);
+    std::vector<IoEvent> events;
+    FaultInjection counting;
+    g_io_record = &events;
+    g_fault_injection = &counting;
+    EXPECT_EQ(testing::run_whole("pelko.cfg", dir.path).exit_code, 0);
+    g_io_record = nullptr;
+    g_fault_injection = nullptr;
+    long writes = 0;
+    for (const IoEvent& e : events)
+      if (e.kind == IoEvent::Kind::kWrite && ++writes > 0 && e.path == dir / "MSG.BBS" && first_rewrite == 0)
+        first_rewrite = writes;
+  }
+  ASSERT_GT(first_rewrite, 0);
+  const struct {
+    int changed;  // the message another program writes to
+    bool cut;
+    std::multiset<int> logged;
+  } cases[] = {
+      {1, false, {}}, {2, false, {1}}, {3, false, {1, 2}}, {2, true, {1}}, {3, true, {1, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.changed) + (c.cut ? " cut short" : " changed"));
+    testing::ScratchDir dir;
+    testing::write_base(dir.path, neighbours);
+    const std::size_t at = offsets[static_cast<std::size_t>(c.changed - 1)];
+    FaultInjection injection;
+    // Just before the write ahead of the first rewrite: the journal is
+    // written, and the texts not yet read again.
+    injection.foreign = {first_rewrite - 1, dir / "MSG.BBS", c.cut ? at + 10 : at, "Path: X", c.cut};
+    g_fault_injection = &injection;
+    auto run = testing::run_whole("pelko.cfg", dir.path);
+    g_fault_injection = nullptr;
+    EXPECT_EQ(run.exit_code, kDeviceIoError) << run.streams.err;
+    EXPECT_NE(run.streams.err.find("the text at offset " + std::to_string(at)), std::string::npos) << run.streams.err;
+    const std::string log = read_file(dir / "PELKO.LOG");
+    EXPECT_EQ(testing::logged_numbers(log), c.logged) << log;
+    const std::string text = read_file(dir / "MSG.BBS");
+    for (int number = 1; number <= 3; ++number) {
+      const std::size_t from = offsets[static_cast<std::size_t>(number - 1)];
+      const std::string& before = neighbours[static_cast<std::size_t>(number - 1)].text;
+      if (c.logged.count(number) > 0) {
+        EXPECT_EQ(text.compare(from, 7, "\x01PELKO\r"), 0) << number;
+      } else if (number == c.changed && !c.cut) {
+        EXPECT_EQ(text.substr(from, before.size()), "Path: X" + before.substr(7)) << "the edit stays";
+      } else if (from < text.size()) {
+        EXPECT_EQ(text.substr(from, before.size()), before.substr(0, text.size() - from)) << number;
+      }
+    }
+    if (c.cut) {
+      EXPECT_EQ(text.size(), at + 10) << "nothing is written past the end of the file";
+    }
+  }
+}
+
 }  // namespace pelko
