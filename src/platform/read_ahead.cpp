@@ -39,12 +39,20 @@ void serve(ReadAhead& h) {
     read_asked(h);
     lock.lock();
     h.state = ReadAhead::State::kRead;
+    h.read_done.store(true, std::memory_order_release);
     h.done.notify_all();
   }
 }
 
+// A taker that finds the read under way yields this many times before it
+// sleeps: when the pass goes faster than the reads (the header blocks
+// alone, say), a wake-up for every part would cost more than the wait.
+constexpr int kYieldsBeforeSleep = 200;
+
 // Waits until the read asked is done; true when one was asked.
 bool wait_for_read(ReadAhead& h) {
+  for (int i = 0; i < kYieldsBeforeSleep && !h.read_done.load(std::memory_order_acquire); ++i)
+    std::this_thread::yield();
   std::unique_lock<std::mutex> lock(h.mutex);
   h.done.wait(lock, [&] { return h.state == ReadAhead::State::kIdle || h.state == ReadAhead::State::kRead; });
   const bool asked = h.state == ReadAhead::State::kRead;
@@ -73,6 +81,7 @@ void ask_read_ahead(ReadAhead& h, const File& file, std::uint64_t at, char* into
     h.into = into;
     h.size = size;
     h.state = ReadAhead::State::kAsked;
+    h.read_done.store(false, std::memory_order_relaxed);
   }
   h.work.notify_one();
 }

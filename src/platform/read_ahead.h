@@ -9,6 +9,7 @@
 // read is asked.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -24,6 +25,7 @@ struct ReadAhead {
   std::mutex mutex;
   std::condition_variable work, done;
   State state = State::kIdle;
+  std::atomic<bool> read_done{false};  // the read asked is done: a taker spins on it a while before it sleeps
   bool stopping = false;
   // The read asked: `size` bytes at `at` into `into`.
   NativeHandle handle = kNoHandle;

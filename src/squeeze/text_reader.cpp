@@ -39,12 +39,14 @@ void ask_ahead(const File& file, TextWindow& w) {
 }
 
 // Takes the part read ahead as the window from `offset` on, the end of the
-// window before it moved into the room in front. False when that part is
-// not what the fill needs: it is forgotten then.
+// window before it moved into the room in front; or, for an offset in the
+// part read ahead, that part alone. False when that part is not what the
+// fill needs: it is forgotten then.
 bool take_ahead(File& file, TextWindow& w, std::uint64_t offset, std::size_t at_least, int* error) {
   if (!w.ahead_asked) return false;
-  const bool fits = w.ahead_at == window_end(w) && offset >= w.start && offset <= w.ahead_at &&
-                    w.ahead_at - offset <= kAheadRoom && offset + at_least <= w.ahead_at + w.ahead_size;
+  const bool behind_window = offset >= w.start && offset <= w.ahead_at && w.ahead_at - offset <= kAheadRoom;
+  const bool fits = w.ahead_at == window_end(w) && (behind_window || offset > w.ahead_at) &&
+                    offset + at_least <= w.ahead_at + w.ahead_size;
   if (!fits) {
     forget_read_ahead(w);
     return false;
@@ -56,12 +58,12 @@ bool take_ahead(File& file, TextWindow& w, std::uint64_t offset, std::size_t at_
     empty_window(w);
     return true;
   }
-  const std::size_t tail = static_cast<std::size_t>(w.ahead_at - offset);
-  std::memcpy(w.ahead.data() + kAheadRoom - tail, window_data(w) + (offset - w.start), tail);
+  const std::size_t tail = behind_window ? static_cast<std::size_t>(w.ahead_at - offset) : 0;
+  std::memcpy(w.ahead.data() + kAheadRoom - tail, window_data(w) + (w.ahead_at - tail - w.start), tail);
   std::swap(w.bytes, w.ahead);
   w.bytes.resize(kAheadRoom + got);
   w.first = kAheadRoom - tail;
-  w.start = offset;
+  w.start = w.ahead_at - tail;
   w.reaches_end = got < w.ahead_size;
   w.found = false;
   return true;
@@ -157,7 +159,8 @@ int read_bytes(File& file, TextWindow& w, std::uint64_t offset, std::size_t size
   if (!held || window_size(w) == 0) {
     if (int error = fill(file, w, offset, size); error != 0) return error;
   }
-  const std::size_t from = static_cast<std::size_t>(offset - w.start);
+  // (Past the end of the file, the window may end before `offset`.)
+  const std::size_t from = static_cast<std::size_t>(std::min<std::uint64_t>(offset - w.start, window_size(w)));
   *bytes = std::string_view(window_data(w) + from, std::min(size, window_size(w) - from));
   return 0;
 }

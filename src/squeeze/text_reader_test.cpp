@@ -118,13 +118,16 @@ TEST(TextReader, ThePartReadAheadShowsWhatWasWritten) {
   start_read_ahead(helper);
   f.window.read_ahead = &helper;
   for (std::size_t i = 0; i < texts.offsets.size(); ++i) {
+    // Some texts are passed over, as texts not chosen are: the next one read
+    // may begin in the part read ahead, past the window's end.
+    if (i % 3 == 2 || i % 50 < 10) continue;
     const std::uint64_t at = texts.offsets[i];
     ASSERT_EQ(f.read(at, 10000), file_now.substr(at, file_now.find('\0', at) + 1 - at)) << "text " << i;
     // Now and then a text 40 further on (some 70 KiB ahead) gets its first
     // bytes changed, and the text read gets its own rewritten: some parts
     // read ahead are reached by a write, most are not.
     for (std::size_t k : {i + 40, i}) {
-      if (k >= texts.offsets.size() || (k != i && i % 100 != 0)) continue;
+      if (k >= texts.offsets.size() || (k != i && i % 100 != 11)) continue;
       const std::string patch = "#" + std::to_string(i);
       ASSERT_EQ(write_through(f.file, f.window, texts.offsets[k], patch.data(), patch.size()), 0);
       file_now.replace(texts.offsets[k], patch.size(), patch);
