@@ -134,6 +134,10 @@ HeaderBlockPlace header_block_place(RunState& run, int lines) {
   return place;
 }
 
+bool reckon_text(RunState& run, const HeaderBlockPlace& place, std::string_view text, const StripList& strip,
+                 Judgement* j);
+bool same_keywords(const StripList& a, const StripList& b);
+
 // The pass with the suggested keywords needs only the header blocks: after
 // a text's first empty line a run keeps every line as it stands, whatever
 // the keywords, so the squeeze is made of the header block and its empty
@@ -160,15 +164,82 @@ Judgement judge_by_header_block(RunState& run, const HeaderBlockPlace& place) {
     stop_on_file_error(
         read_bytes(run.base.text_file, run.message.text_window, place.text_offset, place.block_end, &block),
         place::kReadTextToSqueeze, "reading", run.base.text_file);
-  const Squeezed squeezed = squeeze_text(block, run.strip_list, &run.message.line_table);
-  if (squeezed.result == SqueezeResult::kAlreadySqueezed || !squeezed.dropped) return j;
-  const std::uint64_t rest = place.old_size - place.nul_ended - place.block_end;
-  const std::uint64_t kept = kept_size(run.message.line_table) + rest;
-  if (kept < run.message.old_size) {
-    j.action = CheckAction::kSqueeze;
-    j.new_size = kept;
-  }
+  (void)reckon_text(run, place, block, run.strip_list, &j);
   return j;
+}
+
+// What a run with `strip` does with the text at `place`, of which `text`
+// views the header block and its empty line, or (block_end 0) the whole
+// text: the same reckoning as judge_by_header_block() makes, and
+// judge_whole_text() for a whole text. False, with nothing reckoned, when the
+// kept lines of a whole text do not fit the line table.
+bool reckon_text(RunState& run, const HeaderBlockPlace& place, std::string_view text, const StripList& strip,
+                 Judgement* j) {
+  const Squeezed squeezed = squeeze_text(text, strip, &run.message.line_table);
+  if (squeezed.result == SqueezeResult::kTableFull) return false;
+  if (squeezed.result == SqueezeResult::kAlreadySqueezed || !squeezed.dropped) return true;
+  const std::uint64_t rest = place.block_end == 0 ? 0 : place.old_size - place.nul_ended - place.block_end;
+  const std::uint64_t kept = kept_size(run.message.line_table) + rest;
+  if (kept < place.old_size) {
+    j->action = CheckAction::kSqueeze;
+    j->new_size = kept;
+  }
+  return true;
+}
+
+// While the first pass of --fields goes on, the keywords it would suggest
+// so far are taken as the suggestion's from some header block on, and what
+// a run with them removes is reckoned from the texts the pass holds; should
+// the suggestion at the end be the same, the pass with it need only read
+// the header blocks before that one. The keywords are looked at again at
+// header blocks 1, 2, 4 and so on, then every so many, and the reckoning
+// begins afresh when they change.
+constexpr std::size_t kSpeculationSpan = 1024;
+
+bool look_at_keywords(std::size_t at) {
+  return at < kSpeculationSpan ? (at & (at - 1)) == 0 : at % kSpeculationSpan == 0;
+}
+
+// `marked_bytes`: what count_fields() found the marked rows' lines to take
+// in the current text's header block.
+void speculate(RunState& run, std::uint64_t marked_bytes) {
+  CheckPlan& c = run.check;
+  const std::size_t at = c.header_blocks.size() - 1;  // the current text's
+  if (look_at_keywords(at)) {
+    StripList now = most_costly_fields(c.fields_seen);
+    if (!c.speculating || !same_keywords(now, c.speculated)) {
+      c.speculated = std::move(now);
+      c.speculating = c.speculated.count > 0;
+      mark_rows(c.speculated, &c.fields_seen);
+      // The current text was counted with the rows marked before.
+      c.speculated_from = at + 1;
+      c.speculated_squeezed = 0;
+      c.speculated_removed = 0;
+      return;
+    }
+  }
+  if (!c.speculating) return;
+  const HeaderBlockPlace& place = c.header_blocks[at];
+  Judgement j;
+  j.new_size = place.old_size;
+  if (place.block_end == 0) {
+    if (!reckon_text(run, place, run.message.text, c.speculated, &j)) {
+      c.speculating = false;  // the pass with the suggestion stops there, should it be made
+      return;
+    }
+  } else if (marked_bytes > 0) {
+    // The squeeze of a header block keeps the marker line and its CR, every
+    // line not dropped with its CR, the empty line, and one more empty line
+    // that stands for the last line's CR; the rest of the text stays.
+    const std::uint64_t kept = place.old_size - place.nul_ended + kMarkerLine.size() + 2 - marked_bytes;
+    if (kept < place.old_size) {
+      j.action = CheckAction::kSqueeze;
+      j.new_size = kept;
+    }
+  }
+  if (j.action != CheckAction::kSqueeze) return;
+  ++c.speculated_squeezed;
+  c.speculated_removed += static_cast<std::int64_t>(place.old_size - j.new_size);
 }
 
 // The closing lines from the `from`th on, as the warning lines of the output.
@@ -345,9 +416,12 @@ void check_message(RunState& run) {
   }
   if (run.check.fields) {
     if (!j.worked_on) return;
-    count_fields(run.message.text, run.strip_list, &run.check.fields_seen);
+    const std::uint64_t marked_bytes = count_fields(run.message.text, run.strip_list, &run.check.fields_seen);
     const int lines = std::max(run.message.line_table.used - 1, 0) + run.message.dropped_lines;
-    if (suggestion_pass_follows(run)) run.check.header_blocks.push_back(header_block_place(run, lines));
+    if (suggestion_pass_follows(run)) {
+      run.check.header_blocks.push_back(header_block_place(run, lines));
+      speculate(run, marked_bytes);
+    }
     return;
   }
   out(run, run.check.tsv
@@ -371,8 +445,15 @@ void suggestion_pass(RunState& run) {
     return;
   }
   run.check.second_pass = true;
-  for (const HeaderBlockPlace& place : run.check.header_blocks) {
-    const Judgement j = judge_by_header_block(run, place);
+  // The reckoning made in the first pass holds from where it began.
+  std::size_t end = run.check.header_blocks.size();
+  if (run.check.speculating && same_keywords(run.strip_list, run.check.speculated)) {
+    end = run.check.speculated_from;
+    run.check.suggested_squeezed = run.check.speculated_squeezed;
+    run.check.suggested_removed = run.check.speculated_removed;
+  }
+  for (std::size_t i = 0; i < end; ++i) {
+    const Judgement j = judge_by_header_block(run, run.check.header_blocks[i]);
     if (j.action != CheckAction::kSqueeze) continue;
     ++run.check.suggested_squeezed;
     run.check.suggested_removed += static_cast<std::int64_t>(run.message.old_size - j.new_size);

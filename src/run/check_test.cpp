@@ -314,24 +314,31 @@ TEST(Check, TheSuggestedTotalHoldsForTextsAtTheEdges) {
   // Without message 2 the header blocks are enough; with it that text is
   // squeezed whole. With the suggested keywords in PELKO.DAT already (in
   // another order), the first pass's reckoning is the answer.
+  // With a first text that holds every field name, the suggestion is known
+  // from the first text on, and the first pass reckons it as it goes.
   for (bool near_the_table_size : {false, true})
-    for (bool suggested_in_use : {false, true}) {
-      SCOPED_TRACE(near_the_table_size ? "with a text near the line table's size" : "header blocks only");
-      SCOPED_TRACE(suggested_in_use ? "the suggested keywords in use" : "the fixture's keywords");
-      std::vector<testing::FixtureMessage> messages = base;
-      if (!near_the_table_size) messages.erase(messages.begin() + 1);
-      testing::ScratchDir dir;
-      testing::write_base(dir.path, messages);
-      if (suggested_in_use) testing::write_file(dir / "PELKO.DAT", "Path:\r\nReceived:\r\nOrganization:\r\n");
-      auto check = run_check(dir.path, "--fields ");
-      ASSERT_TRUE(goes_through(check.exit_code)) << check.streams.out;
-      const std::string& out = check.streams.out;
-      ASSERT_NE(out.find("write it with --suggest):\nOrganization:\nReceived:\nPath:\n"), std::string::npos) << out;
-      const std::int64_t suggested = number_after(out, "A run with that PELKO.DAT would remove ");
-      testing::write_file(dir / "PELKO.DAT", "Received:\r\nOrganization:\r\nPath:\r\n");
-      ASSERT_EQ(testing::run_whole("PELKO.CFG", dir.path).exit_code, kExitNormal);
-      EXPECT_EQ(logged_removal(read_file(dir / "PELKO.LOG")), suggested);
-    }
+    for (bool suggested_in_use : {false, true})
+      for (bool known_from_the_first : {false, true}) {
+        SCOPED_TRACE(near_the_table_size ? "with a text near the line table's size" : "header blocks only");
+        SCOPED_TRACE(suggested_in_use ? "the suggested keywords in use" : "the fixture's keywords");
+        SCOPED_TRACE(known_from_the_first ? "the suggestion known from the first text" : "the suggestion known late");
+        std::vector<testing::FixtureMessage> messages = base;
+        if (!near_the_table_size) messages.erase(messages.begin() + 1);
+        if (known_from_the_first)
+          messages.insert(messages.begin(),
+                          {.number = 9, .text = "Received: s\rOrganization: s\rPath: s\r\rS\r" + nul});
+        testing::ScratchDir dir;
+        testing::write_base(dir.path, messages);
+        if (suggested_in_use) testing::write_file(dir / "PELKO.DAT", "Path:\r\nReceived:\r\nOrganization:\r\n");
+        auto check = run_check(dir.path, "--fields ");
+        ASSERT_TRUE(goes_through(check.exit_code)) << check.streams.out;
+        const std::string& out = check.streams.out;
+        ASSERT_NE(out.find("write it with --suggest):\nOrganization:\nReceived:\nPath:\n"), std::string::npos) << out;
+        const std::int64_t suggested = number_after(out, "A run with that PELKO.DAT would remove ");
+        testing::write_file(dir / "PELKO.DAT", "Received:\r\nOrganization:\r\nPath:\r\n");
+        ASSERT_EQ(testing::run_whole("PELKO.CFG", dir.path).exit_code, kExitNormal);
+        EXPECT_EQ(logged_removal(read_file(dir / "PELKO.LOG")), suggested);
+      }
 }
 
 // A text whose kept lines fit the line table with the keywords in use, but

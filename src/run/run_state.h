@@ -96,6 +96,13 @@ struct CheckPlan {
   // whole again: by text offset, their message and header record numbers,
   // for the stop should their kept lines no longer fit.
   std::unordered_map<std::uint32_t, std::pair<std::int32_t, std::uint32_t>> texts_of_many_lines;
+  // The first pass's reckoning with the keywords it would suggest so far,
+  // from header block `speculated_from` on (while `speculating`).
+  StripList speculated;
+  bool speculating = false;
+  std::size_t speculated_from = 0;
+  std::uint64_t speculated_squeezed = 0;
+  std::int64_t speculated_removed = 0;
   std::uint64_t suggested_squeezed = 0;
   std::int64_t suggested_removed = 0;
 };

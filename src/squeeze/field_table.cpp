@@ -56,22 +56,33 @@ bool can_be_typed(const std::string& name) {
 
 }  // namespace
 
-void count_fields(std::string_view text, const StripList& strip, FieldTable* table) {
+std::uint64_t count_fields(std::string_view text, const StripList& strip, FieldTable* table) {
   if (!text.empty() && text.back() == '\0') text.remove_suffix(1);
   const std::uint64_t message = ++table->messages;
+  std::uint64_t marked_bytes = 0;
   CrLines lines{text};
   std::string_view line;
   while (next_cr_line(&lines, &line)) {
-    if (line.empty()) return;  // the header block ends at its first empty line
+    if (line.empty()) break;  // the header block ends at its first empty line
     FieldRow& row = row_for(line, table);
     const std::uint64_t bytes = line.size() + 1;  // its CR, or the NUL that ends the text
     if (row.last_message != message) ++row.messages;
     row.last_message = message;
     ++row.lines;
     row.bytes += bytes;
-    if (row.kind == FieldRowKind::kContinuation || begins_with_keyword(line, strip)) row.dropped_bytes += bytes;
+    const bool continuation = row.kind == FieldRowKind::kContinuation;
+    if (continuation || begins_with_keyword(line, strip)) row.dropped_bytes += bytes;
+    if (continuation || row.marked) marked_bytes += bytes;
     table->header_bytes += bytes;
   }
+  return marked_bytes;
+}
+
+void mark_rows(const StripList& list, FieldTable* table) {
+  for (FieldRow& row : table->rows)
+    row.marked = row.kind == FieldRowKind::kField &&
+                 std::find(list.keywords.begin(), list.keywords.begin() + list.count, row.name) !=
+                     list.keywords.begin() + list.count;
 }
 
 std::vector<const FieldRow*> rows_by_bytes(const FieldTable& table) {

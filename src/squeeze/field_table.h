@@ -32,6 +32,7 @@ struct FieldRow {
   std::uint64_t bytes = 0;          // of its lines, each with the CR that ends it
   std::uint64_t dropped_bytes = 0;  // of those, what the strip list drops
   std::uint64_t last_message = 0;   // the header block that counted it last
+  bool marked = false;              // kField: a keyword list reckoned with drops its lines
 };
 
 // Slots of the table's index of names: a power of two, and room enough for
@@ -51,8 +52,16 @@ struct FieldTable {
 };
 
 // Counts the header block of `text` (up to and including its first NUL, or
-// to the end of the file), each line as dropped or kept by `strip`.
-void count_fields(std::string_view text, const StripList& strip, FieldTable* table);
+// to the end of the file), each line as dropped or kept by `strip`. Returns
+// the bytes of its lines (each with its CR) that the keywords of the marked
+// rows drop, folded continuations among them (mark_rows()).
+std::uint64_t count_fields(std::string_view text, const StripList& strip, FieldTable* table);
+
+// Marks the rows of the field names of `list`, and no other: the lines a
+// list of field names drops are those of their rows (a line begins with a
+// field name exactly when that is the line's name).
+// REQUIRES: every keyword of `list` is the name of a row.
+void mark_rows(const StripList& list, FieldTable* table);
 
 // The rows with any line, most bytes first (names in byte order when even).
 std::vector<const FieldRow*> rows_by_bytes(const FieldTable& table);
