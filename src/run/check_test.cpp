@@ -261,13 +261,29 @@ std::int64_t number_after(const std::string& text, const std::string& before) {
   return static_cast<std::int64_t>(figure_value(rest.substr(0, rest.find_first_not_of("0123456789,"))));
 }
 
+void what_fields_says_is_what_pelko_removes(bool short_texts, const std::string& keywords);
+
+// On generated bases of both shapes, large enough that the keywords to
+// suggest are looked at several times in the first pass, with the sample
+// PELKO.DAT (the suggestion itself) and with other keywords.
 TEST(Check, WhatFieldsSaysARunRemovesIsWhatPelkoRemovesWithEitherKeywordList) {
+  for (bool short_texts : {false, true})
+    for (const char* keywords : {"", "Path:\r\nReceived:\r\n"}) {
+      SCOPED_TRACE(std::string(short_texts ? "short texts, " : "the usual shape, ") +
+                   (*keywords ? "other keywords" : "the sample PELKO.DAT"));
+      what_fields_says_is_what_pelko_removes(short_texts, keywords);
+      if (HasFailure()) return;
+    }
+}
+
+void what_fields_says_is_what_pelko_removes(bool short_texts, const std::string& keywords) {
   testing::ScratchDir base;
   mkbase::BaseShape shape;
-  shape.messages = 400;
-  shape.seed = 11;
+  shape.messages = 2500;
+  shape.seed = short_texts ? 12 : 11;
   shape.long_share = 0.05;
-  mkbase::make_base(base.path, shape);
+  mkbase::make_base(base.path, short_texts ? mkbase::short_texts(shape) : shape);
+  if (!keywords.empty()) testing::write_file(base / "PELKO.DAT", keywords);
   auto check = run_check(base.path, "--fields ");
   ASSERT_EQ(check.exit_code, kExitNormal);
   const std::string& out = check.streams.out;
