@@ -232,33 +232,33 @@ TEST(FaultInjection, AFailureInAnyGroupLeavesWhatWasWrittenFlushedAndTheNextRunP
               counting.done[2].load(), counting.done[3].load());
 }
 
+// The number of a run's first write to MSG.BBS on `base`, from a run that
+// counts (0: none).
+long first_rewrite_of(const std::vector<FixtureMessage>& base) {
+  testing::ScratchDir dir;
+  testing::write_base(dir.path, base);
+  std::vector<IoEvent> events;
+  FaultInjection counting;
+  g_io_record = &events;
+  g_fault_injection = &counting;
+  EXPECT_EQ(testing::run_whole("pelko.cfg", dir.path).exit_code, 0);
+  g_io_record = nullptr;
+  g_fault_injection = nullptr;
+  long writes = 0;
+  for (const IoEvent& e : events) {
+    if (e.kind != IoEvent::Kind::kWrite) continue;
+    ++writes;
+    if (e.path == dir / "MSG.BBS") return writes;
+  }
+  return 0;
+}
+
 // Another program writes MSG.BBS after a group was planned and journaled,
 // before its rewrites: a text that changed is never written over with the
 // squeeze of what it held before, and nothing is written past the end of a
 // file that was cut short.
 TEST(FaultInjection, ATextChangedOrCutShortBeforeItsRewriteIsNeverWrittenOver) {
-  // The number of the run's first write to MSG.BBS, from a run that counts.
-  long first_rewrite = 0;
-  {
-    testing::ScratchDir dir;
-    testing::write_base(dir.path, kBase);
-    std::vector<IoEvent> events;
-    FaultInjection counting;
-    g_io_record = &events;
-    g_fault_injection = &counting;
-    EXPECT_EQ(testing::run_whole("pelko.cfg", dir.path).exit_code, 0);
-    g_io_record = nullptr;
-    g_fault_injection = nullptr;
-    long writes = 0;
-    for (const IoEvent& e : events) {
-      if (e.kind != IoEvent::Kind::kWrite) continue;
-      ++writes;
-      if (e.path == dir / "MSG.BBS") {
-        first_rewrite = writes;
-        break;
-      }
-    }
-  }
+  const long first_rewrite = first_rewrite_of(kBase);
   ASSERT_GT(first_rewrite, 0);
   const Extent last = extents().back();  // message 5, the group's last
   const struct {
@@ -309,22 +309,7 @@ TEST(FaultInjection, AChangedTextAmongItsNeighboursStopsTheRunThere) {
       {.number = 3, .text = "Path: c\rSubject: three\r\rBody three\r" + kNul},
   };
   const std::vector<std::uint32_t> offsets = testing::text_offsets(neighbours);
-  long first_rewrite = 0;
-  {
-    testing::ScratchDir dir;
-    testing::write_base(dir.path, neighbours);
-    std::vector<IoEvent> events;
-    FaultInjection counting;
-    g_io_record = &events;
-    g_fault_injection = &counting;
-    EXPECT_EQ(testing::run_whole("pelko.cfg", dir.path).exit_code, 0);
-    g_io_record = nullptr;
-    g_fault_injection = nullptr;
-    long writes = 0;
-    for (const IoEvent& e : events)
-      if (e.kind == IoEvent::Kind::kWrite && ++writes > 0 && e.path == dir / "MSG.BBS" && first_rewrite == 0)
-        first_rewrite = writes;
-  }
+  const long first_rewrite = first_rewrite_of(neighbours);
   ASSERT_GT(first_rewrite, 0);
   const struct {
     int changed;  // the message another program writes to
