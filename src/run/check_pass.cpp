@@ -144,8 +144,8 @@ bool same_keywords(const StripList& a, const StripList& b);
 // line (whose split ends with one more empty line, which stands for the
 // last line's CR), and the rest of the text counts byte for byte. A text
 // with no empty line is squeezed whole, as a run squeezes it, and so is a
-// text with lines near the line table's size. Only the texts the first pass worked on can be squeezed, and only a
-// squeeze counts in this pass.
+// text with lines near the line table's size. Only the texts the first
+// pass worked on can be squeezed, and only a squeeze counts in this pass.
 Judgement judge_by_header_block(RunState& run, const HeaderBlockPlace& place) {
   Judgement j;
   run.message.header.text_offset = place.text_offset;
