@@ -134,9 +134,35 @@ HeaderBlockPlace header_block_place(RunState& run, int lines) {
   return place;
 }
 
+// Whether two lists hold the same keywords, in any order: a line is dropped
+// by both or by neither.
+bool same_keywords(const StripList& a, const StripList& b) {
+  const auto set_of = [](const StripList& list) {
+    std::vector<std::string> keywords(list.keywords.begin(), list.keywords.begin() + list.count);
+    std::sort(keywords.begin(), keywords.end());
+    keywords.erase(std::unique(keywords.begin(), keywords.end()), keywords.end());
+    return keywords;
+  };
+  return set_of(a) == set_of(b);
+}
+
+// What a run with `strip` does with the text at `place`, of which `text`
+// views the header block and its empty line, or (block_end 0) the whole
+// text, which judge_whole_text() reckons alike. False, with nothing
+// reckoned, when the kept lines of a whole text do not fit the line table.
 bool reckon_text(RunState& run, const HeaderBlockPlace& place, std::string_view text, const StripList& strip,
-                 Judgement* j);
-bool same_keywords(const StripList& a, const StripList& b);
+                 Judgement* j) {
+  const Squeezed squeezed = squeeze_text(text, strip, &run.message.line_table);
+  if (squeezed.result == SqueezeResult::kTableFull) return false;
+  if (squeezed.result == SqueezeResult::kAlreadySqueezed || !squeezed.dropped) return true;
+  const std::uint64_t rest = place.block_end == 0 ? 0 : place.old_size - place.nul_ended - place.block_end;
+  const std::uint64_t kept = kept_size(run.message.line_table) + rest;
+  if (kept < place.old_size) {
+    j->action = CheckAction::kSqueeze;
+    j->new_size = kept;
+  }
+  return true;
+}
 
 // The pass with the suggested keywords needs only the header blocks: after
 // a text's first empty line a run keeps every line as it stands, whatever
@@ -166,25 +192,6 @@ Judgement judge_by_header_block(RunState& run, const HeaderBlockPlace& place) {
         place::kReadTextToSqueeze, "reading", run.base.text_file);
   (void)reckon_text(run, place, block, run.strip_list, &j);
   return j;
-}
-
-// What a run with `strip` does with the text at `place`, of which `text`
-// views the header block and its empty line, or (block_end 0) the whole
-// text: the same reckoning as judge_by_header_block() makes, and
-// judge_whole_text() for a whole text. False, with nothing reckoned, when the
-// kept lines of a whole text do not fit the line table.
-bool reckon_text(RunState& run, const HeaderBlockPlace& place, std::string_view text, const StripList& strip,
-                 Judgement* j) {
-  const Squeezed squeezed = squeeze_text(text, strip, &run.message.line_table);
-  if (squeezed.result == SqueezeResult::kTableFull) return false;
-  if (squeezed.result == SqueezeResult::kAlreadySqueezed || !squeezed.dropped) return true;
-  const std::uint64_t rest = place.block_end == 0 ? 0 : place.old_size - place.nul_ended - place.block_end;
-  const std::uint64_t kept = kept_size(run.message.line_table) + rest;
-  if (kept < place.old_size) {
-    j->action = CheckAction::kSqueeze;
-    j->new_size = kept;
-  }
-  return true;
 }
 
 // While the first pass of --fields goes on, the keywords it would suggest
@@ -272,18 +279,6 @@ std::string number(std::uint64_t n, int width) {
   std::string text = figure(n);
   if (text.size() < static_cast<std::size_t>(width)) text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
   return text;
-}
-
-// Whether two lists hold the same keywords, in any order: a line is dropped
-// by both or by neither.
-bool same_keywords(const StripList& a, const StripList& b) {
-  const auto set_of = [](const StripList& list) {
-    std::vector<std::string> keywords(list.keywords.begin(), list.keywords.begin() + list.count);
-    std::sort(keywords.begin(), keywords.end());
-    keywords.erase(std::unique(keywords.begin(), keywords.end()), keywords.end());
-    return keywords;
-  };
-  return set_of(a) == set_of(b);
 }
 
 // Below this many messages a suggestion is no guide.

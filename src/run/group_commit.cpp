@@ -43,9 +43,23 @@ void log_rewritten(RunState& run) {
   error_stop(error, where, words);
 }
 
-// Rewrites one planned message in place and logs it: its new extent as
-// the group's journal keeps it. (While the journal holds the group, runs of
-// messages go through rewrite_run().)
+// Once `p` is rewritten, and logged or held by its group's journal (a
+// failure here parts nothing): the screen and the totals take it.
+void rewritten(RunState& run, const PlannedRewrite& p, const JournalMessage& journaled) {
+  run.message.header.text_offset = static_cast<std::uint32_t>(p.text_offset);
+  run.message.old_size = p.old_size;
+  // An undo's screen shows the text as the run left it, then as it is put
+  // back: the whole extent.
+  run.message.new_size = journaled.written_out.empty() ? p.new_size : p.old_size;
+  show_new_size(run);
+  ++run.totals.squeezed;
+  // (An undo's: the bytes it adds.)
+  run.totals.bytes_removed += static_cast<std::int64_t>(p.old_size - p.new_size);
+}
+
+// Rewrites one planned message in place and logs it, with the journal
+// switched off: its new extent as the group's journal keeps it. (While the
+// journal holds the group, runs of messages go through rewrite_run().)
 void rewrite_planned(RunState& run, const GroupJournal& journal, const PlannedRewrite& p) {
   run.message.header.text_offset = static_cast<std::uint32_t>(p.text_offset);
   const JournalMessage journaled = message_in_group(journal, p.journal_at);
@@ -75,28 +89,15 @@ void rewrite_planned(RunState& run, const GroupJournal& journal, const PlannedRe
   run.message.old_size = p.old_size;
   run.message.new_size = p.new_size;
   rewrite_text(run);
-  // An undo's screen shows the text as the run left it, then as it is put
-  // back: the whole extent.
-  if (put_back) run.message.new_size = p.old_size;
-  if (journal_holds_group(run)) {
-    run.commit.entries.append(journaled.entry);
-    run.commit.entry_ends.push_back(run.commit.entries.size());
-  } else {
-    // A message is squeezed and logged, or neither.
-    bool log_whole = true;
-    const std::size_t end = journaled.entry.size();
-    if (int error = write_log_entries(run, journaled.entry, {&end, 1}, &log_whole); error != 0) {
-      if (undo_rewrite(run) == 0 && log_whole) run.commit.stage = CommitStage::kRewriting;
-      error_stop(error, place::kWriteLogEntry, file_failure("writing to", run.log.file));
-    }
-    run.commit.stage = CommitStage::kRewriting;
+  // A message is squeezed and logged, or neither.
+  bool log_whole = true;
+  const std::size_t end = journaled.entry.size();
+  if (int error = write_log_entries(run, journaled.entry, {&end, 1}, &log_whole); error != 0) {
+    if (undo_rewrite(run) == 0 && log_whole) run.commit.stage = CommitStage::kRewriting;
+    error_stop(error, place::kWriteLogEntry, file_failure("writing to", run.log.file));
   }
-  // Once the message is logged, or its group's journal holds it: a failure
-  // here parts nothing.
-  show_new_size(run);
-  ++run.totals.squeezed;
-  // (An undo's: the bytes it adds.)
-  run.totals.bytes_removed += static_cast<std::int64_t>(p.old_size - p.new_size);
+  run.commit.stage = CommitStage::kRewriting;
+  rewritten(run, p, journaled);
 }
 
 // Where the gathered extents lie, with the one planned last.
@@ -195,21 +196,6 @@ std::size_t rewrite_run_end(const std::vector<PlannedRewrite>& planned, std::siz
   return to;
 }
 
-// After the write that rewrote `p`: its entry goes with the group's, and
-// the screen and the totals take it.
-void rewritten(RunState& run, const PlannedRewrite& p, const JournalMessage& journaled) {
-  run.message.header.text_offset = static_cast<std::uint32_t>(p.text_offset);
-  run.message.old_size = p.old_size;
-  // An undo's screen shows the text as the run left it, then as it is put
-  // back: the whole extent.
-  run.message.new_size = journaled.written_out.empty() ? p.new_size : p.old_size;
-  run.commit.entries.append(journaled.entry);
-  run.commit.entry_ends.push_back(run.commit.entries.size());
-  show_new_size(run);
-  ++run.totals.squeezed;
-  run.totals.bytes_removed += static_cast<std::int64_t>(p.old_size - p.new_size);
-}
-
 // Rewrites the messages [from, to) of `planned`, which lie one right behind
 // the other, as rewrite_planned() does each, with one read and one write:
 // the texts read again are checked one by one, and those before the first
@@ -230,7 +216,7 @@ void rewrite_run(RunState& run, const GroupJournal& journal, const std::vector<P
   c.run_messages.clear();
   std::string why;  // why the run stops at message `k`
   std::size_t k = from;
-  for (; k < to && why.empty(); ++k) {
+  for (; k < to; ++k) {
     const PlannedRewrite& p = planned[k];
     const JournalMessage journaled = message_in_group(journal, p.journal_at);
     const std::string_view text = now.substr(std::min<std::size_t>(p.text_offset - at, now.size()), p.old_size);
@@ -250,7 +236,12 @@ void rewrite_run(RunState& run, const GroupJournal& journal, const std::vector<P
             write_through(run.base.text_file, run.message.text_window, at, c.run_extent.data(), c.run_extent.size());
         error != 0)
       error_stop(error, place::kWriteText, file_failure("writing to", run.base.text_file));
-    for (std::size_t m = from; m < k; ++m) rewritten(run, planned[m], c.run_messages[m - from]);
+    for (std::size_t m = from; m < k; ++m) {
+      const JournalMessage& journaled = c.run_messages[m - from];
+      c.entries.append(journaled.entry);
+      c.entry_ends.push_back(c.entries.size());
+      rewritten(run, planned[m], journaled);
+    }
   }
   if (!why.empty()) {
     run.message.header.text_offset = static_cast<std::uint32_t>(planned[k].text_offset);

@@ -56,7 +56,6 @@ struct Configuration {
   std::string undo_keep_runs_text;  // its value, when it is not a number of runs
 };
 
-// What pelko-check was asked for, and what it counts beyond the totals.
 // Where the first pass of pelko-check --fields found a header block: the
 // text it worked on, its size (its NUL included), and the bytes of its
 // header block and that block's empty line (0: the text is squeezed whole,
@@ -68,6 +67,7 @@ struct HeaderBlockPlace {
   std::uint16_t block_end = 0;
 };
 
+// What pelko-check was asked for, and what it counts beyond the totals.
 struct CheckPlan {
   bool fields = false;   // --fields: the table of header fields instead of a line per message
   bool tsv = false;      // --format=tsv: tab-separated values with a header row, for scripts
