@@ -11,6 +11,11 @@ namespace pelko {
 // for that shell.
 std::string line_end_conversion_command(const std::string& host_path);
 
+// A command that turns the UTF-16 text file `host_path` (as PowerShell's
+// ">" writes it) into code page 437 in place: on Linux iconv, on Windows a
+// PowerShell one. The path is quoted for that shell.
+std::string text_conversion_command(const std::string& host_path);
+
 // Where the manual of `program` ("pelko", "pelko-check") is on this host:
 // "pelko(1)" on Linux, "pelko.txt (beside pelko.exe)" on Windows, as the
 // packages install them.

@@ -13,6 +13,16 @@ std::string line_end_conversion_command(const std::string& host_path) {
          " -replace '\\r*\\n', ([string][char]13 + [char]10)), $e)\"";
 }
 
+std::string text_conversion_command(const std::string& host_path) {
+  // ReadAllText tells UTF-16 by its byte-order mark; Windows PowerShell
+  // writes code page 437 itself.
+  std::string quoted = "'";
+  for (char c : host_path) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  quoted += "'";
+  return "powershell -NoProfile -Command \"$f=" + quoted +
+         "; [IO.File]::WriteAllText($f, [IO.File]::ReadAllText($f), [Text.Encoding]::GetEncoding(437))\"";
+}
+
 std::string manual_of(const std::string& program) { return program + ".txt (beside " + program + ".exe)"; }
 
 }  // namespace pelko

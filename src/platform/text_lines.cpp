@@ -1,5 +1,7 @@
 #include "platform/text_lines.h"
 
+#include <string_view>
+
 #include "platform/error_numbers.h"
 
 namespace pelko {
@@ -64,6 +66,21 @@ int read_text_line(TextLineReader& r, std::string* line, bool* has_line) {
     if (line->size() >= kMaxTextLine) return kOutOfStringSpace;
     line->push_back(static_cast<char>(c));
   }
+}
+
+ByteOrderMark take_byte_order_mark(std::string* first_line) {
+  // UTF-16 low byte first (what PowerShell 5.1's ">" writes), high byte
+  // first, and UTF-8.
+  for (const std::string_view mark : {std::string_view("\xFF\xFE"), std::string_view("\xFE\xFF")})
+    if (first_line->starts_with(mark)) {
+      first_line->erase(0, mark.size());
+      return ByteOrderMark::kUtf16;
+    }
+  if (first_line->starts_with("\xEF\xBB\xBF")) {
+    first_line->erase(0, 3);
+    return ByteOrderMark::kUtf8;
+  }
+  return ByteOrderMark::kNone;
 }
 
 }  // namespace pelko

@@ -34,4 +34,12 @@ TextLineReader make_text_line_reader(File& file);
 // longer than kMaxTextLine (14, "Out of string space").
 [[nodiscard]] int read_text_line(TextLineReader& reader, std::string* line, bool* has_line);
 
+// The byte-order mark that an editor may put in front of a text file.
+// UTF-16's arrives as two bytes: the NULs of its letters are dropped as every
+// NUL is.
+enum class ByteOrderMark { kNone, kUtf8, kUtf16 };
+
+// Takes the mark off the front of the file's first line, and says which it was.
+ByteOrderMark take_byte_order_mark(std::string* first_line);
+
 }  // namespace pelko

@@ -372,15 +372,19 @@ void show_keywords(RunState& run) {
     return;
   }
   const StripList& list = run.strip_list;
-  std::string text = "Keywords of " + shown_text(list.name, utf8(run)) + ": " + std::to_string(list.count) +
-                     " (at most " + std::to_string(kMaxKeywords) + ")\n";
+  std::string text;
+  if (!run.check.undo)
+    text = "Keywords of " + shown_text(list.name, utf8(run)) + ": " + std::to_string(list.count) + " (at most " +
+           std::to_string(kMaxKeywords) + ")\n";
   for (int i = 0; i < list.count; ++i) {
     const std::string& keyword = list.keywords[static_cast<std::size_t>(i)];
     text += "  " + number(static_cast<std::uint64_t>(i + 1), 1) + "  \"" + shown_keyword(keyword) + "\"  " +
             std::to_string(keyword.size()) + " bytes\n";
   }
   // What the start-up found so far; these lines are told at the end as well.
-  text += run.closing_lines.empty() ? "Warnings: none\n" : "Warnings:\n";
+  text += run.warnings > 0            ? "Warnings:\n"
+          : run.closing_lines.empty() ? "Warnings: none\n"
+                                      : "Warnings: none; notes:\n";
   text += warning_lines(run, 0);
   run.check.warnings_shown = run.closing_lines.size();
   if (!run.check.archive_account.empty())
@@ -406,6 +410,7 @@ void check_message(RunState& run) {
   const bool squeeze = j.action == CheckAction::kSqueeze;
   ++run.totals.chosen;
   if (squeeze) {
+    if (!run.check.second_pass) count_rewrite(run);
     ++run.totals.squeezed;
     run.totals.bytes_removed += static_cast<std::int64_t>(run.message.old_size - j.new_size);
   }
@@ -463,7 +468,7 @@ void show_undo_account(RunState& run, const std::string& account) {
 
 int check_exit_code(const RunState& run) {
   if (run.check.run_would_end != 0) return run.check.run_would_end;
-  return run.closing_lines.empty() ? kExitNormal : kExitWarnings;
+  return run.warnings == 0 ? kExitNormal : kExitWarnings;
 }
 
 void finish_check(RunState& run) {

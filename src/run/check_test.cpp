@@ -111,12 +111,13 @@ TEST(Check, TellsOfAGroupAStoppedRunLeftUnfinished) {
   const std::string journal =
       testing::group_journal(dir.path, {{.number = 1, .text = text}}, {"Path:", "X-Mailer:"}, {"Msg: 00001"}, 0);
   testing::write_file(dir / "PELKO.JNL", journal);
+  testing::write_file(dir / "PELKO.DAT", "Path:\r\n");  // every keyword drops a line
   const auto before = testing::files_in(dir.path);
 
   auto run = run_check(dir.path);
-  EXPECT_EQ(run.exit_code, kExitWarnings);
+  EXPECT_EQ(run.exit_code, kExitNormal) << "the next run puts it right: a note, no warning" << run.streams.err;
   EXPECT_EQ(run.streams.err.substr(0, run.streams.err.find('\n') + 1),
-            "pelko-check: .\\PELKO.JNL (" + dir / "PELKO.JNL" +
+            "pelko-check: note: .\\PELKO.JNL (" + dir / "PELKO.JNL" +
                 "): a run that stopped in the middle (killed, the power lost, or a write that failed) left 1 "
                 "message(s) of its last group not wholly old: pelko will put them back and squeeze "
                 "them again\n");

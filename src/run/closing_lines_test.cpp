@@ -169,14 +169,12 @@ TEST(ClosingLines, TrapsThatDoNotStopTheRunAreToldAtItsEnd) {
          testing::write_file(d / "PELKO.DAT", "\xEF\xBB\xBFPath:\r\n");
          write_config(d, "\xEF\xBB\xBF" + kBoard7 + "INTERNET_BOARD_NUM 7\r\n");
        },
+       // Read past, so the keyword and the first key work.
        [](const ScratchDir& d) {
-         return "pelko: pelko.cfg (" + d / "PELKO.CFG" +
-                ") begins with a byte-order mark (EF BB BF), which becomes part of its first line\n"
-                "pelko: .\\PELKO.DAT (" +
-                d / "PELKO.DAT" +
-                ") begins with a byte-order mark (EF BB BF), which becomes part of its first keyword\n"
-                "pelko: keyword \"\\xEF\\xBB\\xBFPath:\" of .\\PELKO.DAT drops no header line of the 1 message a "
-                "run works on: is it spelt as the messages spell it?\n";
+         return "pelko: note: pelko.cfg (" + d / "PELKO.CFG" +
+                ") begins with a UTF-8 byte-order mark (EF BB BF), which was read past\n"
+                "pelko: note: .\\PELKO.DAT (" +
+                d / "PELKO.DAT" + ") begins with a UTF-8 byte-order mark (EF BB BF), which was read past\n";
        }},
       {"a board without messages", [](const ScratchDir& d) { write_config(d, kBoard7 + "INTERNET_BOARD_NUM 12\r\n"); },
        [](const ScratchDir&) {

@@ -22,8 +22,6 @@ constexpr std::string_view kBoardKey = "INTERNET_BOARD_NUM";
 // of the five ignores.
 constexpr std::string_view kKeepRunsKey = "UNDO_KEEP_RUNS";
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
 // The value of `key` when the line begins with it and goes on behind it.
 bool value_of(const std::string& line, std::string_view key, std::string* value) {
   if (line.size() <= key.size() || line.compare(0, key.size(), key) != 0) return false;
@@ -40,13 +38,16 @@ bool directory_of(const std::string& line, const std::string& written_line, std:
 }
 
 // Why the board number is out of range, as the plain line after the stop tells it.
+std::string lf_line_ends_words(const File& file) {
+  return "the file has LF line ends, so it reads as one line; it must have CR LF (convert it with " +
+         line_end_conversion_command(file.host_path) + ")";
+}
+
 std::string range_failure(const Configuration& c, const File& file) {
   const std::string in = " in " + cp437_text(file.name) + " (" + file.host_path + ")";
   if (!c.board_given) {
     std::string line = "INTERNET_BOARD_NUM is missing" + in;
-    if (c.lf_line_ends)
-      line += ": the file has LF line ends, so it reads as one line; it must have CR LF (convert it with " +
-              line_end_conversion_command(file.host_path) + ")";
+    if (c.lf_line_ends) line += ": " + lf_line_ends_words(file);
     return line;
   }
   return "INTERNET_BOARD_NUM \"" + c.board_text + "\"" + in + " reads as " + std::to_string(c.internet_board) +
@@ -106,7 +107,12 @@ void read_configuration(RunState& run) {
   for (;;) {
     stop_on_file_error(read_text_line(reader, &line, &has_line), place::kReadConfiguration, "reading", file);
     if (!has_line) break;
-    if (first_line) run.config.byte_order_mark = line.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0;
+    // A mark that an editor put in front can never begin a key: read past.
+    if (first_line) {
+      const ByteOrderMark mark = take_byte_order_mark(&line);
+      run.config.byte_order_mark = mark == ByteOrderMark::kUtf8;
+      run.config.utf16 = mark == ByteOrderMark::kUtf16;
+    }
     first_line = false;
     int number_error = 0;
     apply_configuration_line(line, &run.config, &number_error);
@@ -127,6 +133,11 @@ void read_configuration(RunState& run) {
     write_console_line(run, "Internet_Board_Num should have a range of 1 to 63");
     stop(place::kBoardRange, range_failure(c, file));
   }
+  // Read as one line, the settings behind the first are lost: a run would
+  // open its files in the root directory.
+  if (c.lf_line_ends)
+    stop(place::kConfigurationLineEnds,
+         cp437_text(file.name) + " (" + file.host_path + "): " + lf_line_ends_words(file) + "; nothing was done");
   for (std::string* dir : {&c.text_dir, &c.header_dir, &c.strip_dir, &c.log_dir, &c.text_dir_written,
                            &c.header_dir_written, &c.strip_dir_written, &c.log_dir_written})
     normalise_directory(*dir);
@@ -135,8 +146,13 @@ void read_configuration(RunState& run) {
                               printable_subject(c.undo_keep_runs_text) +
                               "\" is no number of runs: the undo archive keeps every run");
   if (c.byte_order_mark)
+    add_note(run, cp437_text(file.name) + " (" + file.host_path +
+                      ") begins with a UTF-8 byte-order mark (EF BB BF), which was read past");
+  if (c.utf16)
     add_closing_line(run, cp437_text(file.name) + " (" + file.host_path +
-                              ") begins with a byte-order mark (EF BB BF), which becomes part of its first line");
+                              ") is in UTF-16: it was read with the NULs of its letters dropped, which keeps names"
+                              " in ASCII only; save it in code page 437 (convert it with " +
+                              text_conversion_command(file.host_path) + ")");
 }
 
 }  // namespace pelko

@@ -41,6 +41,16 @@ void finish_screen(RunState& run) { stop_showing(run.screen.terminal, run.screen
 
 void add_closing_line(RunState& run, std::string_view text) {
   run.closing_lines.push_back(std::string(run.program) + ": " + printable_subject(std::string(text)));
+  ++run.warnings;
+}
+
+void add_note(RunState& run, std::string_view text) {
+  run.closing_lines.push_back(std::string(run.program) + ": note: " + printable_subject(std::string(text)));
+}
+
+void add_stop_line(RunState& run, std::string_view text, int exit_code) {
+  add_closing_line(run, text);
+  if (run.check.run_would_end == 0) run.check.run_would_end = exit_code;
 }
 
 void write_closing_lines(RunState& run) {

@@ -82,7 +82,7 @@ void hold_text_file(RunState& run, HoldMode mode) {
                      run.base.text_file);
   // The log reached by a name that leads to MSG.BBS would be written into the
   // message base (and its hold would bar the base's).
-  if (run.log.file.is_open() && run.base.identity == run.log.identity) {
+  if ((run.log.file.is_open() || run.log.looked_at) && run.base.identity == run.log.identity) {
     run.refused_to_start = true;
     add_closing_line(run, cp437_text(run.log.file.name) + " (" + run.log.file.host_path + ") and " +
                               cp437_text(run.base.text_file.name) + " (" + run.base.text_file.host_path +
@@ -106,6 +106,20 @@ void hold_text_file(RunState& run, HoldMode mode) {
                               " stopped run leaves beside this one; keep one name, or symbolic links to it");
 }
 
+// MSGHDR.BBS is held shared while the pass reads it, by a run and by a
+// look alike: a board that holds it exclusively (adding a message) stops the
+// run, rather than have a half-written record read.
+void hold_header_file(RunState& run) {
+  File& file = run.base.header_file;
+  if (!file.is_open()) return;  // a look, and MSGHDR.BBS is not there
+  const int error = hold_file(file, HoldMode::kShared);
+  if (error == kPermissionDenied) {
+    run.refused_to_start = true;
+    add_closing_line(run, refused_hold(file));
+  }
+  if (error != 0) error_stop(error, place::kOpenHeaderFile, run.refused_to_start ? "" : file_failure("holding", file));
+}
+
 // Tells of a file of the base that was not there and has just been created.
 void tell_if_created(RunState& run, const File& file, std::string_view key) {
   if (file.created) add_closing_line(run, missing_base_file_warning(file.name, file.host_path, key));
@@ -119,31 +133,53 @@ std::string strip_list_label(const RunState& run) {
 void tell_of_strip_list(RunState& run) {
   const StripList& list = run.strip_list;
   if (list.byte_order_mark)
+    add_note(run, strip_list_label(run) + " begins with a UTF-8 byte-order mark (EF BB BF), which was read past");
+  if (list.count == 0 && !list.utf16)
     add_closing_line(run, strip_list_label(run) +
-                              " begins with a byte-order mark (EF BB BF), which becomes part of its first keyword");
+                              " holds no keyword: a run drops only the folded continuation lines, and marks each"
+                              " message it squeezes so that no later run, with keywords, takes it again");
   if (list.keywords_past_the_last > 0)
     add_closing_line(run, strip_list_label(run) + " holds " + std::to_string(list.keywords_past_the_last) +
                               " keywords past the seventh, which are not used");
 }
 
-// A keyword with a LF in it (the file has LF line ends) would mark messages
-// squeezed that keep their keyword lines: pelko stops before the pass, and
-// pelko-check says it will.
-void stop_on_lf_line_ends(RunState& run) {
-  if (!has_lf_keyword(run.strip_list)) return;
-  write_console_line(run, "PELKO.DAT has LF line ends and must have CR LF; convert it with: " +
-                              line_end_conversion_command(run.strip_list.host_path));
-  stop(place::kStripListLineEnds, strip_list_label(run) +
-                                      " has LF line ends, so its keywords could never match a header line: nothing"
-                                      " was squeezed");
+// A keyword with a LF in it (the file has LF line ends), or a list in
+// UTF-16 (keywords of NULs dropped, whose first begins with the mark's
+// bytes), would mark messages squeezed that keep their keyword lines: pelko
+// stops before the pass, and pelko-check says it will, with the same command
+// that converts the file.
+struct UnreadableKeywords {
+  std::string why;      // "" when the keywords can be read
+  std::string must;     // what the file must be
+  std::string command;  // what converts it
+};
+
+UnreadableKeywords unreadable_keywords(const RunState& run) {
+  if (run.strip_list.utf16)
+    return {"is in UTF-16 (as PowerShell's \">\" writes it)", "must be in code page 437",
+            text_conversion_command(run.strip_list.host_path)};
+  if (has_lf_keyword(run.strip_list))
+    return {"has LF line ends", "must have CR LF", line_end_conversion_command(run.strip_list.host_path)};
+  return {};
 }
 
-void tell_of_lf_line_ends(RunState& run) {
-  if (!has_lf_keyword(run.strip_list)) return;
-  add_closing_line(run, strip_list_label(run) +
-                            " has LF line ends, so its keywords could never match a header line: pelko will"
-                            " stop before the pass");
-  run.check.run_would_end = kExitStop;
+void stop_on_unreadable_keywords(RunState& run) {
+  const UnreadableKeywords u = unreadable_keywords(run);
+  if (u.why.empty()) return;
+  write_console_line(run, "PELKO.DAT " + u.why + " and " + u.must + "; convert it with: " + u.command);
+  stop(place::kStripListLineEnds,
+       strip_list_label(run) + " " + u.why + ", so its keywords could never match a header line: nothing was squeezed");
+}
+
+void tell_of_unreadable_keywords(RunState& run) {
+  const UnreadableKeywords u = unreadable_keywords(run);
+  if (u.why.empty()) return;
+  add_stop_line(run,
+                strip_list_label(run) + " " + u.why +
+                    ", so its keywords could never match a header line: pelko will stop before the pass; convert it"
+                    " with: " +
+                    u.command,
+                kExitStop);
 }
 
 // The usage stop when the configuration's name is too short to be one.
@@ -163,6 +199,7 @@ void open_base(RunState& run, BaseUse use) {
   const std::string text_name = run.config.text_dir_written + "MSG.BBS";
   open_base_file(run, text_name, &run.base.text_file, place::kOpenTextFile, "MSGTXT_PATH", use);
   const bool look = use == BaseUse::kLook;
+  hold_header_file(run);
   hold_text_file(run, look ? HoldMode::kShared : HoldMode::kExclusive);
   (look ? look_at_lock_file : take_lock_file)(run);
   tell_if_created(run, run.base.header_file, "MSGHDR_PATH");
@@ -195,8 +232,23 @@ void start_up_run(RunState& run) {
   start_up_rewrite(run, "Usage: PELKO xxx");
   write_banner(run);
   load_keywords(run);
-  stop_on_lf_line_ends(run);
+  stop_on_unreadable_keywords(run);
   warn_of_reader_fields(run);
+}
+
+// pelko-check: the log that a run would append to, opened as the run opens
+// it but for reading (a directory, or a name no file can have, stops the
+// check as it stops the run), and its identity kept, so that a log that is
+// MSG.BBS by another name stops it too. A log that is not there a run creates.
+void look_at_log(RunState& run) {
+  const std::string name = run.config.log_dir_written + "PELKO.LOG";
+  const ResolvedName resolved = resolve_dos_name(run.file_system, name);
+  if (resolved.error == 0 && !resolved.exists) return;
+  File& log = run.log.file;
+  stop_on_file_error(open_for_reading(run.file_system, name, &log), place::kOpenLog, "opening", log);
+  stop_on_file_error(file_identity(log, &run.log.identity), place::kOpenLog, "opening", log);
+  run.log.looked_at = true;
+  stop_on_file_error(close_file(log), place::kCloseLog, "closing", log);
 }
 
 void start_up_check(RunState& run) {
@@ -204,13 +256,17 @@ void start_up_check(RunState& run) {
   read_configuration(run);
   show_configuration(run);
   run.screen.console.colour = kCyan;
+  look_at_log(run);
   open_base(run, BaseUse::kLook);
   if (run.base.text_file.is_open()) look_at_journal(run);
   open_archive(run, /*look=*/true);
-  if (!run.check.undo) run.check.archive_account = archive_account(run);
-  load_keywords(run);
-  tell_of_lf_line_ends(run);
-  warn_of_reader_fields(run);
+  if (!run.check.undo) {
+    run.check.archive_account = archive_account(run);
+    // An undo reads no keywords.
+    load_keywords(run);
+    tell_of_unreadable_keywords(run);
+    warn_of_reader_fields(run);
+  }
   show_keywords(run);
   begin_message_lines(run);
 }
@@ -250,6 +306,7 @@ void squeeze_message(RunState& run) {
   if (run.message.old_size <= kLongestText) {
     strip_header(run);
     if (run.message.dropped && compose_rewrite(run)) {
+      count_rewrite(run);
       run.message.log_entry = message_entry(run.message.header.number, run.message.subject_form, run.message.old_size,
                                             run.message.new_size);
       plan_rewrite(run);

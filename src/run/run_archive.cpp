@@ -64,7 +64,8 @@ void open_archive(RunState& run, bool look) {
                                          &a.file, &problem);
   if (problem != OwnFileProblem::kNone) {
     if (look) {
-      add_closing_line(run, archive_label(run) + " " + own_file_problem_words(problem) + ": pelko will refuse it");
+      add_stop_line(run, archive_label(run) + " " + own_file_problem_words(problem) + ": pelko will refuse it",
+                    kPathFileAccessError);
       return;
     }
     refuse_archive(run, own_file_problem_words(problem) +
@@ -77,17 +78,31 @@ void open_archive(RunState& run, bool look) {
   stop_on_file_error(index_archive(a.file, /*check_all=*/look, &a.index), place::kOpenArchive, "reading", a.file);
   const auto refuse_or_tell = [&](const std::string& why) {
     if (!look) refuse_archive(run, why + ": it was left as it is; nothing was done");
-    add_closing_line(run, archive_label(run) + " " + why + ": pelko will refuse it");
+    add_stop_line(run, archive_label(run) + " " + why + ": pelko will refuse it", kPathFileAccessError);
     (void)close_file(a.file);
   };
-  if (a.index.state == ArchiveIndex::State::kDamaged) return refuse_or_tell("is damaged (" + a.index.why + ")");
+  if (a.index.state == ArchiveIndex::State::kDamaged) {
+    // A run reads only the heads, the run records and the last record: a
+    // damaged group record before the last is found by an undo that reaches it.
+    ArchiveIndex seen_by_a_run;
+    stop_on_file_error(index_archive(a.file, /*check_all=*/false, &seen_by_a_run), place::kOpenArchive, "reading",
+                       a.file);
+    if (!look || seen_by_a_run.state == ArchiveIndex::State::kDamaged)
+      return refuse_or_tell("is damaged (" + a.index.why + ")");
+    add_closing_line(run, archive_label(run) + " is damaged (" + a.index.why +
+                              "): a run goes on and appends to it, but pelko --undo stops when it reaches that"
+                              " record, so the run that holds it and those before it can no longer be put back");
+    a.index = std::move(seen_by_a_run);
+  }
   const std::vector<const ArchiveRecord*> runs = run_records(a.index);
   if (!a.index.records.empty() && a.index.records.front().kind != ArchiveRecordKind::kRun)
     return refuse_or_tell("is damaged (it does not begin with a run)");
   if (!runs.empty()) {
     const ArchiveRun last = read_run(run, *runs.back());
     if (!is_this_base(run, last.base, last.base_path))
-      return refuse_or_tell("belongs to the message base " + last.base_path + ", not to this one");
+      return refuse_or_tell("belongs to the message base " + last.base_path +
+                            ", not to this one, and can undo only that base's runs (move it away: this base loses"
+                            " nothing by it)");
   }
   if (a.index.state == ArchiveIndex::State::kCutEnd) {
     const std::string cut = " ends in a part of a record that a stop cut short (" +
@@ -207,6 +222,30 @@ std::string archive_account(RunState& run) {
             (i > 0 ? ";" : "");
   }
   return line;
+}
+
+std::array<bool, kStripSlots> keywords_dropped_before(RunState& run, std::array<bool, kStripSlots> wanted) {
+  constexpr std::size_t kGroupsLookedAt = 64;  // enough to meet a keyword of any use; a bound on the reads
+  std::array<bool, kStripSlots> found{};
+  RunArchive& a = run.archive;
+  if (!a.file.is_open() || a.index.state != ArchiveIndex::State::kWhole) return found;
+  std::string body;
+  std::vector<ArchivedMessage> messages;
+  std::size_t groups = 0;
+  for (auto record = a.index.records.rbegin(); record != a.index.records.rend() && groups < kGroupsLookedAt; ++record) {
+    if (record->kind != ArchiveRecordKind::kGroup) continue;
+    ++groups;
+    if (read_archive_body(a.file, *record, &body) != 0 || !decode_group_record(body, &messages)) continue;
+    bool all_found = true;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(run.strip_list.count); ++k) {
+      if (!wanted[k] || found[k]) continue;
+      for (const ArchivedMessage& m : messages)
+        if (dropped_line_begins_with(m, run.strip_list.keywords[k])) found[k] = true;
+      all_found &= found[k];
+    }
+    if (all_found) break;
+  }
+  return found;
 }
 
 bool plan_undo(RunState& run) {

@@ -6,6 +6,7 @@
 // base's own file is never followed, written or cut.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "run/run_state.h"
@@ -38,6 +39,13 @@ void keep_last_runs(RunState& run);
 // The archive's runs, as a closing line of pelko-check: how many, their
 // banners and the file's size.
 std::string archive_account(RunState& run);
+
+// Of the keywords that `wanted` marks, those that began a line the runs in
+// the archive dropped (read from the newest group back, at most so many
+// groups): such a keyword is spelt as the messages spell it, though the
+// messages of this run hold none of its lines.
+// REQUIRES: the strip list was loaded.
+std::array<bool, kStripSlots> keywords_dropped_before(RunState& run, std::array<bool, kStripSlots> wanted);
 
 // An undo's plan: the last run the archive holds, read whole and checked.
 // Returns false when the archive holds no run.

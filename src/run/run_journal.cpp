@@ -32,7 +32,8 @@ bool read_left_journal(RunState& run, File& journal, OwnFileMode mode, JournalGr
   const int error = open_own_file_beside(run.base.text_file, kJournalName, mode, &journal, &problem);
   if (problem != OwnFileProblem::kNone) {
     if (look) {
-      add_closing_line(run, journal_label(run, journal) + " is not a plain file of its own: pelko will refuse it");
+      add_stop_line(run, journal_label(run, journal) + " is not a plain file of its own: pelko will refuse it",
+                    kPathFileAccessError);
       return false;
     }
     refuse_journal(run, journal, problem, place::kOpenJournal);
@@ -43,24 +44,27 @@ bool read_left_journal(RunState& run, File& journal, OwnFileMode mode, JournalGr
   stop_on_file_error(read_journal(journal, &run.base.journal_bytes, &contents, group), place::kRecoverJournal,
                      "reading", journal);
   if (contents == JournalContents::kDamaged) {
-    add_closing_line(run, journal_label(run, journal) +
-                              " holds a damaged record: it was not applied and the file was left as it is;"
-                              " check the message base, then remove it");
-    if (look) return false;
+    const std::string line = journal_label(run, journal) +
+                             " holds a damaged record: it was not applied and the file was left as it is;"
+                             " check the message base, then remove it";
+    if (look) {
+      add_stop_line(run, line + " (pelko will refuse it)", kPathFileAccessError);
+      return false;
+    }
+    add_closing_line(run, line);
     run.refused_to_start = true;
     error_stop(kPathFileAccessError, place::kRecoverJournal);
   }
   // What no run puts back is still told, never removed in silence.
   const std::string removed = look ? "pelko will remove it" : "it was removed";
   if (contents == JournalContents::kEmpty)
-    add_closing_line(
-        run, journal_label(run, journal) +
-                 " holds no group under way (a run stopped between two groups, every message whole): " + removed);
+    add_note(run, journal_label(run, journal) +
+                      " holds no group under way (a run stopped between two groups, every message whole): " + removed);
   if (contents == JournalContents::kCut)
-    add_closing_line(run, journal_label(run, journal) +
-                              " holds a group whose journal write was cut before it was committed, so nothing of it"
-                              " reached the message base: " +
-                              removed);
+    add_note(run, journal_label(run, journal) +
+                      " holds a group whose journal write was cut before it was committed, so nothing of it"
+                      " reached the message base: " +
+                      removed);
   if (contents != JournalContents::kGroup && contents != JournalContents::kUnmarked) return false;
   *unmarked = contents == JournalContents::kUnmarked;
   // The same base: the same inode, and the same device or (the same file
@@ -68,9 +72,17 @@ bool read_left_journal(RunState& run, File& journal, OwnFileMode mode, JournalGr
   // shares are across reboots) the same full path. Putting a group back
   // checks every sector of each text besides.
   if (!is_this_base(run, group->head.base, group->head.base_path)) {
-    add_closing_line(run, journal_label(run, journal) + " belongs to the message base " +
-                              std::string(group->head.base_path) + ", not to this one: it was left as it is");
-    if (look) return false;
+    const std::string line = journal_label(run, journal) + " belongs to the message base " +
+                             std::string(group->head.base_path) +
+                             ", not to this one: " + (look ? "pelko will refuse it" : "it was left as it is") +
+                             "; if this base is a copy of that one, run pelko there first, which puts the group"
+                             " back, then copy the base again; if it is not, move " +
+                             cp437_text(journal_name(run)) + " away";
+    if (look) {
+      add_stop_line(run, line, kPathFileAccessError);
+      return false;
+    }
+    add_closing_line(run, line);
     run.refused_to_start = true;
     error_stop(kPathFileAccessError, place::kRecoverJournal);
   }
@@ -168,8 +180,10 @@ GroupRecovery put_back_and_tell(RunState& run, const File& journal, const Journa
   if (const Status put = put_group_back(group, run.base.text_file, run.message.text_window, log, look, &recovery);
       !put.ok())
     error_stop(put.error, place::kRecoverJournal, putting_right_failure(run, journal, *put.file));
+  // Put right by the next run: worth knowing, no harm, unless it leaves
+  // messages alone (each then named by a line of its own).
   if (const std::string line = recovery_line(recovery, /*done=*/!look, unmarked); !line.empty())
-    add_closing_line(run, journal_label(run, journal) + ": " + line);
+    add_note(run, journal_label(run, journal) + ": " + line);
   leave_alone(run, journal, recovery, /*done=*/!look);
   return recovery;
 }

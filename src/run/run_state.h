@@ -48,7 +48,8 @@ struct Configuration {
   std::string board_text;        // the value of the last INTERNET_BOARD_NUM line, blanks trimmed
   bool board_given = false;      // there was such a line
   bool lf_line_ends = false;     // a line holds a LF: the file was written with LF line ends
-  bool byte_order_mark = false;  // the file begins with a UTF-8 byte-order mark
+  bool byte_order_mark = false;  // the file begins with a UTF-8 byte-order mark (read past)
+  bool utf16 = false;            // the file begins with a UTF-16 byte-order mark (read past)
 
   // UNDO_KEEP_RUNS, a line of this program's own: the undo archive keeps
   // the last so many runs (0: every run).
@@ -113,6 +114,7 @@ struct RunLog {
   FileIdentity identity;
   std::uint64_t position = 0;   // where the next log line goes
   bool banner_pending = false;  // the log is open and held, its banner not yet written
+  bool looked_at = false;       // pelko-check: the log is there, and `identity` is its own (the file closed)
 };
 
 // What the pass counted.
@@ -121,6 +123,10 @@ struct RunTotals {
   std::int64_t bytes_removed = 0;   // sum of old_size - new_size over them
   std::uint64_t chosen = 0;         // messages chosen (counted by pelko-check)
   std::uint64_t board_records = 0;  // records (not passed over) that lie on the Internet board
+  // Of the messages rewritten, those on the Internet board, and of them
+  // those whose text begins with no Internet header field.
+  std::uint64_t board_rewrites = 0;
+  std::uint64_t board_rewrites_without_field = 0;
 };
 
 // The message base through the run: its two files, what tells MSG.BBS
@@ -236,6 +242,7 @@ struct RunState {
   // Plain lines that tell what a report cannot: written once the run has
   // ended, below the screen on a terminal, else to standard error.
   std::vector<std::string> closing_lines;
+  std::size_t warnings = 0;  // of them, the warnings of harm (the rest are notes)
 };
 
 }  // namespace pelko

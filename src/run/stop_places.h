@@ -12,6 +12,7 @@ inline constexpr StopPlace kOpenConfiguration{Module::kPelko, 0x1C4E, 0x0112};
 inline constexpr StopPlace kReadConfiguration{Module::kPelko, 0x1C4E, 0x0158};
 inline constexpr StopPlace kBoardNumber{Module::kPelko, 0x1C4E, 0x01A3};
 inline constexpr StopPlace kBoardRange{Module::kPelko, 0x1C4E, 0x0239};
+inline constexpr StopPlace kConfigurationLineEnds{Module::kPelko, 0x1C4E, 0x0252};
 inline constexpr StopPlace kOpenLog{Module::kPelko, 0x1C4E, 0x02C6};
 inline constexpr StopPlace kOpenHeaderFile{Module::kPelko, 0x1C4E, 0x0331};
 inline constexpr StopPlace kOpenTextFile{Module::kPelko, 0x1C4E, 0x0387};
@@ -65,14 +66,54 @@ inline constexpr StopPlace kMessagePosition{Module::kMessage, 0x2A8E, 0x001B};
 
 // Every place above, for the test that no two share a location.
 inline constexpr StopPlace kAll[] = {
-    kUsage,          kOpenConfiguration, kReadConfiguration, kBoardNumber,        kBoardRange,        kOpenLog,
-    kOpenHeaderFile, kOpenTextFile,      kOpenStripList,     kReadStripList,      kStripListLineEnds, kReadHeaderRecord,
-    kDecodeHeader,   kStopSignal,        kBadTextOffset,     kMeasureText,        kReadTextToSqueeze, kLineTableFull,
-    kWriteText,      kWriteLogEntry,     kWriteJournal,      kOpenJournal,        kRecoverJournal,    kClearJournal,
-    kCloseJournal,   kReadLogTail,       kWriteBanner,       kWriteSummary,       kSyncLog,           kCloseLog,
-    kSyncText,       kCloseText,         kCloseHeaderFile,   kCloseConfiguration, kCloseStripList,    kDisp1Position,
-    kDisp2Position,  kDisp2Picture,      kDisp5Position,     kDisp5Picture,       kMessagePosition,   kTakeLockFile,
-    kDropLockFile,   kOpenArchive,       kWriteArchive,      kCutArchive,         kCloseArchive,
+    kUsage,
+    kOpenConfiguration,
+    kReadConfiguration,
+    kBoardNumber,
+    kBoardRange,
+    kOpenLog,
+    kOpenHeaderFile,
+    kOpenTextFile,
+    kOpenStripList,
+    kReadStripList,
+    kStripListLineEnds,
+    kReadHeaderRecord,
+    kDecodeHeader,
+    kStopSignal,
+    kBadTextOffset,
+    kMeasureText,
+    kReadTextToSqueeze,
+    kLineTableFull,
+    kWriteText,
+    kWriteLogEntry,
+    kWriteJournal,
+    kOpenJournal,
+    kRecoverJournal,
+    kClearJournal,
+    kCloseJournal,
+    kReadLogTail,
+    kWriteBanner,
+    kWriteSummary,
+    kSyncLog,
+    kCloseLog,
+    kSyncText,
+    kCloseText,
+    kCloseHeaderFile,
+    kCloseConfiguration,
+    kCloseStripList,
+    kDisp1Position,
+    kDisp2Position,
+    kDisp2Picture,
+    kDisp5Position,
+    kDisp5Picture,
+    kMessagePosition,
+    kTakeLockFile,
+    kDropLockFile,
+    kOpenArchive,
+    kWriteArchive,
+    kCutArchive,
+    kCloseArchive,
+    kConfigurationLineEnds,
 };
 
 }  // namespace pelko::place

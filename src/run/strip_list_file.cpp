@@ -18,7 +18,12 @@ void load_strip_list(const FileSystemView& files, const std::string& strip_dir, 
   for (bool first = true;; first = false) {
     stop_on_file_error(read_text_line(reader, &line, &has_line), place::kReadStripList, "reading", file);
     if (!has_line) break;
-    if (first) list->byte_order_mark = line.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    // A mark that an editor put in front is no part of a keyword.
+    if (first) {
+      const ByteOrderMark mark = take_byte_order_mark(&line);
+      list->byte_order_mark = mark == ByteOrderMark::kUtf8;
+      list->utf16 = mark == ByteOrderMark::kUtf16;
+    }
     if (!add_strip_line(line, list)) {
       // The list is full; the rest is only counted, and a failure to read
       // it changes nothing.

@@ -7,6 +7,7 @@
 #include "platform/text_rules.h"
 #include "run/check_report.h"
 #include "run/console_output.h"
+#include "run/run_archive.h"
 #include "squeeze/reader_fields.h"
 
 namespace pelko {
@@ -98,9 +99,16 @@ void warn_of_reader_fields(RunState& run) {
 
 void warn_after_pass(RunState& run) {
   const KeywordTally& tally = run.keyword_tally;
+  // A keyword that drops nothing from the messages a run rewrites keeps its
+  // lines in them for good, should it be misspelt; one that dropped lines
+  // before (the archive tells) is spelt right, and these messages had none.
+  std::array<bool, kStripSlots> idle{};
+  for (std::size_t k = 0; k < static_cast<std::size_t>(run.strip_list.count); ++k)
+    idle[k] = tally.messages > 0 && tally.dropped[k] == 0 && tally.other_case_lines[k] == 0;
+  const std::array<bool, kStripSlots> spelt_right = keywords_dropped_before(run, idle);
   for (int i = 0; i < run.strip_list.count && tally.messages > 0; ++i) {
     const auto k = static_cast<std::size_t>(i);
-    if (tally.dropped[k] != 0) continue;
+    if (tally.dropped[k] != 0 || spelt_right[k]) continue;
     std::string line = keyword_label(run, i) + " drops no header line of the " + figure(tally.messages) +
                        (tally.messages == 1 ? " message" : " messages") + " a run works on";
     if (tally.other_case_lines[k] > 0)
@@ -110,6 +118,20 @@ void warn_after_pass(RunState& run) {
       line += ": is it spelt as the messages spell it?";
     add_closing_line(run, line);
   }
+  const RunTotals& t = run.totals;
+  if (t.board_rewrites_without_field * 2 > t.board_rewrites)
+    add_closing_line(run, "of the " + figure(t.board_rewrites) + (t.board_rewrites == 1 ? " message" : " messages") +
+                              " on board " + std::to_string(run.config.internet_board) +
+                              " (INTERNET_BOARD_NUM) that a run rewrites, " + figure(t.board_rewrites_without_field) +
+                              " begin with no Internet header field (such as \"Path:\" or \"Received:\"): is it a"
+                              " board of local messages? A run takes their indented lines for folded ones and drops"
+                              " them");
+  // Every night, not only the first: a header file that is there but holds
+  // no record is the wrong one.
+  const File& header_file = run.base.header_file;
+  if (run.message.record_number <= 1 && header_file.is_open() && !header_file.created)
+    add_closing_line(run, shown_dos_name(header_file.name) + " (" + header_file.host_path +
+                              ") holds no header record: a run changes nothing; is MSGHDR_PATH right?");
   if (run.totals.board_records == 0 && run.message.record_number > 1)
     add_closing_line(run, "no header record lies on board " + std::to_string(run.config.internet_board) +
                               " (INTERNET_BOARD_NUM): only NEWS-to-ALL messages are chosen");

@@ -13,7 +13,9 @@
 
 #include "platform/error_numbers.h"
 #include "platform/file.h"
+#include "run/driver.h"
 #include "testing/base_fixture.h"
+#include "testing/journal_fixture.h"
 #include "testing/scratch.h"
 #include "testing/whole_run.h"
 
@@ -134,6 +136,82 @@ TEST(Holders, NamesThatLeadWhereNoRunMayWriteAreRefused) {
     EXPECT_EQ(testing::read_file(dir / "MSG.BBS"), text);
     EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(dir / "PELKO.LOG")), log_there)
         << "a refused run creates no file";
+  }
+}
+
+// Whatever a run would stop on before it writes, pelko-check ends with the
+// run's own exit code, says why, and neither of them changes a file.
+TEST(Holders, PelkoCheckEndsWithTheCodeOfTheRunThatWouldStop) {
+  const std::vector<testing::FixtureMessage> base = {{.number = 1, .text = "Path: a\rX-Mailer: m\r\rBody" + kNul}};
+  const auto link_to = [](const std::string& target, const std::string& name) {
+    ASSERT_EQ(symlink(target.c_str(), name.c_str()), 0);
+  };
+  const struct {
+    const char* name;
+    std::function<void(const ScratchDir&, Holder*)> make;
+    int exit_code;
+    std::string told;  // a part of pelko-check's line
+  } cases[] = {
+      {"PELKO.UND of another base (a copy)",
+       [&](const ScratchDir& d, Holder*) {
+         ScratchDir other;
+         testing::write_base(other.path, base);
+         ASSERT_EQ(testing::run_whole("pelko.cfg", other.path).exit_code, kExitNormal);
+         for (const char* name : {"MSG.BBS", "MSGHDR.BBS", "PELKO.UND", "PELKO.LOG"})
+           testing::write_file(d / name, testing::read_file(other / name));
+       },
+       kPathFileAccessError, "can undo only that base's runs (move it away"},
+      {"PELKO.JNL of another base",
+       [&](const ScratchDir& d, Holder*) {
+         ScratchDir other;
+         testing::write_base(other.path, base);
+         testing::write_file(other / "PELKO.LOG", "");
+         testing::write_file(d / "PELKO.JNL",
+                             testing::group_journal(other.path, base, {"Path:", "X-Mailer:"}, {"Msg: 00001"}, 0));
+       },
+       kPathFileAccessError, "if this base is a copy of that one, run pelko there first"},
+      {"PELKO.JNL damaged",
+       [](const ScratchDir& d, Holder*) { testing::write_file(d / "PELKO.JNL", std::string(4000, 'g')); },
+       kPathFileAccessError, "holds a damaged record"},
+      {"PELKO.JNL a symbolic link",
+       [&](const ScratchDir& d, Holder*) {
+         testing::write_file(d / "elsewhere", "");
+         link_to(d / "elsewhere", d / "PELKO.JNL");
+       },
+       kPathFileAccessError, "is not a plain file of its own"},
+      {"PELKO.UND a directory", [](const ScratchDir& d, Holder*) { testing::make_dir(d / "PELKO.UND"); },
+       kPathFileAccessError, "pelko will refuse it"},
+      {"PELKO.UND a second name of another file",
+       [](const ScratchDir& d, Holder*) {
+         testing::write_file(d / "elsewhere", "");
+         ASSERT_EQ(link((d / "elsewhere").c_str(), (d / "PELKO.UND").c_str()), 0);
+       },
+       kPathFileAccessError, "pelko will refuse it"},
+      {"PELKO.LOG a symbolic link to MSG.BBS",
+       [&](const ScratchDir& d, Holder*) { link_to(d / "MSG.BBS", d / "PELKO.LOG"); }, kPathFileAccessError,
+       "the log would be written into the message base"},
+      {"PELKO.LOG a second name of MSG.BBS",
+       [](const ScratchDir& d, Holder*) { ASSERT_EQ(link((d / "MSG.BBS").c_str(), (d / "PELKO.LOG").c_str()), 0); },
+       kPathFileAccessError, "the log would be written into the message base"},
+      {"PELKO.LOG a directory", [](const ScratchDir& d, Holder*) { testing::make_dir(d / "PELKO.LOG"); },
+       kPathFileAccessError, "PELKO.LOG"},
+      {"MSGHDR.BBS held by a board that adds a message",
+       [](const ScratchDir& d, Holder* holder) { hold(d, "MSGHDR.BBS", HolderKind::kFlock, holder); },
+       kPermissionDenied, "MSGHDR.BBS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    testing::write_base(dir.path, base);
+    Holder holder;
+    c.make(dir, &holder);
+    const auto before = testing::files_in(dir.path);
+    const testing::WholeRun check = testing::check_whole("pelko.cfg", dir.path);
+    EXPECT_EQ(check.exit_code, c.exit_code) << check.streams.err;
+    EXPECT_NE(check.streams.err.find(c.told), std::string::npos) << check.streams.err;
+    const testing::WholeRun run = testing::run_whole("pelko.cfg", dir.path);
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.streams.err;
+    EXPECT_EQ(testing::files_in(dir.path), before) << "nothing written, nothing created";
   }
 }
 

@@ -345,7 +345,8 @@ TEST(JournalRecovery, AJournalCutAtAnyLengthIsIgnored) {
     const std::string told = length == 0         ? "holds no group under way"
                              : length < body_end ? "holds a group whose journal write was cut before it was committed"
                                                  : "holds a whole group whose commit mark is not there";
-    EXPECT_EQ(run.streams.err.rfind("pelko: .\\PELKO.JNL (" + s.dir / "PELKO.JNL" + ")", 0), 0u) << run.streams.err;
+    EXPECT_EQ(run.streams.err.rfind("pelko: note: .\\PELKO.JNL (" + s.dir / "PELKO.JNL" + ")", 0), 0u)
+        << run.streams.err;
     EXPECT_NE(run.streams.err.find(told), std::string::npos) << run.streams.err;
     EXPECT_EQ(std::count(run.streams.err.begin(), run.streams.err.end(), '\n'), 1) << run.streams.err;
     EXPECT_FALSE(testing::file_exists(s.dir / "PELKO.JNL"));

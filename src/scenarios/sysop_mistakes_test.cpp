@@ -59,6 +59,13 @@ testing::WholeRun run_check(const std::string& dir, const std::string& command_l
 
 const std::set<std::string> kSqueezed = {"MSG.BBS", "PELKO.LOG", "PELKO.UND"};
 
+// ASCII text as UTF-16, low byte first, with its byte-order mark.
+std::string utf16(const std::string& text) {
+  std::string out = "\xFF\xFE";
+  for (char c : text) out += std::string{c, '\0'};
+  return out;
+}
+
 TEST(SysopMistakes, EachIsToldBeforeTheRunAndAfterItInTheSameWords) {
   struct Case {
     const char* name;
@@ -74,8 +81,8 @@ TEST(SysopMistakes, EachIsToldBeforeTheRunAndAfterItInTheSameWords) {
        kExitNormal,
        [](const ScratchDir&) {
          return std::string(
-             "keyword \"received:\" of .\\PELKO.DAT drops no header line of the 2 messages a run works on; "
-             "\"Received:\", in another letter case, begins 3 of their lines: keywords are compared with their "
+             "keyword \"received:\" of .\\PELKO.DAT drops no header line of the 1 message a run works on; "
+             "\"Received:\", in another letter case, begins 1 of their lines: keywords are compared with their "
              "letter case");
        },
        // Only the folded line goes, but both messages are marked squeezed.
@@ -85,7 +92,7 @@ TEST(SysopMistakes, EachIsToldBeforeTheRunAndAfterItInTheSameWords) {
        kExitNormal,
        [](const ScratchDir&) {
          return std::string(
-             "keyword \"Recieved:\" of .\\PELKO.DAT drops no header line of the 2 messages a run works on: is it "
+             "keyword \"Recieved:\" of .\\PELKO.DAT drops no header line of the 1 message a run works on: is it "
              "spelt as the messages spell it?");
        },
        kSqueezed},
@@ -150,6 +157,83 @@ TEST(SysopMistakes, EachIsToldBeforeTheRunAndAfterItInTheSameWords) {
              "bytes 42 8E 53 45 5C");
        },
        {"PELKO.LOG"}},  // the banner only
+      {"an empty PELKO.DAT", [](const ScratchDir& d) { testing::write_file(d / "PELKO.DAT", ""); }, kExitWarnings,
+       kExitNormal,
+       [](const ScratchDir& d) {
+         return ".\\PELKO.DAT (" + d / "PELKO.DAT" +
+                ") holds no keyword: a run drops only the folded continuation lines, and marks each message it "
+                "squeezes so that no later run, with keywords, takes it again";
+       },
+       kSqueezed},  // message 1's folded line
+      {"INTERNET_BOARD_NUM naming a board of local messages",
+       [](const ScratchDir& d) {
+         testing::write_base(d.path,
+                             {{.number = 11, .text = "My CONFIG.SYS:\r   FILES=30\r   BUFFERS=20\r\rWhat now?" + kNul},
+                              {.number = 12, .text = "Hello all\r\rBody" + kNul}},
+                             kKeywords);
+       },
+       kExitWarnings, kExitNormal,
+       [](const ScratchDir&) {
+         return std::string(
+             "of the 1 message on board 7 (INTERNET_BOARD_NUM) that a run rewrites, 1 begin with no Internet "
+             "header field");
+       },
+       kSqueezed},
+      {"a header file with no record",
+       [](const ScratchDir& d) { testing::write_file(d / "MSGHDR.BBS", ""); },
+       kExitWarnings,
+       kExitNormal,
+       [](const ScratchDir& d) {
+         return ".\\MSGHDR.BBS (" + d / "MSGHDR.BBS" +
+                ") holds no header record: a run changes nothing; is MSGHDR_PATH right?";
+       },
+       {"PELKO.LOG"}},
+      {"a PELKO.DAT with a UTF-8 byte-order mark",
+       [](const ScratchDir& d) { testing::write_file(d / "PELKO.DAT", "\xEF\xBB\xBF" + kKeywords); }, kExitNormal,
+       kExitNormal,
+       [](const ScratchDir& d) {
+         return "note: .\\PELKO.DAT (" + d / "PELKO.DAT" +
+                ") begins with a UTF-8 byte-order mark (EF BB BF), which was read past";
+       },
+       kSqueezed},
+      {"a PELKO.DAT in UTF-16, as PowerShell's > writes it",
+       [](const ScratchDir& d) { testing::write_file(d / "PELKO.DAT", utf16(kKeywords)); },
+       kExitStop,
+       kExitStop,
+       [](const ScratchDir& d) {
+         return ".\\PELKO.DAT (" + d / "PELKO.DAT" +
+                ") is in UTF-16 (as PowerShell's \">\" writes it), so its keywords could never match a header line: ";
+       },
+       {"PELKO.LOG"}},  // the banner only
+      {"a configuration with a UTF-8 byte-order mark",
+       [](const ScratchDir& d) {
+         testing::write_file(d / "PELKO.CFG", "\xEF\xBB\xBF" + kConfig + "INTERNET_BOARD_NUM 7\r\n");
+       },
+       kExitNormal, kExitNormal,
+       [](const ScratchDir& d) {
+         return "note: PELKO.CFG (" + d / "PELKO.CFG" +
+                ") begins with a UTF-8 byte-order mark (EF BB BF), which was read past";
+       },
+       kSqueezed},
+      {"a configuration in UTF-16",
+       [](const ScratchDir& d) { testing::write_file(d / "PELKO.CFG", utf16(kConfig + "INTERNET_BOARD_NUM 7\r\n")); },
+       kExitWarnings, kExitNormal,
+       [](const ScratchDir& d) {
+         return "PELKO.CFG (" + d / "PELKO.CFG" + ") is in UTF-16: it was read with the NULs of its letters dropped";
+       },
+       kSqueezed},
+      {"a configuration with LF line ends whose first line is the board",
+       [](const ScratchDir& d) {
+         testing::write_file(d / "PELKO.CFG", "INTERNET_BOARD_NUM 7\nMSGHDR_PATH .\nMSGTXT_PATH .\n");
+       },
+       kExitStop,
+       kExitStop,
+       [](const ScratchDir& d) {
+         return "PELKO.CFG (" + d / "PELKO.CFG" +
+                "): the file has LF line ends, so it reads as one line; it must have CR LF (convert it with " +
+                line_end_conversion_command(d / "PELKO.CFG") + "); nothing was done";
+       },
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -179,6 +263,40 @@ TEST(SysopMistakes, EachIsToldBeforeTheRunAndAfterItInTheSameWords) {
     EXPECT_TRUE(told(check_lines, line)) << check.streams.err;
     EXPECT_TRUE(told(run_lines, line)) << run.streams.err;
   }
+}
+
+// Once the base is squeezed, a night with nothing new is quiet: no warning,
+// exit 0, though the messages with nothing to drop and the one whose squeeze
+// would not fit are still there.
+TEST(SysopMistakes, AQuietNightIsZeroWithNoWarning) {
+  ScratchDir dir;
+  std::vector<testing::FixtureMessage> base = kBase;
+  base.push_back({.number = 4, .text = "Subject: nothing to drop\r\rBody" + kNul});
+  base.push_back({.number = 5, .text = "Path:\r\rBody" + kNul});  // the marker line is longer than what goes
+  testing::write_base(dir.path, base, kKeywords);
+  ASSERT_EQ(testing::run_whole("PELKO.CFG", dir.path).exit_code, kExitNormal);
+  const testing::WholeRun check = run_check(dir.path);
+  EXPECT_EQ(check.exit_code, kExitNormal) << check.streams.err;
+  EXPECT_EQ(check.streams.err, "");
+  EXPECT_NE(check.streams.out.find("Warnings: none\n"), std::string::npos) << check.streams.out;
+  for (const char* action : {" nothing-to-drop ", " does-not-fit "})
+    EXPECT_NE(check.streams.out.find(action), std::string::npos) << check.streams.out;
+  const testing::WholeRun run = testing::run_whole("PELKO.CFG", dir.path);
+  EXPECT_EQ(run.exit_code, kExitNormal);
+  EXPECT_EQ(run.streams.err, "");
+}
+
+// What an undo needs is the archive: a missing PELKO.DAT stops neither the
+// undo nor pelko-check's look at it.
+TEST(SysopMistakes, AnUndoNeedsNoKeywords) {
+  ScratchDir dir;
+  testing::write_base(dir.path, kBase, kKeywords);
+  ASSERT_EQ(testing::run_whole("PELKO.CFG", dir.path).exit_code, kExitNormal);
+  std::filesystem::remove(dir / "PELKO.DAT");
+  const testing::WholeRun check = run_check(dir.path, "--undo PELKO.CFG");
+  EXPECT_EQ(check.exit_code, kExitNormal) << check.streams.err << check.streams.out;
+  const testing::WholeRun undo = testing::run_whole("--undo PELKO.CFG", dir.path);
+  EXPECT_EQ(undo.exit_code, kExitNormal) << undo.streams.err;
 }
 
 TEST(SysopMistakes, PelkoCheckTakesItsOptionsAsPeopleTypeThem) {

@@ -57,12 +57,23 @@ int keyword_at(std::string_view line, const StripList& strip) {
   return -1;
 }
 
+bool begins_with_header_field(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const char c = text[at];
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) break;
+    ++at;
+  }
+  return at > 0 && at < text.size() && text[at] == ':';
+}
+
 bool begins_with_keyword(std::string_view line, const StripList& strip) { return keyword_at(line, strip) >= 0; }
 
 Squeezed squeeze_text(std::string_view text, const StripList& strip, LineTable* table, KeywordTally* tally) {
-  // This block's share of the tally, taken into it once the squeeze is done.
+  // This block's share of the tally, kept apart until the caller takes it.
   std::array<std::uint64_t, kStripSlots> keyword_lines{}, other_case_lines{};
   std::array<std::string_view, kStripSlots> other_case{};
+  if (tally != nullptr) tally->text_pending = false;
   Squeezed squeezed;
   table->used = 0;
   // The NUL ends the text, and the end of the text acts as one; either way
@@ -97,15 +108,24 @@ Squeezed squeeze_text(std::string_view text, const StripList& strip, LineTable* 
     }
   }
   if (tally != nullptr) {
-    ++tally->messages;
-    for (std::size_t i = 0; i < kStripSlots; ++i) {
-      tally->dropped[i] += keyword_lines[i];
-      if (other_case_lines[i] == 0) continue;
-      if (tally->other_case[i].empty()) tally->other_case[i] = std::string(other_case[i]);
-      tally->other_case_lines[i] += other_case_lines[i];
-    }
+    tally->text_pending = true;
+    tally->text_dropped = keyword_lines;
+    tally->text_other_case_lines = other_case_lines;
+    tally->text_other_case = other_case;
   }
   return squeezed;
+}
+
+void take_text_tally(KeywordTally* tally) {
+  if (!tally->text_pending) return;
+  tally->text_pending = false;
+  ++tally->messages;
+  for (std::size_t i = 0; i < kStripSlots; ++i) {
+    tally->dropped[i] += tally->text_dropped[i];
+    if (tally->text_other_case_lines[i] == 0) continue;
+    if (tally->other_case[i].empty()) tally->other_case[i] = std::string(tally->text_other_case[i]);
+    tally->other_case_lines[i] += tally->text_other_case_lines[i];
+  }
 }
 
 }  // namespace pelko

@@ -17,16 +17,28 @@
 
 namespace pelko {
 
-// What the keywords did over the header blocks squeezed, for the warnings
-// that a keyword drops nothing.
+// What the keywords did over the header blocks of the messages a run
+// rewrites, for the warnings that a keyword drops nothing. A squeeze leaves
+// its text's share apart; take_text_tally() adds it once the message is
+// known to be rewritten (a text with nothing to drop, or whose kept lines
+// would not fit, is left as it is night after night and tells nothing).
 struct KeywordTally {
-  std::uint64_t messages = 0;                        // header blocks squeezed whole
+  std::uint64_t messages = 0;                        // header blocks taken
   std::array<std::uint64_t, kStripSlots> dropped{};  // lines each keyword dropped (the first it begins with)
   // For a keyword that has dropped nothing so far: the first spelling in
   // another letter case that began a header line, and the lines it began.
   std::array<std::string, kStripSlots> other_case{};
   std::array<std::uint64_t, kStripSlots> other_case_lines{};
+
+  // The last squeezed text's share (views into its text).
+  bool text_pending = false;
+  std::array<std::uint64_t, kStripSlots> text_dropped{}, text_other_case_lines{};
+  std::array<std::string_view, kStripSlots> text_other_case{};
 };
+
+// Adds the last squeezed text's share to the tally.
+// REQUIRES: that text is still where the squeeze read it.
+void take_text_tally(KeywordTally* tally);
 
 enum class SqueezeResult {
   kDone,
@@ -43,6 +55,12 @@ bool begins_with_keyword(std::string_view line, const StripList& strip);
 // The index of the first keyword that `line` begins with, or -1.
 int keyword_at(std::string_view line, const StripList& strip);
 
+// Whether the text's first line is an Internet header field: a name of
+// letters, digits and "-", then ":" (as "Path: a!b" or "Received: from x").
+// A message that came in from the Internet begins with one; a message
+// written on the board mostly does not.
+bool begins_with_header_field(std::string_view text);
+
 // What the squeeze of one text came to.
 struct Squeezed {
   SqueezeResult result = SqueezeResult::kDone;
@@ -53,8 +71,8 @@ struct Squeezed {
 // Splits `text` (the bytes from the text offset up to and including the
 // first NUL, or up to the end of the file: the end then acts as the NUL) into
 // lines ended by CR or NUL, and fills `table` with the marker line and the
-// lines to keep. *tally, when given, takes what the keywords did in this
-// header block when the squeeze is done.
+// lines to keep. *tally, when given, keeps what the keywords did in this
+// header block apart, for take_text_tally().
 // REQUIRES: no byte of `text` but the last is NUL; `text` outlives the use
 // of `table`.
 Squeezed squeeze_text(std::string_view text, const StripList& strip, LineTable* table, KeywordTally* tally = nullptr);

@@ -19,7 +19,8 @@ struct StripList {
   // What the loading saw, for the lines that tell a sysop about the file.
   std::string name, host_path;     // PELKO.DAT as the run named it, and its host path
   int keywords_past_the_last = 0;  // keyword lines after the seventh, which are not used
-  bool byte_order_mark = false;    // the file begins with a UTF-8 byte-order mark
+  bool byte_order_mark = false;    // the file begins with a UTF-8 byte-order mark (read past)
+  bool utf16 = false;              // the file begins with a UTF-16 byte-order mark (read past)
 };
 
 // Whether a keyword holds a LF byte: the file was written with LF line ends,

@@ -256,6 +256,18 @@ bool old_text_of(const ArchivedMessage& m, std::string_view new_extent, std::str
   return old->size() == m.extent_size;
 }
 
+bool dropped_line_begins_with(const ArchivedMessage& m, std::string_view prefix) {
+  if (prefix.empty()) return false;
+  const std::string_view between = m.between;
+  for (std::size_t at = 0; at < between.size();) {
+    if (between.substr(at, prefix.size()) == prefix) return true;
+    const std::size_t cr = between.find('\r', at);
+    if (cr == std::string_view::npos) break;
+    at = cr + 1;
+  }
+  return false;
+}
+
 ArchivedState archived_state(const ArchivedMessage& m, std::string_view now) {
   if (now.size() != m.extent_size) return ArchivedState::kChanged;
   if (extent_sum(now) == m.new_sum) return ArchivedState::kSqueezed;

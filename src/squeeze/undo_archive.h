@@ -119,6 +119,11 @@ struct ArchivedMessage {
 // *old. Returns false when the record does not fit the extent.
 [[nodiscard]] bool old_text_of(const ArchivedMessage& message, std::string_view new_extent, std::string* old);
 
+// Whether a line that the squeeze dropped from `message`'s old text begins
+// with `prefix`: the lines between the kept runs each begin where the old
+// text begins or behind a CR.
+[[nodiscard]] bool dropped_line_begins_with(const ArchivedMessage& message, std::string_view prefix);
+
 // What a message's extent holds now.
 enum class ArchivedState {
   kSqueezed,  // what the run wrote: it can be put back
