@@ -281,6 +281,62 @@ std::string number(std::uint64_t n, int width) {
   return text;
 }
 
+// Creates the own file `name` in the keyword directory, a stale one of that
+// name removed first, and writes `bytes` into it, flushed.
+void write_new_file(const RunState& run, const std::string& name, const std::string& bytes, File* file) {
+  OwnFileProblem problem = OwnFileProblem::kNone;
+  int error = open_own_file(run.file_system, name, OwnFileMode::kCreate, file, &problem);
+  if (problem == OwnFileProblem::kTaken) {
+    stop_on_file_error(remove_file(run.file_system, name), place::kWriteKeywords, "removing", *file);
+    error = open_own_file(run.file_system, name, OwnFileMode::kCreate, file, &problem);
+  }
+  stop_on_file_error(error, place::kWriteKeywords, "creating", *file);
+  stop_on_file_error(write_at(*file, 0, bytes.data(), bytes.size()), place::kWriteKeywords, "writing to", *file);
+  stop_on_file_error(sync_file(*file), place::kWriteKeywords, "flushing", *file);
+  stop_on_file_error(close_file(*file), place::kWriteKeywords, "closing", *file);
+}
+
+// The bytes of PELKO.DAT as it is, or false when it is not there.
+bool read_whole_file(RunState& run, const std::string& name, std::string* bytes) {
+  File file;
+  const int error = open_for_reading(run.file_system, name, &file);
+  if (error == kFileNotFound) return false;
+  stop_on_file_error(error, place::kWriteKeywords, "opening", file);
+  std::uint64_t size = 0;
+  stop_on_file_error(file_size(file, &size), place::kWriteKeywords, "reading", file);
+  bytes->resize(static_cast<std::size_t>(size));
+  std::size_t got = 0;
+  stop_on_file_error(read_at(file, 0, bytes->data(), bytes->size(), &got), place::kWriteKeywords, "reading", file);
+  bytes->resize(got);
+  stop_on_file_error(close_file(file), place::kWriteKeywords, "closing", file);
+  return true;
+}
+
+// --write-keywords: the list goes to PELKO.NEW, flushed; the old PELKO.DAT
+// is copied to PELKO.BAK, flushed; then PELKO.NEW is renamed over PELKO.DAT
+// as one step. A stop at any point leaves PELKO.DAT whole, old or new.
+void write_keyword_file(RunState& run, const std::string& dat, int count) {
+  const std::string dir = run.config.strip_dir_written;
+  File fresh, backup;
+  write_new_file(run, dir + "PELKO.NEW", dat, &fresh);
+  std::string old;
+  const bool had_one = read_whole_file(run, dir + "PELKO.DAT", &old);
+  if (had_one) write_new_file(run, dir + "PELKO.BAK", old, &backup);
+  std::string refusal;
+  const std::string target = run.strip_list.host_path;
+  if (int error = rename_host_file(fresh.host_path, target, &refusal); error != 0)
+    error_stop(error, place::kWriteKeywords, "renaming " + fresh.host_path + " to " + target + ": " + refusal);
+  stop_on_file_error(sync_directory_of(fresh), place::kWriteKeywords, "renaming", fresh);
+  std::string text = "Wrote " + std::to_string(count) + " keywords to " + shown_text(run.strip_list.name, utf8(run)) +
+                     " (" + shown_line(target, utf8(run)) + ")";
+  text += had_one ? "; the old one is kept as " + shown_text(backup.name, utf8(run)) + " (" +
+                        shown_line(backup.host_path, utf8(run)) + ")\n"
+                  : "\n";
+  text += dat;
+  std::erase(text, '\r');
+  out(run, text);
+}
+
 // Below this many messages a suggestion is no guide.
 constexpr std::uint64_t kFewMessages = 100;
 
@@ -308,6 +364,8 @@ bool take_check_options(std::string_view command_line, CheckPlan* plan, std::str
       plan->undo = true;
     } else if (word == "--suggest") {
       plan->suggest = plan->fields = true;
+    } else if (word == "--write-keywords") {
+      plan->write_keywords = plan->suggest = plan->fields = true;
     } else if (word == "-h" || word == "--help") {
       plan->help = true;
     } else if (word == "--version") {
@@ -475,12 +533,20 @@ void finish_check(RunState& run) {
   look_at_write_access(run);
   const CheckPlan& plan = run.check;
   if (plan.suggest) {
-    // Only the file, ready to be redirected into PELKO.DAT.
+    // Only the file, ready to be redirected into PELKO.DAT, or written there;
+    // with no keyword to suggest nothing is written, so that no PELKO.DAT is
+    // ever emptied.
     const StripList suggested = most_costly_fields(plan.fields_seen);
     std::string dat;
     for (int i = 0; i < suggested.count; ++i) dat += suggested.keywords[static_cast<std::size_t>(i)] + "\r\n";
-    if (suggested.count == 0) add_closing_line(run, "no field name to suggest as a keyword");
-    out(run, dat);
+    if (suggested.count == 0) {
+      add_closing_line(run, "no field name to suggest as a keyword: nothing was written");
+      return;
+    }
+    if (plan.write_keywords)
+      write_keyword_file(run, dat, suggested.count);
+    else
+      out(run, dat);
     return;
   }
   if (plan.tsv) {
@@ -512,7 +578,7 @@ void finish_check(RunState& run) {
     } else {
       text += "The " + std::to_string(run.strip_list.count) +
               " field names whose lines take the most bytes, as a PELKO.DAT (save it with CR LF line ends, or"
-              " write it with --suggest):\n";
+              " write it with --write-keywords):\n";
       for (int i = 0; i < run.strip_list.count; ++i)
         text += run.strip_list.keywords[static_cast<std::size_t>(i)] + "\n";
       text += "A run with that PELKO.DAT would remove " + grouped_number(plan.suggested_removed) + " bytes from " +

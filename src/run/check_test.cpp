@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -99,6 +100,44 @@ TEST(Check, TellsWhatPelkoThenDoesAndChangesNothing) {
 
   auto again = run_check(dir.path);
   EXPECT_NE(again.streams.out.find(", 0 to squeeze, 0 bytes to remove"), std::string::npos);
+}
+
+// No command can empty PELKO.DAT: with nothing to suggest, or a check that
+// stops, --suggest writes nothing on standard output (its report goes to
+// standard error) and --write-keywords leaves the file as it is.
+TEST(Check, TheSuggestionNeverEmptiesTheKeywordList) {
+  const struct {
+    const char* name;
+    std::function<void(const testing::ScratchDir&)> make;
+    int exit_code;
+    std::string told;  // on standard error
+  } cases[] = {
+      {"a squeezed base: nothing to suggest",
+       [](const testing::ScratchDir& d) {
+         testing::write_base(d.path, {{.number = 1, .text = "\x01PELKO\rSubject: s\r\rB" + std::string(1, '\0')}});
+       },
+       kExitWarnings, "pelko-check: no field name to suggest as a keyword: nothing was written\n"},
+      {"a configuration with LF line ends",
+       [](const testing::ScratchDir& d) {
+         testing::write_base(d.path, {{.number = 1, .text = "Path: a\rX-Mailer: m\r\rB" + std::string(1, '\0')}});
+         testing::write_file(d / "PELKO.CFG", "MSGHDR_PATH .\nMSGTXT_PATH .\nINTERNET_BOARD_NUM 7\n");
+       },
+       kExitStop, "STOP in module PELKO"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::ScratchDir dir;
+    c.make(dir);
+    const auto before = testing::files_in(dir.path);
+    for (const char* option : {"--suggest ", "--write-keywords "}) {
+      SCOPED_TRACE(option);
+      auto check = run_check(dir.path, option);
+      EXPECT_EQ(check.exit_code, c.exit_code) << check.streams.err;
+      EXPECT_EQ(check.streams.out, "");
+      EXPECT_NE(check.streams.err.find(c.told), std::string::npos) << check.streams.err;
+      EXPECT_EQ(testing::files_in(dir.path), before);
+    }
+  }
 }
 
 TEST(Check, TellsOfAGroupAStoppedRunLeftUnfinished) {
@@ -210,7 +249,7 @@ TEST(Check, TheFieldTableOfASmallBaseAsCountedByHand) {
                 "  * a field a reader needs: never suggested\n"
                 "A run with .\\PELKO.DAT as it is would remove 24 bytes from 2 messages.\n"
                 "The 3 field names whose lines take the most bytes, as a PELKO.DAT (save it with CR LF line ends, or "
-                "write it with --suggest):\n"
+                "write it with --write-keywords):\n"
                 "Received:\n"
                 "X-Mailer:\n"
                 "Path:\n"
@@ -239,6 +278,18 @@ TEST(Check, TheFieldTableOfASmallBaseAsCountedByHand) {
             "1\t7\tsqueeze\t63\t44\t2\tHello\n"
             "2\t7\tsqueeze\t57\t52\t1\tHello\n"
             "4\t7\talready-squeezed\t23\t23\t0\tHello\n");
+
+  // Written into PELKO.DAT itself, the old one kept.
+  const std::string old_keywords = read_file(dir / "PELKO.DAT");
+  auto written = run_check(dir.path, "--write-keywords ");
+  EXPECT_EQ(written.exit_code, kExitNormal) << written.streams.err;
+  EXPECT_EQ(read_file(dir / "PELKO.DAT"), suggest.streams.out);
+  EXPECT_EQ(read_file(dir / "PELKO.BAK"), old_keywords);
+  EXPECT_FALSE(testing::file_exists(dir / "PELKO.NEW"));
+  EXPECT_EQ(written.streams.out, "Wrote 3 keywords to .\\PELKO.DAT (" + d + "PELKO.DAT); the old one is kept as " +
+                                     ".\\PELKO.BAK (" + d + "PELKO.BAK)\nReceived:\nX-Mailer:\nPath:\n");
+  testing::write_file(dir / "PELKO.DAT", old_keywords);
+  std::filesystem::remove(dir / "PELKO.BAK");
 
   auto unknown = run_check(dir.path, "--field ");
   EXPECT_EQ(unknown.exit_code, kExitStop);
@@ -293,7 +344,7 @@ void what_fields_says_is_what_pelko_removes(bool short_texts, const std::string&
   EXPECT_GT(suggested, 0);
   // The PELKO.DAT that --suggest writes is the one the totals speak of.
   const std::string pelko_dat = run_check(base.path, "--suggest ").streams.out;
-  const std::string list_head = "write it with --suggest):\n";
+  const std::string list_head = "write it with --write-keywords):\n";
   const std::size_t list_at = out.find(list_head) + list_head.size();
   std::string listed = out.substr(list_at, out.find("A run with that") - list_at);
   std::erase(listed, '\n');
@@ -350,7 +401,8 @@ TEST(Check, TheSuggestedTotalHoldsForTextsAtTheEdges) {
         auto check = run_check(dir.path, "--fields ");
         ASSERT_TRUE(goes_through(check.exit_code)) << check.streams.out;
         const std::string& out = check.streams.out;
-        ASSERT_NE(out.find("write it with --suggest):\nOrganization:\nReceived:\nPath:\n"), std::string::npos) << out;
+        ASSERT_NE(out.find("write it with --write-keywords):\nOrganization:\nReceived:\nPath:\n"), std::string::npos)
+            << out;
         const std::int64_t suggested = number_after(out, "A run with that PELKO.DAT would remove ");
         testing::write_file(dir / "PELKO.DAT", "Received:\r\nOrganization:\r\nPath:\r\n");
         ASSERT_EQ(testing::run_whole("PELKO.CFG", dir.path).exit_code, kExitNormal);

@@ -570,12 +570,15 @@ int check_run(RunState& run) {
 
 std::string usage_text(bool check_only) {
   if (check_only)
-    return "Usage: pelko-check [--fields] [--format=tsv] CONFIG\n"
+    return "Usage: pelko-check [--fields | --suggest | --write-keywords | --undo] [--format=tsv] CONFIG\n"
            "Tells what pelko would do with each chosen message of the TBBS message base that\n"
-           "the configuration file CONFIG names, and writes nothing.\n"
+           "the configuration file CONFIG names, and writes nothing (but --write-keywords).\n"
            "\n"
            "  --fields        the header fields that take the most bytes, and the seven\n"
            "                  keywords that would save the most, instead of a line a message\n"
+           "  --suggest       only those keywords, as a PELKO.DAT, on standard output\n"
+           "  --write-keywords  those keywords written into PELKO.DAT itself (the old one\n"
+           "                  kept as PELKO.BAK); nothing is written when there are none\n"
            "  --format=tsv    tab-separated values with a header row, for scripts\n"
            "  --undo          what pelko --undo would put back, and what it would leave\n"
            "  --help          show this and end\n"

@@ -224,7 +224,7 @@ std::string archive_account(RunState& run) {
   return line;
 }
 
-std::array<bool, kStripSlots> keywords_dropped_before(RunState& run, std::array<bool, kStripSlots> wanted) {
+std::array<bool, kStripSlots> keywords_dropped_before(RunState& run, const std::array<bool, kStripSlots>& wanted) {
   constexpr std::size_t kGroupsLookedAt = 64;  // enough to meet a keyword of any use; a bound on the reads
   std::array<bool, kStripSlots> found{};
   RunArchive& a = run.archive;

@@ -45,7 +45,7 @@ std::string archive_account(RunState& run);
 // groups): such a keyword is spelt as the messages spell it, though the
 // messages of this run hold none of its lines.
 // REQUIRES: the strip list was loaded.
-std::array<bool, kStripSlots> keywords_dropped_before(RunState& run, std::array<bool, kStripSlots> wanted);
+std::array<bool, kStripSlots> keywords_dropped_before(RunState& run, const std::array<bool, kStripSlots>& wanted);
 
 // An undo's plan: the last run the archive holds, read whole and checked.
 // Returns false when the archive holds no run.

@@ -70,10 +70,11 @@ struct HeaderBlockPlace {
 
 // What pelko-check was asked for, and what it counts beyond the totals.
 struct CheckPlan {
-  bool fields = false;   // --fields: the table of header fields instead of a line per message
-  bool tsv = false;      // --format=tsv: tab-separated values with a header row, for scripts
-  bool suggest = false;  // --suggest: only the suggested PELKO.DAT, with CR LF line ends
-  bool undo = false;     // --undo: what pelko --undo would put back
+  bool fields = false;          // --fields: the table of header fields instead of a line per message
+  bool tsv = false;             // --format=tsv: tab-separated values with a header row, for scripts
+  bool suggest = false;         // --suggest: only the suggested PELKO.DAT, with CR LF line ends
+  bool write_keywords = false;  // --write-keywords: the suggested list written into PELKO.DAT itself
+  bool undo = false;            // --undo: what pelko --undo would put back
   bool help = false, version = false;
   int run_would_end = 0;  // the exit code a run would end with, when it can be told
   // A journal left behind: the texts a run would put back first, by text

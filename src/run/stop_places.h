@@ -19,6 +19,7 @@ inline constexpr StopPlace kOpenTextFile{Module::kPelko, 0x1C4E, 0x0387};
 inline constexpr StopPlace kOpenStripList{Module::kPelko, 0x1C4E, 0x03E4};
 inline constexpr StopPlace kReadStripList{Module::kPelko, 0x1C4E, 0x041F};
 inline constexpr StopPlace kStripListLineEnds{Module::kPelko, 0x1C4E, 0x0456};
+inline constexpr StopPlace kWriteKeywords{Module::kPelko, 0x1C4E, 0x0464};
 
 // The pass.
 inline constexpr StopPlace kReadHeaderRecord{Module::kPelko, 0x1C4E, 0x04B2};
@@ -114,6 +115,7 @@ inline constexpr StopPlace kAll[] = {
     kCutArchive,
     kCloseArchive,
     kConfigurationLineEnds,
+    kWriteKeywords,
 };
 
 }  // namespace pelko::place
