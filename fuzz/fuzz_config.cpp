@@ -31,7 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const pelko::RunEnd& end) {
     const int e = end.error_number;
     FUZZ_CHECK(e == 0 || e == pelko::kOverflow || e == pelko::kTypeMismatch || e == pelko::kOutOfStringSpace);
-    if (e == 0) FUZZ_CHECK(streams.err == "Internet_Board_Num should have a range of 1 to 63\n");
+    // The range stop says so; a file with LF line ends that passes the range
+    // check stops with no line of its own.
+    if (e == 0)
+      FUZZ_CHECK(streams.err == "Internet_Board_Num should have a range of 1 to 63\n" ||
+                 (run.config.lf_line_ends && streams.err.empty()));
   }
   return 0;
 }

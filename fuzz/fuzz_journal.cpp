@@ -76,9 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(pelko::close_file(file) == 0);
   const std::string journal = fuzz::read_file(dir + "/PELKO.JNL");
 
-  // pelko-check looks and writes nothing.
+  // pelko-check looks and writes nothing; a journal that a run refuses it
+  // tells with the run's own code.
   const int check_code = run_once(dir, /*check_only=*/true);
-  FUZZ_CHECK(check_code == 0 || check_code == 2);
+  FUZZ_CHECK(check_code == 0 || check_code == 2 || check_code == pelko::kPathFileAccessError);
   FUZZ_CHECK(fuzz::read_file(dir + "/MSG.BBS") == text);
   FUZZ_CHECK(fuzz::read_file(dir + "/PELKO.LOG") == kLog);
   FUZZ_CHECK(fuzz::read_file(dir + "/PELKO.JNL") == journal);
@@ -87,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(exit_code == 0 || exit_code == pelko::kExitLeftAlone || exit_code == pelko::kPathFileAccessError ||
              exit_code == pelko::kBadRecordNumber || exit_code == pelko::kDeviceIoError ||
              exit_code == pelko::kDiskFull);
+  FUZZ_CHECK((check_code == pelko::kPathFileAccessError) == (exit_code == pelko::kPathFileAccessError));
   FUZZ_CHECK(fuzz::read_file(dir + "/MSGHDR.BBS").empty());
   // A journal that was damaged stays as it was; any other is gone.
   if (exit_code == pelko::kPathFileAccessError) {

@@ -46,9 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
              exit_code == pelko::kOutOfStringSpace);
   FUZZ_CHECK(fuzz::read_file(dir + "/MSGHDR.BBS") == headers);
   const std::string after = fuzz::read_file(dir + "/MSG.BBS");
-  // The stop: a keyword with a LF in it (PELKO.DAT has LF line ends), found
+  // The stop: a keyword with a LF in it (PELKO.DAT has LF line ends), or a
+  // PELKO.DAT in UTF-16 (its mark, or NULs between the letters), found
   // before anything was written.
-  if (exit_code == 1) FUZZ_CHECK(keywords.find('\n') != std::string::npos && after == texts);
+  if (exit_code == 1)
+    FUZZ_CHECK((keywords.find_first_of(std::string("\n\0", 2)) != std::string::npos ||
+                keywords.starts_with("\xFF\xFE") || keywords.starts_with("\xFE\xFF")) &&
+               after == texts);
   FUZZ_CHECK(after.size() == texts.size());
   // Every byte that changed lies in a rewritten extent: behind a marker line
   // that starts one and no further than the NUL that ended the old text

@@ -129,6 +129,14 @@ std::string full_host_path(const File& file);
 enum class HoldMode { kShared, kExclusive };
 [[nodiscard]] int hold_file(File& file, HoldMode mode);
 
+// Whether another open of the file could hold it in `mode` now, as far as
+// the system tells without taking a lock (a lock taken to try would bar the
+// board for that instant): 0, or 70 with `holder` and `holder_pid` set as
+// hold_file() sets them. The holds of this open, and on Linux the flock
+// locks of this process, do not count; where the system tells nothing
+// (Windows), 0.
+[[nodiscard]] int probe_hold(File& file, HoldMode mode);
+
 // This process's id, the host's name, and whether a process of that id runs
 // on this host.
 int this_process_id();

@@ -98,6 +98,13 @@ int hold_file(File& file, HoldMode mode) {
   return refuse(file, map_host_error(code, IoOp::kRead), code);
 }
 
+// The system tells of a lock only to one who asks for it.
+int probe_hold(File& file, HoldMode) {
+  file.holder = Holder::kNone;
+  file.holder_pid = 0;
+  return 0;
+}
+
 int this_process_id() { return static_cast<int>(GetCurrentProcessId()); }
 
 std::string this_host_name() {

@@ -47,7 +47,11 @@ int read_text_line(TextLineReader& r, std::string* line, bool* has_line) {
     if (int error = fill(r, &more); error != 0) return error;
     if (!more) return 0;
     unsigned char c = r.block[r.next++];
-    if (c == 0) continue;
+    ++r.bytes;
+    if (c == 0) {
+      ++r.nuls;
+      continue;
+    }
     if (c == kCtrlZ) {
       r.at_end = true;
       r.block.clear();
@@ -67,6 +71,8 @@ int read_text_line(TextLineReader& r, std::string* line, bool* has_line) {
     line->push_back(static_cast<char>(c));
   }
 }
+
+bool looks_like_utf16(const TextLineReader& r) { return r.nuls > 0 && r.nuls * 3 >= r.bytes; }
 
 ByteOrderMark take_byte_order_mark(std::string* first_line) {
   // UTF-16 low byte first (what PowerShell 5.1's ">" writes), high byte

@@ -21,9 +21,10 @@ struct TextLineReader {
   File* file = nullptr;
   std::uint64_t position = 0;  // file position of the next block
   std::vector<unsigned char> block;
-  std::size_t next = 0;  // next unread byte of block
-  bool at_end = false;   // the end of the file or its Ctrl-Z was reached
-  bool skip_lf = false;  // a line ended with CR: a LF right after it is skipped
+  std::size_t next = 0;               // next unread byte of block
+  bool at_end = false;                // the end of the file or its Ctrl-Z was reached
+  bool skip_lf = false;               // a line ended with CR: a LF right after it is skipped
+  std::uint64_t bytes = 0, nuls = 0;  // the bytes taken so far, and the NULs among them
 };
 
 // REQUIRES: file is open for reading and outlives the reader.
@@ -41,5 +42,9 @@ enum class ByteOrderMark { kNone, kUtf8, kUtf16 };
 
 // Takes the mark off the front of the file's first line, and says which it was.
 ByteOrderMark take_byte_order_mark(std::string* first_line);
+
+// Whether what the reader took was UTF-16 with no mark: NULs between the
+// letters, a third of the bytes or more.
+bool looks_like_utf16(const TextLineReader& reader);
 
 }  // namespace pelko

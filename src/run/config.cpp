@@ -122,6 +122,7 @@ void read_configuration(RunState& run) {
                      file.host_path + ") " +
                      (number_error == kOverflow ? "does not fit a 16-bit number" : "has a wrong type mark"));
   }
+  run.config.utf16 |= looks_like_utf16(reader);
   stop_on_file_error(close_file(file), place::kCloseConfiguration, "closing", file);
   run.config.host_path = file.host_path;
 

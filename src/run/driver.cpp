@@ -37,6 +37,9 @@ namespace {
 
 constexpr std::size_t kShortestConfigurationName = 3;
 
+// What pelko-check says of a hold a run would be refused.
+constexpr std::string_view kRunWouldStop = "pelko will stop before it writes anything";
+
 // What a driver does with the message base: rewrites it (a missing file
 // created, both held exclusively), or only looks at it (nothing created,
 // both held shared, so that no run rewrites them meanwhile).
@@ -89,6 +92,9 @@ void hold_text_file(RunState& run, HoldMode mode) {
                               ") are one file: the log would be written into the message base; nothing was done");
     error_stop(kPathFileAccessError, place::kOpenTextFile);
   }
+  // A look holds it shared; a run would hold it alone.
+  if (mode == HoldMode::kShared && probe_hold(run.base.text_file, HoldMode::kExclusive) == kPermissionDenied)
+    add_stop_line(run, refused_hold(run.base.text_file, kRunWouldStop), kPermissionDenied);
   const int error = hold_file(run.base.text_file, mode);
   if (error == kPermissionDenied) {
     run.refused_to_start = true;
@@ -248,6 +254,8 @@ void look_at_log(RunState& run) {
   stop_on_file_error(open_for_reading(run.file_system, name, &log), place::kOpenLog, "opening", log);
   stop_on_file_error(file_identity(log, &run.log.identity), place::kOpenLog, "opening", log);
   run.log.looked_at = true;
+  if (probe_hold(log, HoldMode::kExclusive) == kPermissionDenied)
+    add_stop_line(run, refused_hold(log, kRunWouldStop), kPermissionDenied);
   stop_on_file_error(close_file(log), place::kCloseLog, "closing", log);
 }
 

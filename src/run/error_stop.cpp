@@ -53,7 +53,7 @@ std::string file_failure(std::string_view doing, const File& file) {
   return line;
 }
 
-std::string refused_hold(const File& file) {
+std::string refused_hold(const File& file, std::string_view outcome) {
   std::string line = cp437_text(file.name) + " (" + file.host_path + ") is ";
   switch (file.holder) {
     case Holder::kPelko: line += "in use by another run of PELKO"; break;
@@ -64,7 +64,7 @@ std::string refused_hold(const File& file) {
     case Holder::kNone:
     case Holder::kUnknown: line += "in use by another run of PELKO or held by another program"; break;
   }
-  return line + ": nothing was done";
+  return line + ": " + std::string(outcome);
 }
 
 void stop(const StopPlace& place, std::string detail) { throw RunEnd{0, place, 0, std::move(detail)}; }

@@ -64,7 +64,7 @@ std::string file_failure(std::string_view doing, const File& file);
 
 // Why nothing was done when a hold on `file` was refused: who holds it, as
 // far as the system tells.
-std::string refused_hold(const File& file);
+std::string refused_hold(const File& file, std::string_view outcome = "nothing was done");
 
 // Like stop_on_error, for an operation on `file`.
 inline void stop_on_file_error(int error_number, const StopPlace& place, std::string_view doing, const File& file) {

@@ -47,6 +47,12 @@ void squeeze_current_text(RunState& run) {
                "message " + std::to_string(run.message.header.number) + " (header record " +
                    std::to_string(run.message.record_number) + ") has more lines to keep than the line table holds");
   run.message.already_squeezed = squeezed.result == SqueezeResult::kAlreadySqueezed;
+  // Whether it came in from the Internet, for the warning of a board of
+  // local messages (not in pelko-check's pass with the keywords it suggests).
+  if (run.message.already_squeezed || run.check.second_pass || run.message.header.board != run.config.internet_board)
+    return;
+  ++run.totals.board_texts;
+  if (!begins_with_header_field(run.message.text)) ++run.totals.board_texts_without_field;
 }
 
 bool compose_rewrite(RunState& run) {
@@ -70,12 +76,7 @@ void rewrite_text(RunState& run) {
   for (int i = 0; i < run.message.line_table.used; ++i) run.message.line_table.slots[static_cast<std::size_t>(i)] = {};
 }
 
-void count_rewrite(RunState& run) {
-  take_text_tally(&run.keyword_tally);
-  if (run.message.header.board != run.config.internet_board) return;
-  ++run.totals.board_rewrites;
-  if (!begins_with_header_field(run.message.text)) ++run.totals.board_rewrites_without_field;
-}
+void count_rewrite(RunState& run) { take_text_tally(&run.keyword_tally); }
 
 bool journal_holds_group(const RunState& run) { return !run.journal_off && run.commit.journal_owned; }
 

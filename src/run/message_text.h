@@ -43,8 +43,7 @@ void squeeze_current_text(RunState& run);
 void rewrite_text(RunState& run);
 
 // Once the current message is known to be rewritten: what its squeeze tells
-// the warnings at the end (what each keyword dropped, whether it came in
-// from the Internet).
+// the warnings at the end (what each keyword dropped).
 // REQUIRES: its text is still where the squeeze read it.
 void count_rewrite(RunState& run);
 

@@ -124,10 +124,11 @@ struct RunTotals {
   std::int64_t bytes_removed = 0;   // sum of old_size - new_size over them
   std::uint64_t chosen = 0;         // messages chosen (counted by pelko-check)
   std::uint64_t board_records = 0;  // records (not passed over) that lie on the Internet board
-  // Of the messages rewritten, those on the Internet board, and of them
-  // those whose text begins with no Internet header field.
-  std::uint64_t board_rewrites = 0;
-  std::uint64_t board_rewrites_without_field = 0;
+  // The texts on the Internet board that the pass squeezed whole (not
+  // squeezed before, not too long), and of them those that begin with no
+  // Internet header field.
+  std::uint64_t board_texts = 0;
+  std::uint64_t board_texts_without_field = 0;
 };
 
 // The message base through the run: its two files, what tells MSG.BBS

@@ -34,6 +34,7 @@ void load_strip_list(const FileSystemView& files, const std::string& strip_dir, 
       break;
     }
   }
+  list->utf16 |= looks_like_utf16(reader);
   stop_on_file_error(close_file(file), place::kCloseStripList, "closing", file);
 }
 

@@ -119,10 +119,10 @@ void warn_after_pass(RunState& run) {
     add_closing_line(run, line);
   }
   const RunTotals& t = run.totals;
-  if (t.board_rewrites_without_field * 2 > t.board_rewrites)
-    add_closing_line(run, "of the " + figure(t.board_rewrites) + (t.board_rewrites == 1 ? " message" : " messages") +
+  if (t.board_texts_without_field * 2 > t.board_texts)
+    add_closing_line(run, "of the " + figure(t.board_texts) + (t.board_texts == 1 ? " message" : " messages") +
                               " on board " + std::to_string(run.config.internet_board) +
-                              " (INTERNET_BOARD_NUM) that a run rewrites, " + figure(t.board_rewrites_without_field) +
+                              " (INTERNET_BOARD_NUM) that a run works on, " + figure(t.board_texts_without_field) +
                               " begin with no Internet header field (such as \"Path:\" or \"Received:\"): is it a"
                               " board of local messages? A run takes their indented lines for folded ones and drops"
                               " them");

@@ -34,7 +34,9 @@ struct Holder {
   }
 };
 
-enum class HolderKind { kRecordLock, kFlock, kPelko };
+// kSharedLock: an open file description's read lock (a classic record lock
+// of this test's own process would go with any close of the file in it).
+enum class HolderKind { kRecordLock, kSharedLock, kFlock, kPelko };
 
 void hold(const ScratchDir& dir, const std::string& name, HolderKind kind, Holder* holder) {
   const std::string path = dir / name;
@@ -49,9 +51,10 @@ void hold(const ScratchDir& dir, const std::string& name, HolderKind kind, Holde
     ASSERT_EQ(flock(holder->fd, LOCK_EX), 0);
   } else {
     struct flock lock {};
-    lock.l_type = F_WRLCK;
+    lock.l_type = kind == HolderKind::kSharedLock ? F_RDLCK : F_WRLCK;
     lock.l_whence = SEEK_SET;
-    ASSERT_EQ(fcntl(holder->fd, F_SETLK, &lock), 0);  // a classic record lock, as an emulator takes
+    // A classic record lock, as an emulator takes (shared: an open file description's).
+    ASSERT_EQ(fcntl(holder->fd, kind == HolderKind::kSharedLock ? F_OFD_SETLK : F_SETLK, &lock), 0);
   }
 }
 
@@ -195,6 +198,15 @@ TEST(Holders, PelkoCheckEndsWithTheCodeOfTheRunThatWouldStop) {
        kPathFileAccessError, "the log would be written into the message base"},
       {"PELKO.LOG a directory", [](const ScratchDir& d, Holder*) { testing::make_dir(d / "PELKO.LOG"); },
        kPathFileAccessError, "PELKO.LOG"},
+      {"MSG.BBS held shared by another program",
+       [](const ScratchDir& d, Holder* holder) { hold(d, "MSG.BBS", HolderKind::kSharedLock, holder); },
+       kPermissionDenied, "held by another program: pelko will stop before it writes anything"},
+      {"PELKO.LOG held by another run",
+       [](const ScratchDir& d, Holder* holder) {
+         testing::write_file(d / "PELKO.LOG", "");
+         hold(d, "PELKO.LOG", HolderKind::kPelko, holder);
+       },
+       kPermissionDenied, "PELKO.LOG"},
       {"MSGHDR.BBS held by a board that adds a message",
        [](const ScratchDir& d, Holder* holder) { hold(d, "MSGHDR.BBS", HolderKind::kFlock, holder); },
        kPermissionDenied, "MSGHDR.BBS"},

@@ -175,7 +175,7 @@ TEST(SysopMistakes, EachIsToldBeforeTheRunAndAfterItInTheSameWords) {
        kExitWarnings, kExitNormal,
        [](const ScratchDir&) {
          return std::string(
-             "of the 1 message on board 7 (INTERNET_BOARD_NUM) that a run rewrites, 1 begin with no Internet "
+             "of the 2 messages on board 7 (INTERNET_BOARD_NUM) that a run works on, 2 begin with no Internet "
              "header field");
        },
        kSqueezed},
@@ -205,6 +205,14 @@ TEST(SysopMistakes, EachIsToldBeforeTheRunAndAfterItInTheSameWords) {
                 ") is in UTF-16 (as PowerShell's \">\" writes it), so its keywords could never match a header line: ";
        },
        {"PELKO.LOG"}},  // the banner only
+      {"a PELKO.DAT in UTF-16 with no byte-order mark",
+       [](const ScratchDir& d) { testing::write_file(d / "PELKO.DAT", utf16(kKeywords).substr(2)); },
+       kExitStop,
+       kExitStop,
+       [](const ScratchDir& d) {
+         return ".\\PELKO.DAT (" + d / "PELKO.DAT" + ") is in UTF-16 (as PowerShell's \">\" writes it)";
+       },
+       {"PELKO.LOG"}},
       {"a configuration with a UTF-8 byte-order mark",
        [](const ScratchDir& d) {
          testing::write_file(d / "PELKO.CFG", "\xEF\xBB\xBF" + kConfig + "INTERNET_BOARD_NUM 7\r\n");
