@@ -550,10 +550,17 @@ int undo_run(RunState& run) {
 // pelko-check --undo: what an undo would put back, nothing written.
 int check_undo_run(RunState& run) {
   start_up_check(run);
-  if (!plan_undo(run)) {
-    show_undo_account(run, cp437_text(archive_name(run)) + " holds no run to undo: pelko --undo would change nothing");
+  // An archive the undo would refuse was told, with the undo's code.
+  if (run.check.run_would_end != 0) {
     close_files_checked(run);
-    return kExitWarnings;
+    return run.check.run_would_end;
+  }
+  // The undo stops then, with nothing written: so does its look, with its code.
+  if (!plan_undo(run)) {
+    show_undo_account(run, cp437_text(archive_name(run)) + " holds no run to undo: pelko --undo would stop (" +
+                               std::string(error_text(kFileNotFound)) + ") and change nothing");
+    close_files_checked(run);
+    return kFileNotFound;
   }
   undo_pass(run, /*look=*/true);
   show_undo_account(run, undo_account(run, /*look=*/true));

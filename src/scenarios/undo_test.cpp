@@ -66,6 +66,10 @@ TEST(Undo, PutsBackWhatTheLastRunSqueezedByteForByteRunAfterRun) {
   EXPECT_FALSE(testing::file_exists(dir / "PELKO.UND")) << "nothing left to undo";
 
   const std::string log_now = read_file(dir / "PELKO.LOG");
+  const auto look = testing::check_whole("--undo PELKO.CFG", dir.path);
+  EXPECT_EQ(look.exit_code, kFileNotFound) << "the undo's own code";
+  EXPECT_NE(look.streams.err.find("holds no run to undo: pelko --undo would stop"), std::string::npos)
+      << look.streams.err;
   const auto none = testing::run_whole("--undo PELKO.CFG", dir.path);
   EXPECT_EQ(none.exit_code, kFileNotFound);
   EXPECT_NE(none.streams.err.find("holds no run to undo: nothing was changed"), std::string::npos) << none.streams.err;
@@ -127,12 +131,44 @@ TEST(Undo, AnArchiveOfAnotherBaseOrDamagedIsRefusedWithNothingWritten) {
     testing::write_file(dir / "PELKO.UND", c.archive(read_file(dir / "PELKO.UND")));
     const auto files = testing::files_in(dir.path);
     for (const char* command : {"--undo PELKO.CFG", "PELKO.CFG"}) {
+      const auto look = testing::check_whole(command, dir.path);
+      EXPECT_EQ(look.exit_code, kPathFileAccessError) << command << ": pelko-check ends with the run's code";
       const auto run = testing::run_whole(command, dir.path);
       EXPECT_EQ(run.exit_code, kPathFileAccessError) << command;
       EXPECT_NE(run.streams.err.find(c.told), std::string::npos) << run.streams.err;
       EXPECT_EQ(testing::files_in(dir.path), files) << command << ": nothing written";
     }
   }
+}
+
+// A run reads only the archive's heads, its run records and its last
+// record: a damaged group record before the last does not stop it, and
+// pelko-check says what the damage costs (the undo of that run) rather than
+// that a run would refuse the archive.
+TEST(Undo, DamageBeforeTheLastRecordIsAWarningOfTheUndoItCosts) {
+  ScratchDir dir;
+  testing::write_base(dir.path, base_of(1, 3));
+  ASSERT_EQ(testing::run_whole("PELKO.CFG", dir.path).exit_code, 0);
+  std::vector<testing::FixtureMessage> more = base_of(1, 6);
+  const std::string first_run = read_file(dir / "MSG.BBS");
+  testing::write_base(dir.path, more);
+  std::string texts = read_file(dir / "MSG.BBS");
+  texts.replace(0, first_run.size(), first_run);
+  testing::write_file(dir / "MSG.BBS", texts);
+  ASSERT_EQ(testing::run_whole("PELKO.CFG", dir.path).exit_code, 0);  // a second run, a second group record
+  std::string archive = read_file(dir / "PELKO.UND");
+  const std::size_t group = archive.find("PELKOUN1", 8);  // the first run's group
+  archive[group + 30] ^= 0x20;
+  testing::write_file(dir / "PELKO.UND", archive);
+
+  const auto check = testing::check_whole("PELKO.CFG", dir.path);
+  EXPECT_EQ(check.exit_code, kExitWarnings) << check.streams.err;
+  EXPECT_NE(check.streams.err.find("is damaged (the record at byte " + std::to_string(group) +
+                                   " does not check out): a run goes on and appends to it, but pelko --undo stops"),
+            std::string::npos)
+      << check.streams.err;
+  const auto run = testing::run_whole("PELKO.CFG", dir.path);
+  EXPECT_EQ(run.exit_code, kExitNormal) << run.streams.err;
 }
 
 TEST(Undo, ARecordCutShortAtTheEndIsCutOffAndTheRunsBeforeItStay) {
