@@ -110,6 +110,7 @@ struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   std::uint64_t names = 1;  // the names (hard links) it has; no part of what tells it
+  bool plain = true;        // a plain file on a disk, not a device, a pipe or a socket; no part of it either
 };
 inline bool operator==(const FileIdentity& a, const FileIdentity& b) {
   return a.device == b.device && a.inode == b.inode;
@@ -142,6 +143,11 @@ enum class HoldMode { kShared, kExclusive };
 int this_process_id();
 std::string this_host_name();
 bool process_is_running(int pid);
+
+// When the process `pid` started, as a text that tells it from a later
+// process given the same id (on Linux the boot's id and the start's clock
+// ticks, on Windows its creation time); "" when the system does not say.
+std::string process_start(int pid);
 
 // Removes the file of that name; *refusal, when given, gets the reason of a
 // failure.

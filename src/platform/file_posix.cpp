@@ -58,6 +58,7 @@ int file_identity(File& file, FileIdentity* identity) {
   identity->device = static_cast<std::uint64_t>(st.st_dev);
   identity->inode = static_cast<std::uint64_t>(st.st_ino);
   identity->names = static_cast<std::uint64_t>(st.st_nlink);
+  identity->plain = S_ISREG(st.st_mode);
   return 0;
 }
 
@@ -207,5 +208,28 @@ std::string this_host_name() {
 }
 
 bool process_is_running(int pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
+
+std::string process_start(int pid) {
+  if (pid <= 0) return {};
+  // The 22nd field of /proc/PID/stat, counted behind the command's ")".
+  std::FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (stat == nullptr) return {};
+  char line[1024] = {};
+  const bool read = std::fgets(line, sizeof line, stat) != nullptr;
+  std::fclose(stat);
+  const char* after = read ? std::strrchr(line, ')') : nullptr;
+  if (after == nullptr) return {};
+  unsigned long long start = 0;
+  if (std::sscanf(after + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d %*d %llu",
+                  &start) != 1)
+    return {};
+  std::string boot;
+  if (std::FILE* id = std::fopen("/proc/sys/kernel/random/boot_id", "r")) {
+    char text[64] = {};
+    if (std::fgets(text, sizeof text, id) != nullptr) boot = std::string(text, std::strcspn(text, "\n"));
+    std::fclose(id);
+  }
+  return (boot.empty() ? std::string() : boot + "/") + std::to_string(start);
+}
 
 }  // namespace pelko

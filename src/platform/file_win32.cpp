@@ -55,6 +55,7 @@ int file_identity(File& file, FileIdentity* identity) {
   identity->device = info.dwVolumeSerialNumber;
   identity->inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   identity->names = info.nNumberOfLinks;
+  identity->plain = GetFileType(file.handle) == FILE_TYPE_DISK && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
   return 0;
 }
 
@@ -112,6 +113,17 @@ std::string this_host_name() {
   DWORD size = sizeof name;
   if (!GetComputerNameA(name, &size)) return "localhost";
   return name;
+}
+
+std::string process_start(int pid) {
+  if (pid <= 0) return {};
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr) return {};
+  FILETIME created{}, exited{}, kernel{}, user{};
+  const bool known = GetProcessTimes(process, &created, &exited, &kernel, &user) != 0;
+  CloseHandle(process);
+  if (!known) return {};
+  return std::to_string((static_cast<unsigned long long>(created.dwHighDateTime) << 32) | created.dwLowDateTime);
 }
 
 bool process_is_running(int pid) {

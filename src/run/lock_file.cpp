@@ -1,5 +1,7 @@
 #include "run/lock_file.h"
 
+#include <mutex>
+#include <set>
 #include <sstream>
 
 #include "platform/terminal.h"
@@ -10,50 +12,133 @@ namespace pelko {
 namespace {
 
 constexpr std::string_view kLockFileName = "PELKO.LCK";
-
-std::string lock_file_name(const RunState& run) { return run.config.text_dir_written + std::string(kLockFileName); }
+// A taker of a stale lock file moves it to a name of its own first.
+constexpr int kTakeAttempts = 3;
 
 struct LockOwner {
   std::string host;
   int pid = 0;
+  std::string start;  // "" in a lock file of an older version, or where the system does not say
 };
 
-// Who the lock file names; false when it names nobody this program wrote.
-bool read_owner(RunState& run, LockOwner* owner) {
+// The lock files that runs in this process hold, by host path. One process
+// makes one run, but tests make many, some at once: a lock file naming this
+// process is a run's at work here only while it is in this set.
+struct HeldHere {
+  std::mutex mutex;
+  std::set<std::string> paths;
+};
+
+HeldHere& held_here() {
+  static HeldHere held;
+  return held;
+}
+
+bool held_in_this_process(const std::string& host_path) {
+  HeldHere& held = held_here();
+  const std::lock_guard<std::mutex> guard(held.mutex);
+  return held.paths.contains(host_path);
+}
+
+void note_held(const std::string& host_path, bool held_now) {
+  HeldHere& held = held_here();
+  const std::lock_guard<std::mutex> guard(held.mutex);
+  if (held_now)
+    held.paths.insert(host_path);
+  else
+    held.paths.erase(host_path);
+}
+
+LockOwner this_run() { return {this_host_name(), this_process_id(), process_start(this_process_id())}; }
+
+std::string owner_line(const LockOwner& owner) {
+  return "PELKO " + owner.host + " " + std::to_string(owner.pid) + (owner.start.empty() ? "" : " " + owner.start) +
+         "\r\n";
+}
+
+// The first bytes of the file `name` beside the real MSG.BBS ("" when it
+// cannot be read).
+std::string lock_bytes(const RunState& run, const std::string& name) {
   File file;
-  if (open_for_reading(run.file_system, lock_file_name(run), &file) != 0) return false;
+  OwnFileProblem problem = OwnFileProblem::kNone;
+  if (open_own_file_beside(run.base.text_file, name, OwnFileMode::kExistingForReading, &file, &problem) != 0 ||
+      !file.is_open())
+    return {};
   char bytes[512];
   std::size_t got = 0;
   const int error = read_at(file, 0, bytes, sizeof bytes, &got);
   (void)close_file(file);
-  if (error != 0) return false;
-  std::istringstream line(std::string(bytes, got));
+  return error == 0 ? std::string(bytes, got) : std::string();
+}
+
+// Who the bytes name; false when they name nobody this program wrote.
+bool read_owner(const std::string& bytes, LockOwner* owner) {
+  std::istringstream line(bytes);
   std::string word;
-  return line >> word >> owner->host >> owner->pid && word == "PELKO";
+  if (!(line >> word >> owner->host >> owner->pid) || word != "PELKO") return false;
+  line >> owner->start;
+  return true;
+}
+
+std::string lock_label(const RunState& run, const File& lock) {
+  return cp437_text(run.config.text_dir_written + std::string(kLockFileName)) + " (" + lock.host_path + ")";
 }
 
 [[noreturn]] void refuse(RunState& run, const File& lock, const std::string& why) {
   run.refused_to_start = true;
-  add_closing_line(run, cp437_text(lock.name) + " (" + lock.host_path + ") " + why +
-                            " (the file system of the base has no locks, so runs are kept apart by this file)");
+  add_closing_line(run, lock_label(run, lock) + " " + why +
+                            " (runs of PELKO are kept apart by this file, and by locks where the file system has"
+                            " them)");
   error_stop(kPermissionDenied, place::kTakeLockFile);
 }
 
-// The lock file that is there (`problem` says what it is): left by a run
-// that is gone (its owner returned), or the run is refused.
-LockOwner judge_holder(RunState& run, const File& lock, OwnFileProblem problem) {
-  const std::string me = this_host_name();
+// Whether the process the lock file names is still at work. A process of
+// this id that started at another time is a later one: the id was reused.
+bool owner_runs(const LockOwner& owner, const File& lock) {
+  if (owner.pid == this_process_id()) return held_in_this_process(lock.host_path);
+  if (!process_is_running(owner.pid)) return false;
+  const std::string start = owner.start.empty() ? std::string() : process_start(owner.pid);
+  return start.empty() || start == owner.start;
+}
+
+// The lock file that is there, as `bytes`: left by a run that is gone (its
+// owner returned), or the run is refused.
+LockOwner judge_holder(RunState& run, const File& lock, const std::string& bytes) {
   LockOwner owner;
-  if (problem != OwnFileProblem::kTaken) refuse(run, lock, "is not a plain file of this program's: remove it");
-  if (!read_owner(run, &owner))
+  if (!read_owner(bytes, &owner))
     refuse(run, lock, "names no run of PELKO: when no run is going on, remove it and run again");
-  if (owner.host != me)
+  if (owner.host != this_host_name())
     refuse(run, lock,
            "says that a run of PELKO on the host " + owner.host + " (process " + std::to_string(owner.pid) +
                ") holds the base: when no run is going on there, remove it and run again");
-  if (process_is_running(owner.pid))
+  if (owner_runs(owner, lock))
     refuse(run, lock, "says that another run of PELKO (process " + std::to_string(owner.pid) + ") holds the base");
   return owner;
+}
+
+// Opens the lock file beside the real MSG.BBS, whatever name reached it.
+int open_lock(const RunState& run, OwnFileMode mode, File* lock, OwnFileProblem* problem) {
+  return open_own_file_beside(run.base.text_file, kLockFileName, mode, lock, problem);
+}
+
+// A stale lock file (its bytes `stale`) moved out of the way as one step:
+// moved to a name of this run's own, then read again there. Another taker
+// that moved it first leaves nothing to move, or a fresh lock file of its
+// own, which goes back where it was. Returns false when the lock file was
+// not the stale one.
+bool move_stale_away(RunState& run, const File& lock, const std::string& stale) {
+  const std::string aside_name = std::string(kLockFileName) + "." + std::to_string(this_process_id());
+  const std::string aside = lock.host_path + "." + std::to_string(this_process_id());
+  std::string refusal;
+  if (rename_host_file(lock.host_path, aside, &refusal) != 0) return false;  // gone already
+  if (lock_bytes(run, aside_name) == stale) {
+    if (int error = remove_host_file(aside, &refusal); error != 0)
+      error_stop(error, place::kTakeLockFile, "removing " + aside + ": " + refusal);
+    return true;
+  }
+  // Another run's own, taken over a moment ago: it goes back.
+  (void)rename_host_file(aside, lock.host_path, &refusal);
+  refuse(run, lock, "was taken again by another run while this one took it over");
 }
 
 bool base_is_unheld(const RunState& run) { return run.base.text_file.unheld || run.log.file.unheld; }
@@ -61,51 +146,61 @@ bool base_is_unheld(const RunState& run) { return run.base.text_file.unheld || r
 }  // namespace
 
 void take_lock_file(RunState& run) {
-  if (!base_is_unheld(run)) return;
-  const std::string name = lock_file_name(run);
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    File& lock = run.base.lock_file;
+  // Where the locks hold, a run honours the lock file of a run whose locks
+  // do not (another host on the same share), and makes none.
+  if (!base_is_unheld(run)) return look_at_lock_file(run);
+  const LockOwner me = this_run();
+  File& lock = run.base.lock_file;
+  for (int attempt = 0; attempt < kTakeAttempts; ++attempt) {
     OwnFileProblem problem = OwnFileProblem::kNone;
-    const int error = open_own_file(run.file_system, name, OwnFileMode::kCreate, &lock, &problem);
+    const int error = open_lock(run, OwnFileMode::kCreate, &lock, &problem);
     if (problem == OwnFileProblem::kNone) {
       stop_on_file_error(error, place::kTakeLockFile, "creating", lock);
-      const std::string line = "PELKO " + this_host_name() + " " + std::to_string(this_process_id()) + "\r\n";
+      const std::string line = owner_line(me);
+      note_held(lock.host_path, true);  // from its creation: another run here must not take it for a stale one
       stop_on_file_error(write_at(lock, 0, line.data(), line.size()), place::kTakeLockFile, "writing to", lock);
       stop_on_file_error(sync_file(lock), place::kTakeLockFile, "flushing", lock);
       stop_on_file_error(sync_directory_of(lock), place::kTakeLockFile, "creating", lock);
       return;
     }
-    const LockOwner gone = judge_holder(run, lock, problem);
-    // Left by a run that is gone: taken over.
-    add_closing_line(run, cp437_text(lock.name) + " (" + lock.host_path + ") was left by a run that is gone (process " +
-                              std::to_string(gone.pid) + "): taken over");
-    stop_on_file_error(remove_file(run.file_system, name), place::kTakeLockFile, "removing", lock);
+    if (problem != OwnFileProblem::kTaken) refuse(run, lock, "is not a plain file of this program's: remove it");
+    const std::string bytes = lock_bytes(run, std::string(kLockFileName));
+    if (bytes.empty()) continue;  // made a moment ago and not yet written, or gone: look again
+    const LockOwner gone = judge_holder(run, lock, bytes);
+    if (!move_stale_away(run, lock, bytes)) continue;
+    // A lock file of this very process that no run here holds is one an
+    // earlier run in it left (tests make many runs in one process): no word.
+    if (gone.pid != me.pid)
+      add_note(run, lock_label(run, lock) + " was left by a run that is gone (process " + std::to_string(gone.pid) +
+                        "): taken over");
   }
-  File lock;
-  lock.name = name;
   refuse(run, lock, "was taken again by another run while this one took it over");
 }
 
 void look_at_lock_file(RunState& run) {
-  if (!base_is_unheld(run)) return;
+  if (!run.base.text_file.is_open()) return;  // no MSG.BBS: nothing holds it
   File lock;
   OwnFileProblem problem = OwnFileProblem::kNone;
-  const int error =
-      open_own_file(run.file_system, lock_file_name(run), OwnFileMode::kExistingForReading, &lock, &problem);
+  const int error = open_lock(run, OwnFileMode::kExistingForReading, &lock, &problem);
   if (problem == OwnFileProblem::kNone) {
     stop_on_file_error(error, place::kTakeLockFile, "opening", lock);
     if (!lock.is_open()) return;  // no run holds the base
-    problem = OwnFileProblem::kTaken;
     (void)close_file(lock);
+  } else if (problem != OwnFileProblem::kTaken) {
+    refuse(run, lock, "is not a plain file of this program's: remove it");
   }
-  (void)judge_holder(run, lock, problem);  // a run that is gone holds nothing
+  const std::string bytes = lock_bytes(run, std::string(kLockFileName));
+  if (!bytes.empty()) (void)judge_holder(run, lock, bytes);  // a run that is gone holds nothing
 }
 
 void drop_lock_file(RunState& run) {
-  if (!run.base.lock_file.is_open()) return;
-  (void)close_file(run.base.lock_file);
-  (void)remove_file(run.file_system, run.base.lock_file.name);
-  (void)sync_directory_of(run.base.lock_file);
+  File& lock = run.base.lock_file;
+  if (!lock.is_open()) return;
+  (void)close_file(lock);
+  std::string refusal;
+  (void)remove_host_file(lock.host_path, &refusal);
+  (void)sync_directory_of(lock);
+  note_held(lock.host_path, false);
 }
 
 }  // namespace pelko

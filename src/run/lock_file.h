@@ -1,20 +1,24 @@
-// Where the file system holds no locks (a network share without its lock
-// service), a run holds its base by a lock file instead: PELKO.LCK beside
-// MSG.BBS, created exclusively, one line naming who holds it:
+// Runs of PELKO are kept apart by locks where the file system has them, and
+// by a lock file everywhere (a share without locks, or a mix of hosts where
+// the locks work for one run only): PELKO.LCK beside the real MSG.BBS,
+// created exclusively, one line naming who holds it and when that process
+// started, so that a later process given the same id is not taken for it:
 //
-//   PELKO tbbs-host 4711
+//   PELKO tbbs-host 4711 6f1c...e2/123456
 //
-// A lock file left by a process that is gone on this host is taken over; one
-// of a running process, or of another host (whose processes cannot be seen
-// from here), stops the run with 70 and a line that says how to clear it.
+// A lock file left by a process that is gone on this host is taken over:
+// moved to a name of the taker's own as one step and read again there, so
+// that of two takers only one can; one of a running process, or of another
+// host (whose processes cannot be seen from here), stops the run with 70 and
+// a line that says how to clear it.
 #pragma once
 
 #include "run/run_state.h"
 
 namespace pelko {
 
-// Takes the lock file when a hold of MSG.BBS or PELKO.LOG found no locks.
-// Stops the run (70) when another holds it.
+// Takes the lock file. Stops the run (70) when another run holds it.
+// REQUIRES: MSG.BBS is open and held as far as the file system holds it.
 void take_lock_file(RunState& run);
 
 // The same look for a run that only reads the base: whether a run holds the

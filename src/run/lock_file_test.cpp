@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
+#include <vector>
 
 #include "platform/error_numbers.h"
 #include "platform/fault_injection.h"
@@ -25,7 +28,6 @@ constexpr int kGonePid = 2147480000;
 
 TEST(LockFile, WithoutLocksRunsAreKeptApartByALockFile) {
   const std::string me = this_host_name();
-  const std::string running = "PELKO " + me + " " + std::to_string(this_process_id()) + "\r\n";
   const struct {
     const char* name;
     std::string lock_file;  // "" for none
@@ -35,8 +37,8 @@ TEST(LockFile, WithoutLocksRunsAreKeptApartByALockFile) {
       {"no lock file", "", 0, ""},
       {"one left by a run that is gone", "PELKO " + me + " " + std::to_string(kGonePid) + "\r\n", 0,
        "was left by a run that is gone (process " + std::to_string(kGonePid) + "): taken over"},
-      {"one of a running process", running, kPermissionDenied,
-       "says that another run of PELKO (process " + std::to_string(this_process_id()) + ") holds the base"},
+      {"one an earlier run in this process left", "PELKO " + me + " " + std::to_string(this_process_id()) + "\r\n", 0,
+       ""},
       {"one of another host", "PELKO other-host 42\r\n", kPermissionDenied,
        "says that a run of PELKO on the host other-host (process 42) holds the base: when no run is going on there, "
        "remove it and run again"},
@@ -68,6 +70,8 @@ TEST(LockFile, WithoutLocksRunsAreKeptApartByALockFile) {
     EXPECT_EQ(check_exit == kPermissionDenied, c.exit_code == kPermissionDenied) << check.err;
     if (!c.told.empty()) {
       EXPECT_NE(run.streams.err.find(c.told), std::string::npos) << run.streams.err;
+    } else {
+      EXPECT_EQ(run.streams.err, "");
     }
     if (c.exit_code != 0) {
       EXPECT_EQ(testing::read_file(dir / "MSG.BBS"), text);
@@ -82,6 +86,44 @@ TEST(LockFile, WithoutLocksRunsAreKeptApartByALockFile) {
     EXPECT_FALSE(testing::file_exists(dir / "PELKO.LCK"));
     EXPECT_NE(testing::read_file(dir / "MSG.BBS"), text) << "squeezed";
   }
+}
+
+// Two runs started together on a share without locks, over a lock file left
+// by a run that is gone: of the two takers only one takes it over, and the
+// other stops (70) or runs after it, never beside it.
+TEST(LockFile, OfTwoRunsStartedTogetherOverAStaleLockFileOneTakesItOver) {
+  const std::string stale = "PELKO " + this_host_name() + " " + std::to_string(kGonePid) + "\r\n";
+  FaultInjection no_locks;
+  no_locks.no_locks = true;
+  g_fault_injection = &no_locks;
+  const int pairs = 20;
+  for (int pair = 0; pair < pairs; ++pair) {
+    SCOPED_TRACE(pair);
+    ScratchDir dir;
+    testing::write_base(dir.path, {{.number = 1, .text = "Path: a\rX-Mailer: m\r\rBody" + kNul}});
+    testing::write_file(dir / "PELKO.LCK", stale);
+    testing::WholeRun runs[2];
+    std::atomic<int> ready = 0;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 2; ++i)
+      threads.emplace_back([&, i] {
+        ++ready;
+        while (ready < 2) std::this_thread::yield();
+        runs[i] = testing::run_whole("pelko.cfg", dir.path);
+      });
+    for (std::thread& t : threads) t.join();
+    int taken_over = 0;
+    for (const testing::WholeRun& run : runs) {
+      EXPECT_TRUE(run.exit_code == 0 || run.exit_code == kPermissionDenied) << run.streams.err;
+      taken_over += run.streams.err.find("): taken over") != std::string::npos;
+    }
+    EXPECT_EQ(taken_over, 1) << runs[0].streams.err << runs[1].streams.err;
+    EXPECT_FALSE(testing::file_exists(dir / "PELKO.LCK"));
+    EXPECT_EQ(testing::read_file(dir / "PELKO.LOG").find("Processed 1 Messages"),
+              testing::read_file(dir / "PELKO.LOG").rfind("Processed 1 Messages"))
+        << "the message squeezed once";
+  }
+  g_fault_injection = nullptr;
 }
 
 }  // namespace
