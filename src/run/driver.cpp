@@ -77,12 +77,24 @@ void open_base_file(RunState& run, const std::string& name, File* file, const St
   }
 }
 
+// A file of the base that is a device, a pipe or a socket (a link to
+// /dev/zero) would be read for ever: the run stops before it reads it.
+void refuse_unless_plain(RunState& run, const File& file, const FileIdentity& identity, const StopPlace& where) {
+  if (identity.plain) return;
+  run.refused_to_start = true;
+  add_closing_line(run, cp437_text(file.name) + " (" + file.host_path +
+                            ") is not a plain file (a device, a pipe or a socket): no message base is read from it;"
+                            " nothing was done");
+  error_stop(kPathFileAccessError, where);
+}
+
 // MSG.BBS is held for the whole run: exclusively to rewrite it, shared to
 // look at it, so that nothing reads a base while a run rewrites it.
 void hold_text_file(RunState& run, HoldMode mode) {
   if (!run.base.text_file.is_open()) return;  // a look, and MSG.BBS is not there
   stop_on_file_error(file_identity(run.base.text_file, &run.base.identity), place::kOpenTextFile, "opening",
                      run.base.text_file);
+  refuse_unless_plain(run, run.base.text_file, run.base.identity, place::kOpenTextFile);
   // The log reached by a name that leads to MSG.BBS would be written into the
   // message base (and its hold would bar the base's).
   if ((run.log.file.is_open() || run.log.looked_at) && run.base.identity == run.log.identity) {
@@ -118,6 +130,9 @@ void hold_text_file(RunState& run, HoldMode mode) {
 void hold_header_file(RunState& run) {
   File& file = run.base.header_file;
   if (!file.is_open()) return;  // a look, and MSGHDR.BBS is not there
+  FileIdentity identity;
+  stop_on_file_error(file_identity(file, &identity), place::kOpenHeaderFile, "opening", file);
+  refuse_unless_plain(run, file, identity, place::kOpenHeaderFile);
   const int error = hold_file(file, HoldMode::kShared);
   if (error == kPermissionDenied) {
     run.refused_to_start = true;

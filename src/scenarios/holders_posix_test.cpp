@@ -227,5 +227,25 @@ TEST(Holders, PelkoCheckEndsWithTheCodeOfTheRunThatWouldStop) {
   }
 }
 
+// A file of the base that is a device (a link to /dev/zero, read for ever)
+// is refused by both programs before they read it.
+TEST(Holders, ABaseFileThatIsADeviceIsRefusedBeforeItIsRead) {
+  for (const char* name : {"MSGHDR.BBS", "MSG.BBS"}) {
+    SCOPED_TRACE(name);
+    ScratchDir dir;
+    testing::write_base(dir.path, {{.number = 1, .text = "Path: a\rX-Mailer: m\r\rBody" + kNul}});
+    std::filesystem::remove(dir / name);
+    ASSERT_EQ(symlink("/dev/zero", (dir / name).c_str()), 0);
+    for (const bool check_only : {true, false}) {
+      const testing::WholeRun run =
+          check_only ? testing::check_whole("pelko.cfg", dir.path) : testing::run_whole("pelko.cfg", dir.path);
+      EXPECT_EQ(run.exit_code, kPathFileAccessError) << run.streams.err;
+      EXPECT_NE(run.streams.err.find("is not a plain file (a device, a pipe or a socket)"), std::string::npos)
+          << run.streams.err;
+    }
+    EXPECT_FALSE(testing::file_exists(dir / "PELKO.LOG")) << "nothing written or created";
+  }
+}
+
 }  // namespace
 }  // namespace pelko
