@@ -3,7 +3,9 @@
 // on every host.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -40,6 +42,21 @@ inline std::uint64_t decode_fixed_be(const char* p, int width) {
 // REQUIRES: p has room for `width` bytes.
 inline void encode_fixed_be(char* p, std::uint64_t value, int width) {
   for (int i = 0; i < width; ++i) p[i] = static_cast<char>((value >> (8 * (width - 1 - i))) & 0xFF);
+}
+
+// The eight bytes at `p`, low byte first, read as one word: the value
+// decode_fixed_le(p, 8) gives, on every host, at the cost of a load (for the
+// check sums, which read every byte written).
+// REQUIRES: p holds 8 bytes.
+inline std::uint64_t load_fixed64(const char* p) {
+  std::uint64_t value;
+  std::memcpy(&value, p, 8);
+  if constexpr (std::endian::native == std::endian::big) {
+    std::uint64_t swapped = 0;
+    for (int i = 0; i < 8; ++i) swapped = (swapped << 8) | ((value >> (8 * i)) & 0xFF);
+    value = swapped;
+  }
+  return value;
 }
 
 inline void put_fixed64(std::string* out, std::uint64_t value) { put_fixed_le(out, value, 8); }

@@ -65,8 +65,7 @@ std::uint64_t check_sum(std::string_view bytes) {
   std::size_t i = 0;
   for (; i + 32 <= bytes.size(); i += 32) {
     for (int k = 0; k < 4; ++k) {
-      std::uint64_t word;
-      std::memcpy(&word, bytes.data() + i + 8 * static_cast<std::size_t>(k), 8);
+      const std::uint64_t word = load_fixed64(bytes.data() + i + 8 * static_cast<std::size_t>(k));
       lane[k] = (lane[k] ^ word) * kPrime;
     }
   }

@@ -36,33 +36,46 @@ void finish_record(std::string* out, ArchiveRecordKind kind) {
 // are the whole extent. Four lanes of a 64-by-64-bit multiply folded to 64
 // bits take 16 bytes a multiply, twice what check_sum takes: the archive's
 // own cost in a run is mostly this sum.
-std::uint64_t extent_sum(std::string_view extent) {
+// The 128-bit product of a and b, its two halves folded into one by XOR:
+// with the compiler's 128-bit integers where it has them, else from 32-bit
+// halves, to the same value.
+std::uint64_t multiply_fold(std::uint64_t a, std::uint64_t b) {
+#if defined(__SIZEOF_INT128__)
   __extension__ typedef unsigned __int128 Wide;
+  const Wide w = static_cast<Wide>(a) * b;
+  return static_cast<std::uint64_t>(w) ^ static_cast<std::uint64_t>(w >> 64);
+#else
+  const std::uint64_t a_lo = a & 0xFFFFFFFFu, a_hi = a >> 32, b_lo = b & 0xFFFFFFFFu, b_hi = b >> 32;
+  const std::uint64_t lo_lo = a_lo * b_lo, hi_lo = a_hi * b_lo, lo_hi = a_lo * b_hi, hi_hi = a_hi * b_hi;
+  const std::uint64_t middle = (lo_lo >> 32) + (hi_lo & 0xFFFFFFFFu) + lo_hi;
+  const std::uint64_t high = hi_hi + (hi_lo >> 32) + (middle >> 32);
+  const std::uint64_t low = (middle << 32) | (lo_lo & 0xFFFFFFFFu);
+  return low ^ high;
+#endif
+}
+
+std::uint64_t extent_sum(std::string_view extent) {
   constexpr std::uint64_t kSeed[8] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
                                       0x85EBCA77C2B2AE63ull, 0x27D4EB2F165667C5ull, 0xFF51AFD7ED558CCDull,
                                       0xC4CEB9FE1A85EC53ull, 0x94D049BB133111EBull};
   std::size_t size = extent.size();
   while (size >= 8) {  // the NULs that end it, eight at a time
-    std::uint64_t word;
-    std::memcpy(&word, extent.data() + size - 8, 8);
-    if (word != 0) break;
+    if (load_fixed64(extent.data() + size - 8) != 0) break;
     size -= 8;
   }
   while (size > 0 && extent[size - 1] == '\0') --size;
-  const auto fold = [](Wide w) { return static_cast<std::uint64_t>(w) ^ static_cast<std::uint64_t>(w >> 64); };
   std::uint64_t lane[4] = {kSeed[0], kSeed[1], kSeed[2], kSeed[3]};
   std::size_t i = 0;
   for (; i + 64 <= size; i += 64) {
     for (std::size_t k = 0; k < 4; ++k) {
-      std::uint64_t a, b;
-      std::memcpy(&a, extent.data() + i + 16 * k, 8);
-      std::memcpy(&b, extent.data() + i + 16 * k + 8, 8);
-      lane[k] = fold(static_cast<Wide>(a ^ lane[k]) * (b ^ kSeed[4 + k]));
+      const std::uint64_t a = load_fixed64(extent.data() + i + 16 * k),
+                          b = load_fixed64(extent.data() + i + 16 * k + 8);
+      lane[k] = multiply_fold(a ^ lane[k], b ^ kSeed[4 + k]);
     }
   }
   std::uint64_t h = lane[0] ^ (lane[1] * 3) ^ (lane[2] * 5) ^ (lane[3] * 7);
-  for (; i < size; ++i) h = fold(static_cast<Wide>(h ^ static_cast<unsigned char>(extent[i])) * kSeed[4]);
-  return fold(static_cast<Wide>(h ^ size) * (kSeed[5] ^ extent.size()));
+  for (; i < size; ++i) h = multiply_fold(h ^ static_cast<unsigned char>(extent[i]), kSeed[4]);
+  return multiply_fold(h ^ size, kSeed[5] ^ extent.size());
 }
 
 void begin_record(std::string* out) {

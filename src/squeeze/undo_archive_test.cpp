@@ -1,0 +1,57 @@
+// The undo archive's format as plain bytes: its check sums the same on every
+// host, and the lines a group record keeps of what a squeeze dropped.
+#include "squeeze/undo_archive.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "squeeze/header_squeeze.h"
+#include "squeeze/rewrite_journal.h"
+#include "squeeze/text_rewrite.h"
+
+namespace pelko {
+namespace {
+
+const std::string kText = "Path: a!b\rReceived: from x\r   by y\rSubject: hi\r\r" + std::string(100, 'B') + '\0';
+
+ArchiveGroup group_of(const std::string& text) {
+  StripList strip;
+  add_strip_line("Path:", &strip);
+  add_strip_line("Received:", &strip);
+  LineTable table;
+  (void)squeeze_text(text, strip, &table);
+  std::string extent;
+  EXPECT_TRUE(compose_extent(table, text.size(), &extent));
+  ArchiveGroup group;
+  begin_archive_group(&group);
+  add_to_archive_group(4096, text, table, extent, &group);
+  finish_archive_group(&group);
+  return group;
+}
+
+// Written on one host, read on another: the sums are of the bytes as
+// values, never of a host's integers (these were taken on x86-64).
+TEST(UndoArchive, CheckSumsAreTheSameOnEveryHost) {
+  std::string bytes;
+  for (int i = 0; i < 300; ++i) bytes += static_cast<char>((i * 37 + 11) & 0xFF);
+  EXPECT_EQ(check_sum(bytes), 6671240175155683743ull);
+  const ArchiveGroup group = group_of(kText);
+  EXPECT_EQ(group.bytes.size(), 100u);
+  EXPECT_EQ(check_sum(group.bytes), 16604305973200233650ull) << "the new extent's sum is in the record";
+}
+
+TEST(UndoArchive, ADroppedLineIsFoundByItsBeginning) {
+  const ArchiveGroup group = group_of(kText);
+  constexpr std::size_t kHead = 24;  // magic, kind, body size, check sum
+  std::vector<ArchivedMessage> messages;
+  ASSERT_TRUE(decode_group_record(std::string_view(group.bytes).substr(kHead), &messages));
+  ASSERT_EQ(messages.size(), 1u);
+  for (const char* dropped : {"Path:", "Received:", "   by", "Received: from"})
+    EXPECT_TRUE(dropped_line_begins_with(messages[0], dropped)) << dropped;
+  for (const char* kept : {"Subject:", "BBB", "from x", ""})
+    EXPECT_FALSE(dropped_line_begins_with(messages[0], kept)) << kept;
+}
+
+}  // namespace
+}  // namespace pelko
