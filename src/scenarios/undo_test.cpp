@@ -141,6 +141,25 @@ TEST(Undo, AnArchiveOfAnotherBaseOrDamagedIsRefusedWithNothingWritten) {
   }
 }
 
+// The pass meets the texts in record order, which need not be their order
+// in MSG.BBS: the undo finds each of them wherever it lies.
+TEST(Undo, PutsBackABaseWhoseTextsLieOutOfRecordOrder) {
+  ScratchDir dir;
+  testing::write_base(dir.path, base_of(1, 5));
+  const std::string headers = read_file(dir / "MSGHDR.BBS");
+  constexpr std::size_t kRecord = 128;
+  std::string reversed;
+  for (std::size_t at = headers.size(); at >= kRecord; at -= kRecord) reversed += headers.substr(at - kRecord, kRecord);
+  testing::write_file(dir / "MSGHDR.BBS", reversed);
+  const std::string original = read_file(dir / "MSG.BBS");
+  ASSERT_EQ(testing::run_whole("PELKO.CFG", dir.path).exit_code, 0);
+  ASSERT_NE(read_file(dir / "MSG.BBS"), original);
+  const auto undo = testing::run_whole("--undo PELKO.CFG", dir.path);
+  EXPECT_EQ(undo.exit_code, 0) << undo.streams.err;
+  EXPECT_NE(undo.streams.err.find("put back 5 message(s)"), std::string::npos) << undo.streams.err;
+  EXPECT_EQ(read_file(dir / "MSG.BBS"), original);
+}
+
 // A run reads only the archive's heads, its run records and its last
 // record: a damaged group record before the last does not stop it, and
 // pelko-check says what the damage costs (the undo of that run) rather than
