@@ -1,8 +1,10 @@
 #include "run/lock_file.h"
 
+#include <atomic>
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "platform/terminal.h"
 #include "run/console_output.h"
@@ -12,8 +14,10 @@ namespace pelko {
 namespace {
 
 constexpr std::string_view kLockFileName = "PELKO.LCK";
-// A taker of a stale lock file moves it to a name of its own first.
-constexpr int kTakeAttempts = 3;
+// A taker of a stale lock file moves it to a name of its own first. Another
+// taker reading it at that instant bars the move on Windows (an open file is
+// not renamed there): the take is tried again, a bounded number of times.
+constexpr int kTakeAttempts = 16;
 
 struct LockOwner {
   std::string host;
@@ -127,8 +131,11 @@ int open_lock(const RunState& run, OwnFileMode mode, File* lock, OwnFileProblem*
 // own, which goes back where it was. Returns false when the lock file was
 // not the stale one.
 bool move_stale_away(RunState& run, const File& lock, const std::string& stale) {
-  const std::string aside_name = std::string(kLockFileName) + "." + std::to_string(this_process_id());
-  const std::string aside = lock.host_path + "." + std::to_string(this_process_id());
+  // Of this process and this take: runs in one process (tests) take apart.
+  static std::atomic<unsigned> takes = 0;
+  const std::string own = "." + std::to_string(this_process_id()) + "-" + std::to_string(++takes);
+  const std::string aside_name = std::string(kLockFileName) + own;
+  const std::string aside = lock.host_path + own;
   std::string refusal;
   if (rename_host_file(lock.host_path, aside, &refusal) != 0) return false;  // gone already
   if (lock_bytes(run, aside_name) == stale) {
@@ -165,9 +172,15 @@ void take_lock_file(RunState& run) {
     }
     if (problem != OwnFileProblem::kTaken) refuse(run, lock, "is not a plain file of this program's: remove it");
     const std::string bytes = lock_bytes(run, std::string(kLockFileName));
-    if (bytes.empty()) continue;  // made a moment ago and not yet written, or gone: look again
+    if (bytes.empty()) {  // made a moment ago and not yet written, or gone: look again
+      std::this_thread::yield();
+      continue;
+    }
     const LockOwner gone = judge_holder(run, lock, bytes);
-    if (!move_stale_away(run, lock, bytes)) continue;
+    if (!move_stale_away(run, lock, bytes)) {
+      std::this_thread::yield();
+      continue;
+    }
     // A lock file of this very process that no run here holds is one an
     // earlier run in it left (tests make many runs in one process): no word.
     if (gone.pid != me.pid)
