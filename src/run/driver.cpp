@@ -251,6 +251,7 @@ void start_up_rewrite(RunState& run, std::string_view usage_line) {
 
 void start_up_run(RunState& run) {
   start_up_rewrite(run, "Usage: PELKO xxx");
+  carry_on_stopped_run(run);
   write_banner(run);
   load_keywords(run);
   stop_on_unreadable_keywords(run);
@@ -537,6 +538,7 @@ int squeeze_run(RunState& run) {
   warn_after_pass(run);
   const std::string summary = "Processed " + std::to_string(run.totals.squeezed) + " Messages";
   summarise(run, summary, "removed");
+  end_archive_run(run);
   keep_last_runs(run);
   close_files_checked(run);
   finish_screen(run);

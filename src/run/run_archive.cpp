@@ -162,6 +162,29 @@ void archive_group(RunState& run) {
   a.group.messages = 0;
 }
 
+void carry_on_stopped_run(RunState& run) {
+  RunArchive& a = run.archive;
+  if (a.off || !a.file.is_open() || !run.base.journal_left || a.index.state != ArchiveIndex::State::kWhole ||
+      a.index.records.empty() || a.index.records.back().kind == ArchiveRecordKind::kRunEnd)
+    return;
+  const std::vector<const ArchiveRecord*> runs = run_records(a.index);
+  if (runs.empty()) return;
+  const ArchiveRun stopped = read_run(run, *runs.back());
+  a.run_written = true;
+  add_note(run, archive_label(run) + ": the run on " + stopped.date_text + " at " + stopped.time_text +
+                    ", which a stop ended, is carried on by this one: pelko --undo puts both back as one run");
+}
+
+void end_archive_run(RunState& run) {
+  RunArchive& a = run.archive;
+  if (a.off || !a.run_written || !a.file.is_open()) return;
+  std::string end;
+  put_run_end_record(&end);
+  append(run, end);
+  stop_on_file_error(sync_file(a.file), place::kWriteArchive, "flushing", a.file);
+  a.index.records.push_back({a.index.size - end.size(), end.size(), ArchiveRecordKind::kRunEnd, 0});
+}
+
 void keep_last_runs(RunState& run) {
   RunArchive& a = run.archive;
   const std::uint32_t keep = run.config.undo_keep_runs;
@@ -259,6 +282,7 @@ bool plan_undo(RunState& run) {
   plan.run_at = last.at;
   for (const ArchiveRecord& record : a.index.records) {
     if (record.at <= last.at) continue;
+    if (record.kind == ArchiveRecordKind::kRunEnd && &record == &a.index.records.back()) continue;
     if (record.kind != ArchiveRecordKind::kGroup)
       refuse_archive(run, "is damaged (a run record inside a run): it was left as it is; nothing was done");
     std::string body;
@@ -271,8 +295,18 @@ bool plan_undo(RunState& run) {
     for (std::uint32_t i = 0; i < messages.size(); ++i)
       plan.messages.push_back({messages[i].text_offset, group, i, false});
   }
-  std::sort(plan.messages.begin(), plan.messages.end(),
-            [](const UndoPlan::Message& x, const UndoPlan::Message& y) { return x.text_offset < y.text_offset; });
+  // A run carried on after a stop may hold a text twice: squeezed before the
+  // stop, put back by the journal, and squeezed again. The last record is
+  // the squeeze the text holds; the one before it is what the journal undid.
+  std::sort(plan.messages.begin(), plan.messages.end(), [](const UndoPlan::Message& x, const UndoPlan::Message& y) {
+    return x.text_offset != y.text_offset ? x.text_offset < y.text_offset
+                                          : std::pair(x.group, x.in_group) > std::pair(y.group, y.in_group);
+  });
+  plan.messages.erase(std::unique(plan.messages.begin(), plan.messages.end(),
+                                  [](const UndoPlan::Message& x, const UndoPlan::Message& y) {
+                                    return x.text_offset == y.text_offset;
+                                  }),
+                      plan.messages.end());
   return true;
 }
 

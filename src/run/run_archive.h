@@ -32,6 +32,16 @@ void add_to_archive(RunState& run);
 // flushes it, before the journal's marks are cleared.
 void archive_group(RunState& run);
 
+// A run that a stop ended (it left a journal, and its part of the archive
+// has no end) is carried on by this one: no run record of its own, so that
+// an undo and UNDO_KEEP_RUNS take the two as one run.
+// REQUIRES: the archive was opened, and a journal left behind put right.
+void carry_on_stopped_run(RunState& run);
+
+// At the normal end of a run that wrote to the archive: the run's end
+// record, flushed.
+void end_archive_run(RunState& run);
+
 // At the normal end of a run: where UNDO_KEEP_RUNS says so, the oldest runs
 // go from the archive.
 void keep_last_runs(RunState& run);

@@ -215,6 +215,7 @@ void recover_from_journal(RunState& run) {
     put_back_and_tell(run, journal, group, unmarked, {&run.log.file, run.log.identity, &run.log.position},
                       /*look=*/false);
   if (journal.is_open()) {
+    run.base.journal_left = true;
     // Emptied first: should the removal not reach the disk, an empty journal
     // comes back, not one that would put the group back again.
     stop_on_file_error(reset_journal(journal), place::kClearJournal, "emptying", journal);

@@ -140,6 +140,7 @@ struct RunBase {
   std::string path;           // its full host path
   File lock_file;             // the run's own PELKO.LCK, where the file system has no locks
   std::string journal_bytes;  // a journal left behind, as read
+  bool journal_left = false;  // a stopped run left a journal, which this run put right
   // Text offsets of the messages that a stopped run's group left neither old
   // nor rewritten: the pass does not touch them, and the run ends with
   // kExitLeftAlone.

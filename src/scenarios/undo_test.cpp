@@ -141,6 +141,61 @@ TEST(Undo, AnArchiveOfAnotherBaseOrDamagedIsRefusedWithNothingWritten) {
   }
 }
 
+// Behind a run that ended there is no torn append: a last group record
+// that does not check out is damage, refused with nothing cut or written.
+TEST(Undo, ADamagedLastGroupOfARunThatEndedIsRefusedNotCutOff) {
+  ScratchDir dir;
+  testing::write_base(dir.path, base_of(1, 3));
+  ASSERT_EQ(testing::run_whole("PELKO.CFG", dir.path).exit_code, 0);
+  std::string archive = read_file(dir / "PELKO.UND");
+  const std::size_t group = archive.find("PELKOUN1", 8);
+  archive[group + 40] ^= 0x01;  // a byte of the group's body
+  testing::write_file(dir / "PELKO.UND", archive);
+  const auto files = testing::files_in(dir.path);
+  for (const char* command : {"PELKO.CFG", "--undo PELKO.CFG"}) {
+    SCOPED_TRACE(command);
+    EXPECT_EQ(testing::check_whole(command, dir.path).exit_code, kPathFileAccessError);
+    const auto run = testing::run_whole(command, dir.path);
+    EXPECT_EQ(run.exit_code, kPathFileAccessError) << run.streams.err;
+    EXPECT_NE(run.streams.err.find("is damaged (the record at byte " + std::to_string(group) + " does not check out)"),
+              std::string::npos)
+        << run.streams.err;
+    EXPECT_EQ(testing::files_in(dir.path), files) << "nothing cut, nothing written";
+  }
+}
+
+// A run that a stop ended (it left a journal, its part of the archive has no
+// end) and the run that carries it on are one run for the undo.
+TEST(Undo, ARunCarriedOnAfterAStopIsUndoneAsOne) {
+  ScratchDir dir;
+  testing::write_base(dir.path, base_of(1, 3));
+  const std::string first_text = read_file(dir / "MSG.BBS");
+  ASSERT_EQ(testing::run_whole("PELKO.CFG", dir.path).exit_code, 0);
+  const std::string first_run = read_file(dir / "MSG.BBS");
+  // As a kill between two groups leaves it: no end record, a journal with
+  // no group under way.
+  std::string archive = read_file(dir / "PELKO.UND");
+  constexpr std::size_t kEndRecord = 24;  // a head and no body
+  ASSERT_EQ(archive.rfind("PELKOUN1"), archive.size() - kEndRecord);
+  testing::write_file(dir / "PELKO.UND", archive.substr(0, archive.size() - kEndRecord));
+  testing::write_file(dir / "PELKO.JNL", "");
+  // New messages, and the run that carries on.
+  testing::write_base(dir.path, base_of(1, 6));
+  std::string texts = read_file(dir / "MSG.BBS");
+  const std::string original = first_text + texts.substr(first_text.size());
+  texts.replace(0, first_run.size(), first_run);
+  testing::write_file(dir / "MSG.BBS", texts);
+  const auto carried = testing::run_whole("PELKO.CFG", dir.path);
+  ASSERT_EQ(carried.exit_code, 0) << carried.streams.err;
+  EXPECT_NE(carried.streams.err.find(", which a stop ended, is carried on by this one"), std::string::npos)
+      << carried.streams.err;
+  const auto undo = testing::run_whole("--undo PELKO.CFG", dir.path);
+  EXPECT_EQ(undo.exit_code, 0) << undo.streams.err;
+  EXPECT_NE(undo.streams.err.find("put back 6 message(s)"), std::string::npos) << undo.streams.err;
+  EXPECT_EQ(read_file(dir / "MSG.BBS"), original);
+  EXPECT_FALSE(testing::file_exists(dir / "PELKO.UND")) << "one run, undone whole";
+}
+
 // The pass meets the texts in record order, which need not be their order
 // in MSG.BBS: the undo finds each of them wherever it lies.
 TEST(Undo, PutsBackABaseWhoseTextsLieOutOfRecordOrder) {

@@ -116,6 +116,13 @@ void put_run_record(const ArchiveRun& run, std::string* out) {
   out->append(record);
 }
 
+void put_run_end_record(std::string* out) {
+  std::string record;
+  begin_record(&record);
+  finish_record(&record, ArchiveRecordKind::kRunEnd);
+  out->append(record);
+}
+
 void begin_archive_group(ArchiveGroup* group) {
   begin_record(&group->bytes);
   put_fixed32(&group->bytes, 0);  // the number of messages, once they are counted
@@ -187,7 +194,8 @@ int index_archive(File& archive, bool check_all, ArchiveIndex* index) {
     const bool ours = std::string_view(head, kMagic.size()) == kMagic;
     const std::uint32_t kind = decode_fixed32(head + kKindAt), size = decode_fixed32(head + kBodySizeAt);
     const bool known = kind == static_cast<std::uint32_t>(ArchiveRecordKind::kRun) ||
-                       kind == static_cast<std::uint32_t>(ArchiveRecordKind::kGroup);
+                       kind == static_cast<std::uint32_t>(ArchiveRecordKind::kGroup) ||
+                       kind == static_cast<std::uint32_t>(ArchiveRecordKind::kRunEnd);
     if (!ours || !known || size > kLargestBody) return cut();
     ArchiveRecord record{at, kHeadSize + static_cast<std::uint64_t>(size), static_cast<ArchiveRecordKind>(kind), 0};
     if (record.size > index->size - at) return cut();
@@ -203,6 +211,19 @@ int index_archive(File& archive, bool check_all, ArchiveIndex* index) {
     at += record.size;
   }
   index->cut_at = at;
+  // Behind an ended run's last group there is no torn append: a group
+  // record there that does not check out is damage.
+  const std::vector<ArchiveRecord>& records = index->records;
+  if (!check_all && records.size() >= 2 && records.back().kind == ArchiveRecordKind::kRunEnd &&
+      records[records.size() - 2].kind == ArchiveRecordKind::kGroup) {
+    const ArchiveRecord& group = records[records.size() - 2];
+    if (int error = read_archive_body(archive, group, &body); error == kDeviceIoError) {
+      index->state = ArchiveIndex::State::kDamaged;
+      index->why = "the record at byte " + std::to_string(group.at) + " does not check out";
+    } else if (error != 0) {
+      return error;
+    }
+  }
   return 0;
 }
 

@@ -13,8 +13,8 @@
 // changed since.
 //
 // Layout: records one after the other, integers low byte first. A record is
-//   "PELKOUN1", its kind (4: 1 a run, 2 a group of its messages), the body's
-//   size (4), the body's check sum (8), the body.
+//   "PELKOUN1", its kind (4: 1 a run, 2 a group of its messages, 3 a run's
+//   end), the body's size (4), the body's check sum (8), the body.
 // run body:   the base's device (8) and inode (8), the size of its full host
 //             path (4) and the path, the banner's date (4 and the text) and
 //             time (4 and the text)
@@ -40,7 +40,11 @@ namespace pelko {
 
 inline constexpr std::string_view kUndoArchiveName = "PELKO.UND";
 
-enum class ArchiveRecordKind : std::uint32_t { kRun = 1, kGroup = 2 };
+// kRunEnd: the record that ends a run's part, appended at the run's normal
+// end (no body). A run without one stopped: only behind such a run can the
+// archive end in a record that a stop cut short; behind an ended run, a
+// record that does not check out is damage.
+enum class ArchiveRecordKind : std::uint32_t { kRun = 1, kGroup = 2, kRunEnd = 3 };
 
 // The record that begins a run's part of the archive.
 struct ArchiveRun {
@@ -50,6 +54,7 @@ struct ArchiveRun {
 };
 
 void put_run_record(const ArchiveRun& run, std::string* out);
+void put_run_end_record(std::string* out);
 
 // A group's record as it is built: begin, add each message, finish.
 struct ArchiveGroup {
@@ -91,8 +96,9 @@ struct ArchiveIndex {
 };
 
 // Walks the archive's records by their heads. Every record's body is read
-// and checked when `check_all`; else only the last one's and the run
-// records' (which tell whose base it is). Returns 0 or the error number of
+// and checked when `check_all`; else only the last one's, the run records'
+// (which tell whose base it is), and the one in front of a last run end
+// (the last group of the run an undo would put back first). Returns 0 or the error number of
 // a read.
 [[nodiscard]] int index_archive(File& archive, bool check_all, ArchiveIndex* index);
 
