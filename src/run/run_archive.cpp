@@ -51,6 +51,32 @@ void append(RunState& run, const std::string& bytes) {
   run.archive.index.size += bytes.size();
 }
 
+// Whether the messages of the archive's last run (its records from `last`
+// on) check out in this MSG.BBS, each its squeezed or its old text: then the
+// archive is this base's, moved, copied or restored from a backup with it,
+// though its run records name the file it was before. False when a message
+// is neither, or the run holds none.
+bool last_run_checks_out(RunState& run, const ArchiveRecord& last) {
+  RunArchive& a = run.archive;
+  std::string body, now;
+  std::vector<ArchivedMessage> messages;
+  std::uint64_t seen = 0;
+  for (const ArchiveRecord& record : a.index.records) {
+    if (record.at <= last.at || record.kind != ArchiveRecordKind::kGroup) continue;
+    if (read_archive_body(a.file, record, &body) != 0 || !decode_group_record(body, &messages)) return false;
+    for (const ArchivedMessage& m : messages) {
+      now.assign(m.extent_size, '\0');
+      std::size_t got = 0;
+      stop_on_file_error(read_at(run.base.text_file, m.text_offset, now.data(), now.size(), &got), place::kOpenArchive,
+                         "reading", run.base.text_file);
+      now.resize(got);
+      if (archived_state(m, now) == ArchivedState::kChanged) return false;
+      ++seen;
+    }
+  }
+  return seen > 0;
+}
+
 }  // namespace
 
 std::string archive_name(const RunState& run) { return run.config.text_dir_written + std::string(kUndoArchiveName); }
@@ -99,10 +125,15 @@ void open_archive(RunState& run, bool look) {
     return refuse_or_tell("is damaged (it does not begin with a run)");
   if (!runs.empty()) {
     const ArchiveRun last = read_run(run, *runs.back());
-    if (!is_this_base(run, last.base, last.base_path))
-      return refuse_or_tell("belongs to the message base " + last.base_path +
-                            ", not to this one, and can undo only that base's runs (move it away: this base loses"
-                            " nothing by it)");
+    if (!is_this_base(run, last.base, last.base_path)) {
+      if (!last_run_checks_out(run, *runs.back()))
+        return refuse_or_tell("belongs to the message base " + last.base_path +
+                              ", not to this one (the messages of its last run are not here), and can undo only"
+                              " that base's runs (move it away: this base loses nothing by it)");
+      add_note(run, archive_label(run) + " was written for " + last.base_path +
+                        ", but every message of its last run checks out here (a base moved, copied or restored"
+                        " from a backup): it is taken as this base's");
+    }
   }
   if (a.index.state == ArchiveIndex::State::kCutEnd) {
     const std::string cut = " ends in a part of a record that a stop cut short (" +

@@ -155,13 +155,12 @@ TEST(Holders, PelkoCheckEndsWithTheCodeOfTheRunThatWouldStop) {
     int exit_code;
     std::string told;  // a part of pelko-check's line
   } cases[] = {
-      {"PELKO.UND of another base (a copy)",
+      {"PELKO.UND of another base",
        [&](const ScratchDir& d, Holder*) {
          ScratchDir other;
-         testing::write_base(other.path, base);
+         testing::write_base(other.path, {{.number = 1, .text = "Path: b\rX-Mailer: n\r\rBody" + kNul}});
          ASSERT_EQ(testing::run_whole("pelko.cfg", other.path).exit_code, kExitNormal);
-         for (const char* name : {"MSG.BBS", "MSGHDR.BBS", "PELKO.UND", "PELKO.LOG"})
-           testing::write_file(d / name, testing::read_file(other / name));
+         testing::write_file(d / "PELKO.UND", testing::read_file(other / "PELKO.UND"));
        },
        kPathFileAccessError, "can undo only that base's runs (move it away"},
       {"PELKO.JNL of another base",

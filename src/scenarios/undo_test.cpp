@@ -109,8 +109,8 @@ TEST(Undo, AMessageChangedSinceTheRunIsLeftAsItIsAndNamed) {
 }
 
 TEST(Undo, AnArchiveOfAnotherBaseOrDamagedIsRefusedWithNothingWritten) {
-  ScratchDir other;
-  testing::write_base(other.path, base_of(1, 3));
+  ScratchDir other;  // its messages are not those of the bases below
+  testing::write_base(other.path, base_of(4, 3));
   ASSERT_EQ(testing::run_whole("PELKO.CFG", other.path).exit_code, 0);
   const std::string foreign = read_file(other / "PELKO.UND");
 
@@ -139,6 +139,24 @@ TEST(Undo, AnArchiveOfAnotherBaseOrDamagedIsRefusedWithNothingWritten) {
       EXPECT_EQ(testing::files_in(dir.path), files) << command << ": nothing written";
     }
   }
+}
+
+// A base copied (or restored from a backup) with its archive keeps its undo:
+// the archive names the file it was written for, but every message of its
+// last run checks out in the copy.
+TEST(Undo, ABaseCopiedWithItsArchiveKeepsItsUndo) {
+  ScratchDir dir, copy;
+  testing::write_base(dir.path, base_of(1, 3));
+  const std::string original = read_file(dir / "MSG.BBS");
+  ASSERT_EQ(testing::run_whole("PELKO.CFG", dir.path).exit_code, 0);
+  testing::copy_files(dir.path, copy.path);
+  const auto check = testing::check_whole("--undo PELKO.CFG", copy.path);
+  EXPECT_EQ(check.exit_code, kExitNormal) << check.streams.err;
+  const auto undo = testing::run_whole("--undo PELKO.CFG", copy.path);
+  EXPECT_EQ(undo.exit_code, 0) << undo.streams.err;
+  EXPECT_NE(undo.streams.err.find("but every message of its last run checks out here"), std::string::npos)
+      << undo.streams.err;
+  EXPECT_EQ(read_file(copy / "MSG.BBS"), original);
 }
 
 // Behind a run that ended there is no torn append: a last group record
