@@ -134,8 +134,8 @@ enum class HoldMode { kShared, kExclusive };
 // the system tells without taking a lock (a lock taken to try would bar the
 // board for that instant): 0, or 70 with `holder` and `holder_pid` set as
 // hold_file() sets them. The holds of this open, and on Linux the flock
-// locks of this process, do not count; where the system tells nothing
-// (Windows), 0.
+// locks of this process, do not count. On Windows only an exclusive holder
+// is met (the system tells of a shared one only to an exclusive lock).
 [[nodiscard]] int probe_hold(File& file, HoldMode mode);
 
 // This process's id, the host's name, and whether a process of that id runs

@@ -99,10 +99,26 @@ int hold_file(File& file, HoldMode mode) {
   return refuse(file, map_host_error(code, IoOp::kRead), code);
 }
 
-// The system tells of a lock only to one who asks for it.
+// The system tells of a lock only to one who asks for it: a shared lock is
+// asked for and let go at once, which meets an exclusive holder (another
+// run of PELKO's, or a board that writes). Whether another open holds the
+// file shared is not to be had without an exclusive lock, which would bar
+// the board's reads for that instant: 0 then.
 int probe_hold(File& file, HoldMode) {
   file.holder = Holder::kNone;
   file.holder_pid = 0;
+  if (injected_lock_fault() != 0) return 0;
+  OVERLAPPED whole{};
+  if (LockFileEx(file.handle, LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole)) {
+    OVERLAPPED again{};
+    (void)UnlockFileEx(file.handle, 0, MAXDWORD, MAXDWORD, &again);
+    return 0;
+  }
+  const DWORD code = GetLastError();
+  if (code == ERROR_LOCK_VIOLATION || code == ERROR_SHARING_VIOLATION || code == ERROR_IO_PENDING) {
+    file.holder = Holder::kUnknown;
+    return refuse(file, kPermissionDenied, "another process holds it");
+  }
   return 0;
 }
 

@@ -174,6 +174,22 @@ TEST(Win32Holds, AHeldFileIsRefusedToASecondHolder) {
   EXPECT_EQ(hold_file(reader, HoldMode::kShared), 0);
 }
 
+// pelko-check asks whether a run could hold the log: an exclusive holder
+// (another run) is met, and the log is left as it was, unheld.
+TEST(Win32Holds, AProbeMeetsAnExclusiveHolderAndHoldsNothing) {
+  ScratchDir dir;
+  testing::write_file(dir / "PELKO.LOG", "log");
+  const FileSystemView view = make_file_system_view(dir.path, dir.path);
+  File holder, looker, after;
+  ASSERT_EQ(open_for_reading(view, "PELKO.LOG", &looker), 0);
+  EXPECT_EQ(probe_hold(looker, HoldMode::kExclusive), 0);
+  ASSERT_EQ(open_for_update(view, "PELKO.LOG", &holder), 0);
+  ASSERT_EQ(hold_file(holder, HoldMode::kExclusive), 0) << "the probe let go of what it asked for";
+  EXPECT_EQ(probe_hold(looker, HoldMode::kExclusive), kPermissionDenied);
+  ASSERT_EQ(close_file(holder), 0);
+  EXPECT_EQ(probe_hold(looker, HoldMode::kExclusive), 0);
+}
+
 // NUL is no terminal, though the C runtime's isatty() says it is.
 TEST(Win32Console, NulIsNoTerminal) {
   const HANDLE saved = GetStdHandle(STD_OUTPUT_HANDLE);

@@ -138,9 +138,16 @@ bool move_stale_away(RunState& run, const File& lock, const std::string& stale) 
   const std::string aside = lock.host_path + own;
   std::string refusal;
   if (rename_host_file(lock.host_path, aside, &refusal) != 0) return false;  // gone already
-  if (lock_bytes(run, aside_name) == stale) {
-    if (int error = remove_host_file(aside, &refusal); error != 0)
-      error_stop(error, place::kTakeLockFile, "removing " + aside + ": " + refusal);
+  // Another taker that opened it by its old name a moment before may still
+  // hold it open (on Windows that bars a read or a removal): tried again.
+  std::string moved;
+  for (int attempt = 0; attempt < kTakeAttempts && (moved = lock_bytes(run, aside_name)).empty(); ++attempt)
+    std::this_thread::yield();
+  if (moved == stale) {
+    int error = 0;
+    for (int attempt = 0; attempt < kTakeAttempts && (error = remove_host_file(aside, &refusal)) != 0; ++attempt)
+      std::this_thread::yield();
+    if (error != 0) error_stop(error, place::kTakeLockFile, "removing " + aside + ": " + refusal);
     return true;
   }
   // Another run's own, taken over a moment ago: it goes back.
