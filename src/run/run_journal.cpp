@@ -115,8 +115,11 @@ std::string recovery_line(const GroupRecovery& r, bool done, bool unmarked) {
   if (r.put_back > 0 || r.entries_cut > 0)
     line = "a run that stopped in the middle (killed, the power lost, or a write that failed) left " +
            std::to_string(r.put_back) + " message(s) of its last group not wholly old: " +
-           (done ? "they were put back as they were, their log entries cut off, to be squeezed again"
-                 : "pelko will put them back and squeeze them again");
+           (done ? std::string("they were put back as they were, ") +
+                       (r.entries_cut > 0 ? "their log entries cut off (" + std::to_string(r.entries_cut) + "), "
+                                          : std::string("no entry of theirs found in the log, ")) +
+                       "to be squeezed again"
+                 : std::string("pelko will put them back and squeeze them again"));
   if (r.neither > 0)
     line += std::string(line.empty() ? "" : "; ") + "it names " + std::to_string(r.neither) +
             " message(s) that are neither as they were nor as that run rewrote them: left alone";

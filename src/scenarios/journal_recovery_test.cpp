@@ -147,6 +147,22 @@ TEST(JournalRecovery, ARewriteCutAtAnyByteIsPutBack) {
   }
 }
 
+// The line says that log entries were cut off only when some were: a stop
+// before the group's entries reached the log leaves none to cut.
+TEST(JournalRecovery, TheLineSaysWhatWasCutOffTheLog) {
+  for (const bool logged : {false, true}) {
+    SCOPED_TRACE(logged ? "the entries logged" : "no entry logged yet");
+    Stopped s(0b1111, logged ? clean().entries[0] + clean().entries[1] : "");
+    const auto run = testing::run_whole("pelko.cfg", s.dir.path);
+    EXPECT_EQ(run.exit_code, 0) << run.streams.err;
+    EXPECT_NE(run.streams.err.find(logged ? "their log entries cut off (2), to be squeezed again"
+                                          : "no entry of theirs found in the log, to be squeezed again"),
+              std::string::npos)
+        << run.streams.err;
+    EXPECT_EQ(testing::logged_numbers(read_file(s.dir / "PELKO.LOG")), (std::multiset<int>{1, 2}));
+  }
+}
+
 // A text whose every line is dropped becomes NULs only, no marker line: a
 // stop that left it so (or half so) is put back like any other.
 TEST(JournalRecovery, AMessageWhoseEveryLineWasDroppedIsPutBack) {
