@@ -247,6 +247,7 @@ void start_up_rewrite(RunState& run, std::string_view usage_line) {
   // a part of its log entry at the log's end can still be cut off.
   recover_from_journal(run);
   open_archive(run, /*look=*/false);
+  remove_left_journal(run);
 }
 
 void start_up_run(RunState& run) {
@@ -518,6 +519,7 @@ void tell_of_encodings(RunState& run) {
 void end_early(RunState& run, const RunEnd& end, bool key_wait) {
   if (!run.refused_to_start) (void)write_pending_banner(run);
   commit_group_before_stop(run);
+  if (!run.undo_banner) end_archive_run_at_stop(run);
   if (!end.detail.empty()) add_closing_line(run, end.detail);
   if (end.error_number == kPathNotFound) tell_of_encodings(run);
   write_report_text(run, format_report(end));

@@ -330,7 +330,8 @@ void hand_on_group(RunState& run) {
   // The group's undo record is written before its journal (a full disk
   // stops the run before any of its rewrites), behind records that are all
   // on the disk: only the archive's last record is ever one that a power
-  // cut may tear.
+  // cut may tear, and the journal file is there by then to tell of it.
+  make_journal_file(run);
   archive_group(run);
   // The group handed on before keeps its bytes for its rewrites, which
   // follow while the helper writes this group's journal: this group's

@@ -44,10 +44,16 @@ ArchiveRun read_run(RunState& run, const ArchiveRecord& record) {
   return read;
 }
 
+// A failed append's part of a record goes again, so that only a stop the
+// run cannot see (a kill, a power cut) leaves a record cut short, and the
+// journal with it; should it not go, the journal stays to tell of it.
 void append(RunState& run, const std::string& bytes) {
   File& file = run.archive.file;
-  stop_on_file_error(write_at(file, run.archive.index.size, bytes.data(), bytes.size()), place::kWriteArchive,
-                     "writing to", file);
+  if (int error = write_at(file, run.archive.index.size, bytes.data(), bytes.size()); error != 0) {
+    const std::string why = file_failure("writing to", file);
+    if (truncate_file(file, run.archive.index.size) != 0 || sync_file(file) != 0) run.archive.torn = true;
+    error_stop(error, place::kWriteArchive, why);
+  }
   run.archive.index.size += bytes.size();
 }
 
@@ -135,6 +141,24 @@ void open_archive(RunState& run, bool look) {
                         " from a backup): it is taken as this base's");
     }
   }
+  // A run that wrote here and did not end left a journal (a kill, a power
+  // cut) or ended its part at its stop: an archive of this version's (it
+  // holds an end) whose last run has neither was cut short at a record's end.
+  const auto& records = a.index.records;
+  const bool holds_an_end = std::any_of(records.begin(), records.end(),
+                                        [](const ArchiveRecord& r) { return r.kind == ArchiveRecordKind::kRunEnd; });
+  if (holds_an_end && records.back().kind != ArchiveRecordKind::kRunEnd && !run.base.journal_left && !run.journal_off)
+    return refuse_or_tell("is cut short at byte " + std::to_string(a.index.cut_at) +
+                          ": its last run has no end, though no run stopped while it wrote there: put the whole file"
+                          " back from a backup, or remove it, which loses every undo");
+  // A record cut short at the end is the part of an append only behind a
+  // stop that left a journal (the journal file is made before a run's first
+  // append); else the file was cut short: damage.
+  if (a.index.state == ArchiveIndex::State::kCutEnd && !run.base.journal_left && !run.journal_off)
+    return refuse_or_tell("is cut short at byte " + std::to_string(a.index.cut_at) + " (" +
+                          std::to_string(a.index.size - a.index.cut_at) +
+                          " bytes of a record) though no run stopped while it wrote there: put the whole file back"
+                          " from a backup, or remove it, which loses every undo");
   if (a.index.state == ArchiveIndex::State::kCutEnd) {
     const std::string cut = " ends in a part of a record that a stop cut short (" +
                             std::to_string(a.index.size - a.index.cut_at) + " bytes; its group never reached " +
@@ -212,8 +236,24 @@ void end_archive_run(RunState& run) {
   std::string end;
   put_run_end_record(&end);
   append(run, end);
-  stop_on_file_error(sync_file(a.file), place::kWriteArchive, "flushing", a.file);
+  a.run_written = false;  // its part has ended: a stop after this adds no second end
   a.index.records.push_back({a.index.size - end.size(), end.size(), ArchiveRecordKind::kRunEnd, 0});
+  stop_on_file_error(sync_file(a.file), place::kWriteArchive, "flushing", a.file);
+}
+
+void end_archive_run_at_stop(RunState& run) {
+  RunArchive& a = run.archive;
+  if (a.off || !a.run_written || !a.file.is_open() || a.torn) return;
+  std::string end;
+  put_run_end_record(&end);
+  if (write_at(a.file, a.index.size, end.data(), end.size()) == 0 && sync_file(a.file) == 0) {
+    a.index.size += end.size();
+    return;
+  }
+  // No end: what reached the file of it goes again (as far as it can), and
+  // the journal stays to tell the next run that this one stopped.
+  if (truncate_file(a.file, a.index.size) == 0) (void)sync_file(a.file);
+  a.torn = true;
 }
 
 void keep_last_runs(RunState& run) {

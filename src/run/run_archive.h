@@ -42,6 +42,11 @@ void carry_on_stopped_run(RunState& run);
 // record, flushed.
 void end_archive_run(RunState& run);
 
+// At an error stop that the run saw: its part of the archive ends, so that
+// only a kill or a power cut leaves a run with no end (and a journal). Should
+// the end not be written, the journal stays to tell of the stop.
+void end_archive_run_at_stop(RunState& run);
+
 // At the normal end of a run: where UNDO_KEEP_RUNS says so, the oldest runs
 // go from the archive.
 void keep_last_runs(RunState& run);

@@ -30,6 +30,7 @@ bool read_left_journal(RunState& run, File& journal, OwnFileMode mode, JournalGr
   OwnFileProblem problem = OwnFileProblem::kNone;
   // Beside the file MSG.BBS really is, whatever name reached it.
   const int error = open_own_file_beside(run.base.text_file, kJournalName, mode, &journal, &problem);
+  run.base.journal_left = run.base.journal_left || problem != OwnFileProblem::kNone || journal.is_open();
   if (problem != OwnFileProblem::kNone) {
     if (look) {
       add_stop_line(run, journal_label(run, journal) + " is not a plain file of its own: pelko will refuse it",
@@ -211,20 +212,24 @@ bool is_this_base(const RunState& run, const FileIdentity& base, std::string_vie
 std::string journal_name(const RunState& run) { return run.config.text_dir_written + std::string(kJournalName); }
 
 void recover_from_journal(RunState& run) {
-  File journal;
+  File& journal = run.base.left_journal;
   JournalGroup group;
   bool unmarked = false;
   if (read_left_journal(run, journal, OwnFileMode::kExistingForUpdate, &group, &unmarked))
     put_back_and_tell(run, journal, group, unmarked, {&run.log.file, run.log.identity, &run.log.position},
                       /*look=*/false);
   if (journal.is_open()) {
-    run.base.journal_left = true;
     // Emptied first: should the removal not reach the disk, an empty journal
     // comes back, not one that would put the group back again.
     stop_on_file_error(reset_journal(journal), place::kClearJournal, "emptying", journal);
-    stop_on_file_error(close_file(journal), place::kCloseJournal, "closing", journal);
-    remove_journal(run, journal);
   }
+}
+
+void remove_left_journal(RunState& run) {
+  File& journal = run.base.left_journal;
+  if (!journal.is_open()) return;
+  stop_on_file_error(close_file(journal), place::kCloseJournal, "closing", journal);
+  remove_journal(run, journal);
 }
 
 void look_at_journal(RunState& run) {
@@ -278,16 +283,7 @@ void journal_group(RunState& run, std::uint64_t log_length) {
   set_log_length(log_length, &c.handed.journal);
   finish_group(&c.handed.journal);
   if (run.journal_off) return;
-  if (!run.commit.journal_owned) {
-    OwnFileProblem problem = OwnFileProblem::kNone;
-    const int error = open_own_file_beside(run.base.text_file, kJournalName, OwnFileMode::kCreate,
-                                           &run.commit.journal_file, &problem);
-    if (problem != OwnFileProblem::kNone) refuse_journal(run, run.commit.journal_file, problem, place::kOpenJournal);
-    stop_on_file_error(error, place::kOpenJournal, "creating", run.commit.journal_file);
-    run.commit.journal_owned = true;
-    stop_on_file_error(sync_directory_of(run.commit.journal_file), place::kOpenJournal, "creating",
-                       run.commit.journal_file);
-  }
+  make_journal_file(run);
   // The log up to the group's start must be on the disk before the group
   // may need to be cut back to it; the entries of a group before it that
   // are not on the disk yet belong to a group whose journal holds, which
@@ -303,6 +299,18 @@ void journal_group(RunState& run, std::uint64_t log_length) {
   ask_flush(c.disk_helper, c.journal_file);
   ask_write(c.disk_helper, c.journal_file, c.handed.at + j.bytes.size(), c.handed.mark.data(), c.handed.mark.size());
   ask_flush(c.disk_helper, c.journal_file);
+}
+
+void make_journal_file(RunState& run) {
+  if (run.journal_off || run.commit.journal_owned) return;
+  OwnFileProblem problem = OwnFileProblem::kNone;
+  const int error =
+      open_own_file_beside(run.base.text_file, kJournalName, OwnFileMode::kCreate, &run.commit.journal_file, &problem);
+  if (problem != OwnFileProblem::kNone) refuse_journal(run, run.commit.journal_file, problem, place::kOpenJournal);
+  stop_on_file_error(error, place::kOpenJournal, "creating", run.commit.journal_file);
+  run.commit.journal_owned = true;
+  stop_on_file_error(sync_directory_of(run.commit.journal_file), place::kOpenJournal, "creating",
+                     run.commit.journal_file);
 }
 
 void end_journal(RunState& run) {
@@ -324,6 +332,13 @@ void end_journal_quietly(RunState& run) {
     add_closing_line(run, journal_label(run, run.commit.journal_file) +
                               " stays: the run stopped in the middle of a group; the next run puts that group's"
                               " messages back as they were and squeezes them again");
+    return;
+  }
+  // It tells the next run that this one stopped in its part of the archive.
+  if (run.archive.torn) {
+    add_closing_line(run, journal_label(run, run.commit.journal_file) +
+                              " stays: this stop could not end the run's part of the undo archive; the next run"
+                              " puts that right and carries the run on");
     return;
   }
   if (remove_host_file(run.commit.journal_file.host_path) == 0) (void)sync_directory_of(run.commit.journal_file);

@@ -26,12 +26,17 @@ bool is_this_base(const RunState& run, const FileIdentity& base, std::string_vie
 std::string journal_name(const RunState& run);
 
 // Before the pass: puts back the group that a stopped run left (see
-// rewrite_journal.h), tells of it in a closing line, and removes the
-// journal. Ends the run (75), leaving the file as it is, when the name is a
-// link or not a plain file, or its group is damaged or belongs to another
-// base.
+// rewrite_journal.h) and tells of it in a closing line; the journal stays
+// open until remove_left_journal(). Ends the run (75), leaving the file as
+// it is, when the name is a link or not a plain file, or its group is
+// damaged or belongs to another base.
 // REQUIRES: the log, the text file and the base's identity are open and known.
 void recover_from_journal(RunState& run);
+
+// Removes the journal a stopped run left, once what it tells of is put
+// right: its group, and the undo archive's torn end (so that a stop between
+// the two still finds the journal that tells of that end).
+void remove_left_journal(RunState& run);
 
 // pelko-check: tells in a closing line what pelko would do with a group
 // that a stopped run left; writes nothing.
@@ -51,6 +56,12 @@ std::size_t add_put_back_to_journal_group(RunState& run, std::string_view now, s
 // unless the journal is switched off; `log_length` is the log's length at
 // the group's start. REQUIRES: the helper has nothing else to do.
 void journal_group(RunState& run, std::uint64_t log_length);
+
+// Creates the run's journal file (empty, in its directory for good) before
+// the run's first append to the undo archive: whatever stop tears an append
+// (a kill, a power cut) then leaves a journal, and only behind a journal
+// left is a record cut short at the archive's end the part of an append.
+void make_journal_file(RunState& run);
 
 // At the normal end: the run's own journal is closed and removed.
 void end_journal(RunState& run);

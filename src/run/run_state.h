@@ -141,6 +141,7 @@ struct RunBase {
   File lock_file;             // the run's own PELKO.LCK, where the file system has no locks
   std::string journal_bytes;  // a journal left behind, as read
   bool journal_left = false;  // a stopped run left a journal, which this run put right
+  File left_journal;          // that journal, open until it is removed
   // Text offsets of the messages that a stopped run's group left neither old
   // nor rewritten: the pass does not touch them, and the run ends with
   // kExitLeftAlone.
@@ -186,6 +187,7 @@ struct RunArchive {
   ArchiveGroup group;            // the record of the group being gathered
   std::uint64_t group_from = 0;  // where the record of the group being committed begins
   bool off = false;              // the benchmark's measure of the archive's cost: no archive at all
+  bool torn = false;             // a stop left the run's part with no end, or a part of a record that did not go
 };
 
 // What an undo puts back: the archive's last run, each of its messages by

@@ -1,12 +1,15 @@
 // Every byte of an undo archive of two runs changed, and the archive cut at
-// every length: no undo puts a wrong byte back, and after a changed byte,
-// where pelko-check and every undo end with 0, every run was undone.
+// every length: no undo puts a wrong byte back, and where pelko-check and
+// every undo end with 0, every run was undone (but for a cut at a record's
+// end, which leaves an archive of fewer runs).
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/coding.h"
 #include "platform/error_numbers.h"
 #include "run/driver.h"
 #include "testing/base_fixture.h"
@@ -93,18 +96,34 @@ TEST(ArchiveDamage, NoChangedBytePutsAWrongByteBackOrLosesAnUndoInSilence) {
   }
 }
 
-// A cut at any length puts no wrong byte back. (A cut inside a run that
-// ended is still taken for the part of an append that a stop cut short:
-// nothing in the archive tells a truncation from it yet.)
-TEST(ArchiveDamage, NoCutPutsAWrongByteBack) {
+// Where the archive's records end: a cut there leaves whole records only.
+std::set<std::size_t> record_ends(const std::string& archive) {
+  constexpr std::size_t kHead = 24, kBodySizeAt = 12;  // magic, kind, body size, check sum
+  std::set<std::size_t> ends;
+  for (std::size_t at = 0; at + kHead <= archive.size();) {
+    at += kHead + decode_fixed32(archive.data() + at + kBodySizeAt);
+    ends.insert(at);
+  }
+  return ends;
+}
+
+// A cut at any length puts no wrong byte back, and one inside a record is
+// told (no run stopped while it wrote there). A cut at a record's end that
+// leaves no run's end behind, or leaves the runs before it whole, is an
+// archive of fewer runs: nothing in it tells of the cut.
+TEST(ArchiveDamage, NoCutPutsAWrongByteBackAndOneInsideARecordIsTold) {
   const TwoRuns two;
-  int lost = 0;
+  const std::set<std::size_t> ends = record_ends(two.archive);
+  ASSERT_EQ(ends.size(), 6u) << "two runs, a group and an end each";
+  int silent = 0;
   for (std::size_t size = 0; size < two.archive.size(); ++size) {
     SCOPED_TRACE("cut to " + std::to_string(size) + " bytes");
-    lost += !undone_or_told(two, two.archive.substr(0, size));
+    const bool undone_or_said = undone_or_told(two, two.archive.substr(0, size));
+    if (!undone_or_said) ++silent;
+    EXPECT_TRUE(undone_or_said || ends.contains(size));
     if (HasFailure()) return;
   }
-  std::printf("%d of %zu cuts lost an undo in silence\n", lost, two.archive.size());
+  std::printf("%d of %zu cuts, each at a record's end, lost an undo in silence\n", silent, two.archive.size());
 }
 
 }  // namespace

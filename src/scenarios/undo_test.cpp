@@ -272,7 +272,19 @@ TEST(Undo, ARecordCutShortAtTheEndIsCutOffAndTheRunsBeforeItStay) {
   // A group's record whose append a power cut stopped: its head and a part
   // of its body reached the disk.
   const std::size_t group = archive.find("PELKOUN1", 8);
-  testing::write_file(dir / "PELKO.UND", archive + archive.substr(group, 40));
+  const std::string torn = archive + archive.substr(group, 40);
+  testing::write_file(dir / "PELKO.UND", torn);
+  // With no journal left, no run stopped while it appended: the file was
+  // cut short (or grown), which is damage.
+  const auto files = testing::files_in(dir.path);
+  EXPECT_EQ(testing::check_whole("--undo PELKO.CFG", dir.path).exit_code, kPathFileAccessError);
+  const auto refused = testing::run_whole("--undo PELKO.CFG", dir.path);
+  EXPECT_EQ(refused.exit_code, kPathFileAccessError) << refused.streams.err;
+  EXPECT_NE(refused.streams.err.find("though no run stopped while it wrote there"), std::string::npos)
+      << refused.streams.err;
+  EXPECT_EQ(testing::files_in(dir.path), files) << "nothing cut, nothing written";
+  // The journal a kill leaves (one with no group under way) tells of a stop.
+  testing::write_file(dir / "PELKO.JNL", "");
   const auto undo = testing::run_whole("--undo PELKO.CFG", dir.path);
   EXPECT_EQ(undo.exit_code, 0) << undo.streams.err;
   EXPECT_NE(undo.streams.err.find("a part of a record that a stop cut short"), std::string::npos);
