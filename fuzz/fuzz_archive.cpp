@@ -43,17 +43,6 @@ std::string headers_for(std::size_t first, std::size_t count) {
   return headers;
 }
 
-int run_once(const std::string& dir, const std::string& command_line, bool check_only) {
-  pelko::RunInput input;
-  input.command_line = command_line;
-  input.root_dir = dir;
-  input.work_dir = dir;
-  input.clock = pelko::ClockReading{};
-  input.check_only = check_only;
-  pelko::StandardStreams streams = pelko::captured_streams();
-  return pelko::run_program(input, streams);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -68,9 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    "MSGHDR_PATH .\r\nMSGTXT_PATH .\r\nKEYWORD_PATH .\r\nLOGFILE_PATH .\r\nINTERNET_BOARD_NUM 7\r\n");
   // Two runs: the first squeezes message 1, the second the other two.
   fuzz::write_file(dir + "/MSGHDR.BBS", headers_for(0, 1));
-  FUZZ_CHECK(run_once(dir, "PELKO.CFG", false) == 0);
+  FUZZ_CHECK(fuzz::run_pelko(dir, "PELKO.CFG", false) == 0);
   fuzz::write_file(dir + "/MSGHDR.BBS", headers_for(0, 3));
-  FUZZ_CHECK(run_once(dir, "PELKO.CFG", false) == 0);
+  FUZZ_CHECK(fuzz::run_pelko(dir, "PELKO.CFG", false) == 0);
   const std::string squeezed = fuzz::read_file(dir + "/MSG.BBS");
 
   std::string archive = fuzz::read_file(dir + "/PELKO.UND");
@@ -84,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::write_file(dir + "/PELKO.UND", archive);
 
   const std::string log = fuzz::read_file(dir + "/PELKO.LOG");
-  const int check_code = run_once(dir, "--undo PELKO.CFG", true);
+  const int check_code = fuzz::run_pelko(dir, "--undo PELKO.CFG", true);
   FUZZ_CHECK(check_code == 0 || check_code == 2 || check_code == pelko::kFileNotFound ||
              check_code == pelko::kPathFileAccessError);
   FUZZ_CHECK(fuzz::read_file(dir + "/MSG.BBS") == squeezed);
@@ -92,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(fuzz::read_file(dir + "/PELKO.LOG") == log);
 
   for (int undo = 0; undo < 3; ++undo) {
-    const int code = run_once(dir, "--undo PELKO.CFG", false);
+    const int code = fuzz::run_pelko(dir, "--undo PELKO.CFG", false);
     FUZZ_CHECK(code == 0 || code == 2 || code == pelko::kFileNotFound || code == pelko::kPathFileAccessError ||
                code == pelko::kDeviceIoError);
     // No wrong byte put back: each text is its old one or its squeezed one.

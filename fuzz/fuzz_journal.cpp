@@ -22,17 +22,6 @@ const std::string kText =
     "Path: a!b\rX-Mailer: m\r   folded\rSubject: s\r\rThe body of the message\r" + std::string(1, '\0');
 const std::string kLog = "PELKO v1.10 run on  5-Mar-1998 at  9:07 am\r\nMsg: 00001  Subj: s\r\n";
 
-int run_once(const std::string& dir, bool check_only) {
-  pelko::RunInput input;
-  input.command_line = "PELKO.CFG";
-  input.root_dir = dir;
-  input.work_dir = dir;
-  input.clock = pelko::ClockReading{};
-  input.check_only = check_only;
-  pelko::StandardStreams streams = pelko::captured_streams();
-  return pelko::run_program(input, streams);
-}
-
 pelko::FileIdentity identity_of(const std::string& dir, const std::string& name) {
   pelko::File file;
   pelko::FileIdentity identity;
@@ -78,13 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // pelko-check looks and writes nothing; a journal that a run refuses it
   // tells with the run's own code.
-  const int check_code = run_once(dir, /*check_only=*/true);
+  const int check_code = fuzz::run_pelko(dir, "PELKO.CFG", /*check_only=*/true);
   FUZZ_CHECK(check_code == 0 || check_code == 2 || check_code == pelko::kPathFileAccessError);
   FUZZ_CHECK(fuzz::read_file(dir + "/MSG.BBS") == text);
   FUZZ_CHECK(fuzz::read_file(dir + "/PELKO.LOG") == kLog);
   FUZZ_CHECK(fuzz::read_file(dir + "/PELKO.JNL") == journal);
 
-  const int exit_code = run_once(dir, /*check_only=*/false);
+  const int exit_code = fuzz::run_pelko(dir, "PELKO.CFG", /*check_only=*/false);
   FUZZ_CHECK(exit_code == 0 || exit_code == pelko::kExitLeftAlone || exit_code == pelko::kPathFileAccessError ||
              exit_code == pelko::kBadRecordNumber || exit_code == pelko::kDeviceIoError ||
              exit_code == pelko::kDiskFull);

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include "run/driver.h"
+
 namespace fuzz {
 
 #define FUZZ_CHECK(condition)                                                                 \
@@ -55,6 +57,19 @@ inline std::string read_file(const std::string& path) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
+}
+
+// One whole run (or, with check_only, pelko-check) on the base in `dir`,
+// with a fixed clock and captured streams: its exit code.
+inline int run_pelko(const std::string& dir, const std::string& command_line, bool check_only) {
+  pelko::RunInput input;
+  input.command_line = command_line;
+  input.root_dir = dir;
+  input.work_dir = dir;
+  input.clock = pelko::ClockReading{};
+  input.check_only = check_only;
+  pelko::StandardStreams streams = pelko::captured_streams();
+  return pelko::run_program(input, streams);
 }
 
 }  // namespace fuzz

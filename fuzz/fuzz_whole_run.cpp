@@ -8,20 +8,6 @@
 #include "platform/error_numbers.h"
 #include "run/driver.h"
 
-namespace {
-
-int run_once(const std::string& dir) {
-  pelko::RunInput input;
-  input.command_line = "PELKO.CFG";
-  input.root_dir = dir;
-  input.work_dir = dir;
-  input.clock = pelko::ClockReading{};
-  pelko::StandardStreams streams = pelko::captured_streams();
-  return pelko::run_program(input, streams);
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
@@ -40,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::write_file(dir + "/PELKO.CFG",
                    "MSGHDR_PATH .\r\nMSGTXT_PATH .\r\nKEYWORD_PATH .\r\nLOGFILE_PATH .\r\nINTERNET_BOARD_NUM 7\r\n");
 
-  const int exit_code = run_once(dir);
+  const int exit_code = fuzz::run_pelko(dir, "PELKO.CFG", /*check_only=*/false);
   FUZZ_CHECK(exit_code == 0 || exit_code == 1 || exit_code == pelko::kIllegalFunctionCall ||
              exit_code == pelko::kBadRecordNumber || exit_code == pelko::kSubscriptOutOfRange ||
              exit_code == pelko::kOutOfStringSpace);
@@ -67,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (behind_marker) FUZZ_CHECK(nul == std::string::npos ? after.back() == '\0' : after[nul] == '\0');
   }
   if (exit_code == 0) {
-    FUZZ_CHECK(run_once(dir) == 0);
+    FUZZ_CHECK(fuzz::run_pelko(dir, "PELKO.CFG", /*check_only=*/false) == 0);
     FUZZ_CHECK(fuzz::read_file(dir + "/MSG.BBS") == after);
   }
   return 0;

@@ -70,48 +70,25 @@ std::string full_host_path(const File& file) {
 
 namespace {
 
-// The process other than this one that holds a flock lock on the file
-// (only a WRITE one with `writers_only`), from the kernel's list of locks;
-// 0 when there is none, or the list is not to be had.
-int other_flock_holder(int fd, bool writers_only) {
+// A process that holds a flock lock on the file, from the kernel's list of
+// locks: another than `skip_pid` (0: any), and with `writers_only` one that
+// holds it exclusively. 0 when there is none, or the list does not say.
+int flock_holder(int fd, int skip_pid = 0, bool writers_only = false) {
   struct stat s;
   if (::fstat(fd, &s) != 0) return 0;
   std::FILE* locks = std::fopen("/proc/locks", "r");
   if (locks == nullptr) return 0;
   char line[256];
   int holder = 0;
-  const int me = static_cast<int>(::getpid());
   while (holder == 0 && std::fgets(line, sizeof line, locks)) {
     char kind[16] = {}, type[16] = {};
     int pid = 0;
     unsigned major = 0, minor = 0;
     unsigned long long inode = 0;
+    // "1: FLOCK  ADVISORY  WRITE 4711 08:01:1234567 0 EOF"
     if (std::sscanf(line, "%*d: %15s %*s %15s %d %x:%x:%llu", kind, type, &pid, &major, &minor, &inode) == 6 &&
         std::string_view(kind) == "FLOCK" && inode == s.st_ino && makedev(major, minor) == s.st_dev && pid > 0 &&
-        pid != me && (!writers_only || std::string_view(type) == "WRITE"))
-      holder = pid;
-  }
-  std::fclose(locks);
-  return holder;
-}
-
-// The process that holds a flock lock on the file, from the kernel's list
-// of locks (0 when it does not say).
-int flock_holder(int fd) {
-  struct stat s;
-  if (::fstat(fd, &s) != 0) return 0;
-  std::FILE* locks = std::fopen("/proc/locks", "r");
-  if (locks == nullptr) return 0;
-  char line[256];
-  int holder = 0;
-  while (holder == 0 && std::fgets(line, sizeof line, locks)) {
-    char kind[16] = {};
-    int pid = 0;
-    unsigned major = 0, minor = 0;
-    unsigned long long inode = 0;
-    // "1: FLOCK  ADVISORY  WRITE 4711 08:01:1234567 0 EOF"
-    if (std::sscanf(line, "%*d: %15s %*s %*s %d %x:%x:%llu", kind, &pid, &major, &minor, &inode) == 5 &&
-        std::string_view(kind) == "FLOCK" && inode == s.st_ino && makedev(major, minor) == s.st_dev && pid > 0)
+        pid != skip_pid && (!writers_only || std::string_view(type) == "WRITE"))
       holder = pid;
   }
   std::fclose(locks);
@@ -194,7 +171,8 @@ int probe_hold(File& file, HoldMode mode) {
   if (::fcntl(file.handle, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK)
     return refuse_hold(file, probe.l_pid > 0 ? Holder::kOtherProgram : Holder::kUnknown,
                        probe.l_pid > 0 ? probe.l_pid : 0);
-  if (const int pid = other_flock_holder(file.handle, /*writers_only=*/mode == HoldMode::kShared); pid != 0)
+  if (const int pid = flock_holder(file.handle, this_process_id(), /*writers_only=*/mode == HoldMode::kShared);
+      pid != 0)
     return refuse_hold(file, Holder::kOtherProgram, pid);
   return 0;
 }

@@ -28,6 +28,17 @@ std::vector<testing::FixtureMessage> base_of(int first, int count) {
   return messages;
 }
 
+// New messages come to a base a run squeezed: the base of `count` messages,
+// the first ones as that run left them (`first_run`, its MSG.BBS). Returns
+// the new MSG.BBS.
+std::string new_messages_come(const ScratchDir& dir, const std::string& first_run, int count) {
+  testing::write_base(dir.path, base_of(1, count));
+  std::string texts = read_file(dir / "MSG.BBS");
+  texts.replace(0, first_run.size(), first_run);
+  testing::write_file(dir / "MSG.BBS", texts);
+  return texts;
+}
+
 TEST(Undo, PutsBackWhatTheLastRunSqueezedByteForByteRunAfterRun) {
   ScratchDir dir;
   testing::write_base(dir.path, base_of(1, 3));
@@ -37,12 +48,7 @@ TEST(Undo, PutsBackWhatTheLastRunSqueezedByteForByteRunAfterRun) {
   ASSERT_NE(first_run, original);
 
   // New messages come, and a second run squeezes them.
-  std::vector<testing::FixtureMessage> more = base_of(1, 6);
-  testing::write_base(dir.path, more);
-  std::string texts = read_file(dir / "MSG.BBS");
-  texts.replace(0, first_run.size(), first_run);  // the first three as the first run left them
-  testing::write_file(dir / "MSG.BBS", texts);
-  const std::string before_second = texts;
+  const std::string before_second = new_messages_come(dir, first_run, 6);
   ASSERT_EQ(testing::run_whole("PELKO.CFG", dir.path).exit_code, 0);
   ASSERT_NE(read_file(dir / "MSG.BBS"), before_second);
 
@@ -198,11 +204,8 @@ TEST(Undo, ARunCarriedOnAfterAStopIsUndoneAsOne) {
   testing::write_file(dir / "PELKO.UND", archive.substr(0, archive.size() - kEndRecord));
   testing::write_file(dir / "PELKO.JNL", "");
   // New messages, and the run that carries on.
-  testing::write_base(dir.path, base_of(1, 6));
-  std::string texts = read_file(dir / "MSG.BBS");
+  const std::string texts = new_messages_come(dir, first_run, 6);
   const std::string original = first_text + texts.substr(first_text.size());
-  texts.replace(0, first_run.size(), first_run);
-  testing::write_file(dir / "MSG.BBS", texts);
   const auto carried = testing::run_whole("PELKO.CFG", dir.path);
   ASSERT_EQ(carried.exit_code, 0) << carried.streams.err;
   EXPECT_NE(carried.streams.err.find(", which a stop ended, is carried on by this one"), std::string::npos)
@@ -241,12 +244,7 @@ TEST(Undo, DamageBeforeTheLastRecordIsAWarningOfTheUndoItCosts) {
   ScratchDir dir;
   testing::write_base(dir.path, base_of(1, 3));
   ASSERT_EQ(testing::run_whole("PELKO.CFG", dir.path).exit_code, 0);
-  std::vector<testing::FixtureMessage> more = base_of(1, 6);
-  const std::string first_run = read_file(dir / "MSG.BBS");
-  testing::write_base(dir.path, more);
-  std::string texts = read_file(dir / "MSG.BBS");
-  texts.replace(0, first_run.size(), first_run);
-  testing::write_file(dir / "MSG.BBS", texts);
+  new_messages_come(dir, read_file(dir / "MSG.BBS"), 6);
   ASSERT_EQ(testing::run_whole("PELKO.CFG", dir.path).exit_code, 0);  // a second run, a second group record
   std::string archive = read_file(dir / "PELKO.UND");
   const std::size_t group = archive.find("PELKOUN1", 8);  // the first run's group
