@@ -180,7 +180,7 @@ TEST(Win32Holds, AProbeMeetsAnExclusiveHolderAndHoldsNothing) {
   ScratchDir dir;
   testing::write_file(dir / "PELKO.LOG", "log");
   const FileSystemView view = make_file_system_view(dir.path, dir.path);
-  File holder, looker, after;
+  File holder, looker;
   ASSERT_EQ(open_for_reading(view, "PELKO.LOG", &looker), 0);
   EXPECT_EQ(probe_hold(looker, HoldMode::kExclusive), 0);
   ASSERT_EQ(open_for_update(view, "PELKO.LOG", &holder), 0);

@@ -296,7 +296,7 @@ void write_new_file(const RunState& run, const std::string& name, const std::str
   stop_on_file_error(close_file(*file), place::kWriteKeywords, "closing", *file);
 }
 
-// The bytes of PELKO.DAT as it is, or false when it is not there.
+// The bytes of the file `name`, or false when it is not there.
 bool read_whole_file(RunState& run, const std::string& name, std::string* bytes) {
   File file;
   const int error = open_for_reading(run.file_system, name, &file);
@@ -468,7 +468,7 @@ void check_message(RunState& run) {
   const bool squeeze = j.action == CheckAction::kSqueeze;
   ++run.totals.chosen;
   if (squeeze) {
-    if (!run.check.second_pass) count_rewrite(run);
+    if (!run.check.second_pass) take_text_tally(&run.keyword_tally);
     ++run.totals.squeezed;
     run.totals.bytes_removed += static_cast<std::int64_t>(run.message.old_size - j.new_size);
   }

@@ -17,6 +17,7 @@
 #include "run/config.h"
 #include "run/console_output.h"
 #include "run/error_stop.h"
+#include "run/file_holds.h"
 #include "run/group_commit.h"
 #include "run/lock_file.h"
 #include "run/message_text.h"
@@ -29,6 +30,7 @@
 #include "run/strip_list_file.h"
 #include "run/undo_pass.h"
 #include "run/warnings.h"
+#include "squeeze/header_squeeze.h"
 #include "squeeze/strip_list.h"
 #include "squeeze/text_rewrite.h"
 
@@ -107,13 +109,7 @@ void hold_text_file(RunState& run, HoldMode mode) {
   // A look holds it shared; a run would hold it alone.
   if (mode == HoldMode::kShared && probe_hold(run.base.text_file, HoldMode::kExclusive) == kPermissionDenied)
     add_stop_line(run, refused_hold(run.base.text_file, kRunWouldStop), kPermissionDenied);
-  const int error = hold_file(run.base.text_file, mode);
-  if (error == kPermissionDenied) {
-    run.refused_to_start = true;
-    add_closing_line(run, refused_hold(run.base.text_file));
-  }
-  if (error != 0)
-    error_stop(error, place::kOpenTextFile, run.refused_to_start ? "" : file_failure("holding", run.base.text_file));
+  hold_or_stop(run, run.base.text_file, mode, place::kOpenTextFile);
   run.base.path = full_host_path(run.base.text_file);
   // A run that reached the base by another name would look for the journal
   // beside that name.
@@ -133,12 +129,7 @@ void hold_header_file(RunState& run) {
   FileIdentity identity;
   stop_on_file_error(file_identity(file, &identity), place::kOpenHeaderFile, "opening", file);
   refuse_unless_plain(run, file, identity, place::kOpenHeaderFile);
-  const int error = hold_file(file, HoldMode::kShared);
-  if (error == kPermissionDenied) {
-    run.refused_to_start = true;
-    add_closing_line(run, refused_hold(file));
-  }
-  if (error != 0) error_stop(error, place::kOpenHeaderFile, run.refused_to_start ? "" : file_failure("holding", file));
+  hold_or_stop(run, file, HoldMode::kShared, place::kOpenHeaderFile);
 }
 
 // Tells of a file of the base that was not there and has just been created.
@@ -331,7 +322,7 @@ void squeeze_message(RunState& run) {
   if (run.message.old_size <= kLongestText) {
     strip_header(run);
     if (run.message.dropped && compose_rewrite(run)) {
-      count_rewrite(run);
+      take_text_tally(&run.keyword_tally);  // what its keywords dropped, now that it is rewritten
       run.message.log_entry = message_entry(run.message.header.number, run.message.subject_form, run.message.old_size,
                                             run.message.new_size);
       plan_rewrite(run);
@@ -519,7 +510,7 @@ void tell_of_encodings(RunState& run) {
 void end_early(RunState& run, const RunEnd& end, bool key_wait) {
   if (!run.refused_to_start) (void)write_pending_banner(run);
   commit_group_before_stop(run);
-  if (!run.undo_banner) end_archive_run_at_stop(run);
+  end_archive_run_at_stop(run);
   if (!end.detail.empty()) add_closing_line(run, end.detail);
   if (end.error_number == kPathNotFound) tell_of_encodings(run);
   write_report_text(run, format_report(end));

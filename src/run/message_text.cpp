@@ -76,8 +76,6 @@ void rewrite_text(RunState& run) {
   for (int i = 0; i < run.message.line_table.used; ++i) run.message.line_table.slots[static_cast<std::size_t>(i)] = {};
 }
 
-void count_rewrite(RunState& run) { take_text_tally(&run.keyword_tally); }
-
 bool journal_holds_group(const RunState& run) { return !run.journal_off && run.commit.journal_owned; }
 
 int undo_rewrite(RunState& run) {

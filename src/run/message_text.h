@@ -42,11 +42,6 @@ void squeeze_current_text(RunState& run);
 // the journal on the disk.
 void rewrite_text(RunState& run);
 
-// Once the current message is known to be rewritten: what its squeeze tells
-// the warnings at the end (what each keyword dropped).
-// REQUIRES: its text is still where the squeeze read it.
-void count_rewrite(RunState& run);
-
 // Whether the group being rewritten is in the journal on the disk: then a
 // failed rewrite or log entry is put right by the next run, never undone in
 // place.

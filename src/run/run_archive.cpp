@@ -144,21 +144,21 @@ void open_archive(RunState& run, bool look) {
   // A run that wrote here and did not end left a journal (a kill, a power
   // cut) or ended its part at its stop: an archive of this version's (it
   // holds an end) whose last run has neither was cut short at a record's end.
+  const std::string restore =
+      " though no run stopped while it wrote there: put the whole file back from a backup, or"
+      " remove it, which loses every undo";
   const auto& records = a.index.records;
   const bool holds_an_end = std::any_of(records.begin(), records.end(),
                                         [](const ArchiveRecord& r) { return r.kind == ArchiveRecordKind::kRunEnd; });
   if (holds_an_end && records.back().kind != ArchiveRecordKind::kRunEnd && !run.base.journal_left && !run.journal_off)
-    return refuse_or_tell("is cut short at byte " + std::to_string(a.index.cut_at) +
-                          ": its last run has no end, though no run stopped while it wrote there: put the whole file"
-                          " back from a backup, or remove it, which loses every undo");
+    return refuse_or_tell("is cut short at byte " + std::to_string(a.index.cut_at) + ": its last run has no end," +
+                          restore);
   // A record cut short at the end is the part of an append only behind a
   // stop that left a journal (the journal file is made before a run's first
   // append); else the file was cut short: damage.
   if (a.index.state == ArchiveIndex::State::kCutEnd && !run.base.journal_left && !run.journal_off)
     return refuse_or_tell("is cut short at byte " + std::to_string(a.index.cut_at) + " (" +
-                          std::to_string(a.index.size - a.index.cut_at) +
-                          " bytes of a record) though no run stopped while it wrote there: put the whole file back"
-                          " from a backup, or remove it, which loses every undo");
+                          std::to_string(a.index.size - a.index.cut_at) + " bytes of a record)" + restore);
   if (a.index.state == ArchiveIndex::State::kCutEnd) {
     const std::string cut = " ends in a part of a record that a stop cut short (" +
                             std::to_string(a.index.size - a.index.cut_at) + " bytes; its group never reached " +
@@ -232,18 +232,18 @@ void carry_on_stopped_run(RunState& run) {
 
 void end_archive_run(RunState& run) {
   RunArchive& a = run.archive;
-  if (a.off || !a.run_written || !a.file.is_open()) return;
+  if (a.off || !a.run_written || a.run_ended || !a.file.is_open()) return;
   std::string end;
   put_run_end_record(&end);
   append(run, end);
-  a.run_written = false;  // its part has ended: a stop after this adds no second end
+  a.run_ended = true;  // a stop after this adds no second end
   a.index.records.push_back({a.index.size - end.size(), end.size(), ArchiveRecordKind::kRunEnd, 0});
   stop_on_file_error(sync_file(a.file), place::kWriteArchive, "flushing", a.file);
 }
 
 void end_archive_run_at_stop(RunState& run) {
   RunArchive& a = run.archive;
-  if (a.off || !a.run_written || !a.file.is_open() || a.torn) return;
+  if (a.off || !a.run_written || a.run_ended || !a.file.is_open() || a.torn) return;
   std::string end;
   put_run_end_record(&end);
   if (write_at(a.file, a.index.size, end.data(), end.size()) == 0 && sync_file(a.file) == 0) {

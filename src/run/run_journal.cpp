@@ -283,7 +283,6 @@ void journal_group(RunState& run, std::uint64_t log_length) {
   set_log_length(log_length, &c.handed.journal);
   finish_group(&c.handed.journal);
   if (run.journal_off) return;
-  make_journal_file(run);
   // The log up to the group's start must be on the disk before the group
   // may need to be cut back to it; the entries of a group before it that
   // are not on the disk yet belong to a group whose journal holds, which

@@ -52,9 +52,9 @@ std::size_t add_put_back_to_journal_group(RunState& run, std::string_view now, s
 
 // Hands the handed group's journal (run.commit.handed.journal, its slot
 // run.commit.handed.at) to the disk helper, which writes and flushes it and
-// then its commit mark (the journal is created for the run's first group),
-// unless the journal is switched off; `log_length` is the log's length at
-// the group's start. REQUIRES: the helper has nothing else to do.
+// then its commit mark, unless the journal is switched off; `log_length` is
+// the log's length at the group's start.
+// REQUIRES: the helper has nothing else to do; make_journal_file() was called.
 void journal_group(RunState& run, std::uint64_t log_length);
 
 // Creates the run's journal file (empty, in its directory for good) before

@@ -8,6 +8,7 @@
 #include "platform/terminal.h"
 #include "platform/text_rules.h"
 #include "run/console_output.h"
+#include "run/file_holds.h"
 #include "run/stop_places.h"
 #include "squeeze/rewrite_journal.h"
 
@@ -139,13 +140,7 @@ void open_log(RunState& run) {
   const std::string name = run.config.log_dir_written + "PELKO.LOG";
   stop_on_file_error(open_for_appending(run.file_system, name, &run.log.file), place::kOpenLog, "opening",
                      run.log.file);
-  if (int error = hold_file(run.log.file, HoldMode::kExclusive); error != 0) {
-    if (error == kPermissionDenied) {
-      run.refused_to_start = true;
-      add_closing_line(run, refused_hold(run.log.file));
-    }
-    error_stop(error, place::kOpenLog, run.refused_to_start ? "" : file_failure("holding", run.log.file));
-  }
+  hold_or_stop(run, run.log.file, HoldMode::kExclusive, place::kOpenLog);
   stop_on_file_error(file_identity(run.log.file, &run.log.identity), place::kOpenLog, "opening", run.log.file);
   // A log this run created is in its directory for good before anything
   // that relies on it (a group's journal names its length) reaches the disk.

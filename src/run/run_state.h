@@ -183,7 +183,8 @@ struct CurrentMessage {
 struct RunArchive {
   File file;                     // PELKO.UND beside MSG.BBS, once opened or created
   ArchiveIndex index;            // its records, as the run found them
-  bool run_written = false;      // this run's run record is in it
+  bool run_written = false;      // this run's run record is in it (or it carries on a stopped run's)
+  bool run_ended = false;        // this run's end record is in it
   ArchiveGroup group;            // the record of the group being gathered
   std::uint64_t group_from = 0;  // where the record of the group being committed begins
   bool off = false;              // the benchmark's measure of the archive's cost: no archive at all

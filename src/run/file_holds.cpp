@@ -1,0 +1,17 @@
+#include "run/file_holds.h"
+
+#include "run/console_output.h"
+
+namespace pelko {
+
+void hold_or_stop(RunState& run, File& file, HoldMode mode, const StopPlace& where) {
+  const int error = hold_file(file, mode);
+  if (error == 0) return;
+  if (error == kPermissionDenied) {
+    run.refused_to_start = true;
+    add_closing_line(run, refused_hold(file));
+  }
+  error_stop(error, where, run.refused_to_start ? "" : file_failure("holding", file));
+}
+
+}  // namespace pelko
