@@ -3,6 +3,7 @@
 #include "platform/terminal.h"
 #include "run/console_output.h"
 #include "run/stop_places.h"
+#include "squeeze/journal_salvage.h"
 #include "squeeze/rewrite_journal.h"
 
 namespace pelko {
@@ -18,6 +19,54 @@ std::string journal_label(const RunState& run, const File& journal) {
                             ": it is not a journal of this program and was left as it is; remove it and run again");
   run.refused_to_start = true;
   error_stop(kPathFileAccessError, where);
+}
+
+// "Msg: 00123" from the entry that begins with it.
+std::string message_label(std::string_view entry) {
+  const std::string number(entry.substr(0, 10));
+  return number.rfind("Msg: ", 0) == 0 ? number : std::string("Msg: ?");
+}
+
+// What the whole records of a journal that cannot be read whole tell of
+// each text, for its refusal line.
+std::string salvage_words(const Salvage& salvage) {
+  if (salvage.messages.empty()) return "; no message record of it can be read whole";
+  return "; of the " + std::to_string(salvage.messages.size()) + " message(s) its whole records name, " +
+         std::to_string(salvage.old) + " are as they were, " + std::to_string(salvage.squeezed) + " squeezed whole, " +
+         std::to_string(salvage.half_rewritten) + " half rewritten and " + std::to_string(salvage.neither) + " neither";
+}
+
+// A journal that cannot be read whole, or that names a text a stop left
+// half rewritten, is never removed and never applied: each text that may
+// be torn is named for the sysop, and the run refuses to start.
+void refuse_unreadable(RunState& run, const File& journal, JournalContents contents, const Salvage& salvage,
+                       bool look) {
+  const std::string what = contents == JournalContents::kDamaged
+                               ? " holds a damaged record"
+                               : " holds no whole group, yet a message it names is half rewritten";
+  const std::string line = journal_label(run, journal) + what + ": it was not applied and the file was left as it is" +
+                           salvage_words(salvage) + "; check the message base, then remove it";
+  if (look)
+    add_stop_line(run, line + " (pelko will refuse it)", kPathFileAccessError);
+  else
+    add_closing_line(run, line);
+  for (const SalvagedMessage& m : salvage.messages) {
+    if (m.state != SalvagedState::kHalfRewritten && m.state != SalvagedState::kNeither) continue;
+    const std::string state = m.state == SalvagedState::kHalfRewritten
+                                  ? "is half rewritten, as a stop leaves a text"
+                                  : "is neither as it was nor as the journal's record of it would rewrite it";
+    const std::string told = message_label(m.entry) + " (the text at offset " + std::to_string(m.text_offset) + " of " +
+                             cp437_text(run.base.text_file.name) + ") " + state + ", and " +
+                             journal_label(run, journal) +
+                             " cannot be trusted to put it back: look at it and put it right by hand";
+    if (look)
+      add_stop_line(run, told, kPathFileAccessError);
+    else
+      add_closing_line(run, told);
+  }
+  if (look) return;
+  run.refused_to_start = true;
+  error_stop(kPathFileAccessError, place::kRecoverJournal);
 }
 
 // Opens a journal left behind and reads its group. Returns false when
@@ -44,17 +93,16 @@ bool read_left_journal(RunState& run, File& journal, OwnFileMode mode, JournalGr
   JournalContents contents = JournalContents::kEmpty;
   stop_on_file_error(read_journal(journal, &run.base.journal_bytes, &contents, group), place::kRecoverJournal,
                      "reading", journal);
-  if (contents == JournalContents::kDamaged) {
-    const std::string line = journal_label(run, journal) +
-                             " holds a damaged record: it was not applied and the file was left as it is;"
-                             " check the message base, then remove it";
-    if (look) {
-      add_stop_line(run, line + " (pelko will refuse it)", kPathFileAccessError);
+  if (contents != JournalContents::kGroup && contents != JournalContents::kUnmarked) {
+    // No whole group to put back: what its whole records still name is
+    // judged from the base before anything goes.
+    Salvage salvage;
+    if (const Status judged = salvage_journal(journal, run.base.text_file, &salvage); !judged.ok())
+      error_stop(judged.error, place::kRecoverJournal, file_failure("judging what it names from", *judged.file));
+    if (contents == JournalContents::kDamaged || salvage.half_rewritten > 0) {
+      refuse_unreadable(run, journal, contents, salvage, look);
       return false;
     }
-    add_closing_line(run, line);
-    run.refused_to_start = true;
-    error_stop(kPathFileAccessError, place::kRecoverJournal);
   }
   // What no run puts back is still told, never removed in silence.
   const std::string removed = look ? "pelko will remove it" : "it was removed";
@@ -131,12 +179,6 @@ std::string recovery_line(const GroupRecovery& r, bool done, bool unmarked) {
     line += "; the " + std::to_string(r.other_bytes_kept) + " bytes that another run or program wrote to the log" +
             " behind the group's entries " + (done ? "stay" : "will stay");
   return line;
-}
-
-// "Msg: 00123" from the entry that begins with it.
-std::string message_label(std::string_view entry) {
-  const std::string number(entry.substr(0, 10));
-  return number.rfind("Msg: ", 0) == 0 ? number : std::string("Msg: ?");
 }
 
 // A message that a stopped run's group left neither old nor rewritten was

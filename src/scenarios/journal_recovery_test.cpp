@@ -98,6 +98,36 @@ struct Stopped {
   }
 };
 
+// The journal of a group of message `i` alone (its number `number`), in
+// slots of kSlot bytes, as a run writes it.
+constexpr std::uint64_t kSlot = 64u << 10;
+std::string group(const Stopped& s, std::size_t i, std::uint64_t number) {
+  return testing::group_journal(s.dir.path, kBase, {"Path:", "X-Mailer:"}, clean().entries,
+                                clean().banner.size() + (i == 0 ? 0 : clean().entries[0].size()),
+                                [&](GroupHead& h) {
+                                  h.number = number;
+                                  h.slot_size = kSlot;
+                                },
+                                {i});
+}
+
+// The journal file whose slots hold `slots`, each at its place.
+std::string in_slots(const std::vector<std::string>& slots) {
+  std::string file;
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    file += slots[i];
+    if (i + 1 < slots.size()) file.resize((i + 1) * kSlot, '\0');
+  }
+  return file;
+}
+
+// A slot whose group is on the disk: its marks cleared.
+std::string cleared(std::string slot) {
+  std::fill_n(slot.begin(), 8, '\0');      // the magic
+  std::fill_n(slot.end() - 16, 16, '\0');  // the commit mark
+  return slot;
+}
+
 // After any stop and one more run: both messages wholly squeezed, exactly
 // one whole entry for each in the log, no journal left.
 void expect_put_right(const Stopped& s, const std::string& line) {
@@ -404,7 +434,7 @@ TEST(JournalRecovery, ADamagedJournalIsNeverRemovedInSilence) {
          ++d[24];
          return d;
        },
-       0, "put back as they were"},
+       kPathFileAccessError, "holds a damaged record"},
       {"cut to half its length", 0, [](const std::string& j) { return j.substr(0, j.size() / 2); }, 0,
        "holds a group whose journal write was cut"},
       {"an empty file", 0, [](const std::string&) { return std::string(); }, 0, "holds no group under way"},
@@ -442,7 +472,7 @@ TEST(JournalRecovery, AGroupWrittenOverAnEarlierOneInPlaceIsReadAsItself) {
   } cases[] = {
       {"an earlier group's marks cleared",
        [](const std::string& whole) {
-         return std::string(32, '\0') + whole.substr(32, whole.size() - 48) + std::string(16, '\0');
+         return std::string(8, '\0') + whole.substr(8, whole.size() - 24) + std::string(16, '\0');
        },
        false, "holds no group under way"},
       {"the commit mark of an earlier group where this one's goes",
@@ -457,7 +487,9 @@ TEST(JournalRecovery, AGroupWrittenOverAnEarlierOneInPlaceIsReadAsItself) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Stopped s(c.applied ? 0b1111 : 0, c.applied ? clean().entries[0] : "");
+    // In slots, as a run writes its groups: a cleared head tells their size.
+    Stopped s(c.applied ? 0b1111 : 0, c.applied ? clean().entries[0] : "",
+              [](GroupHead& h) { h.slot_size = 64u << 10; });
     testing::write_file(s.dir / "PELKO.JNL", c.from_whole(s.journal));
     if (c.applied) {
       expect_put_right(s, "put back as they were");
@@ -477,33 +509,8 @@ TEST(JournalRecovery, AGroupWrittenOverAnEarlierOneInPlaceIsReadAsItself) {
 // one whose marks were cleared is on the disk and stays. A journal of an
 // earlier version (one group, a 32-byte head) is read as it was.
 TEST(JournalRecovery, TheRunsLastGroupsInTheSlotsArePutBackAsOne) {
-  constexpr std::uint64_t kSlot = 64u << 10;
   const std::string& banner = clean().banner;
   const std::vector<std::string>& entries = clean().entries;
-  // The journal of the group holding message `i` (its number `number`),
-  // as the slot at `at` holds it.
-  const auto group = [&](const Stopped& s, std::size_t i, std::uint64_t number) {
-    return testing::group_journal(s.dir.path, kBase, {"Path:", "X-Mailer:"}, entries,
-                                  banner.size() + (i == 0 ? 0 : entries[0].size()),
-                                  [&](GroupHead& h) {
-                                    h.number = number;
-                                    h.slot_size = kSlot;
-                                  },
-                                  {i});
-  };
-  const auto in_slots = [&](const std::vector<std::string>& slots) {
-    std::string file;
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-      file += slots[i];
-      if (i + 1 < slots.size()) file.resize((i + 1) * kSlot, '\0');
-    }
-    return file;
-  };
-  const auto cleared = [](std::string slot) {
-    std::fill_n(slot.begin(), 8, '\0');      // the magic
-    std::fill_n(slot.end() - 16, 16, '\0');  // the commit mark
-    return slot;
-  };
   struct Case {
     const char* name;
     unsigned new_parts;  // of MSG.BBS, as in Stopped
@@ -537,10 +544,20 @@ TEST(JournalRecovery, TheRunsLastGroupsInTheSlotsArePutBackAsOne) {
          return in_slots({group(s, 0, 7), "", group(s, 1, 9)});
        },
        kPathFileAccessError, "holds a damaged record", 0},
+      {"an earlier version's journal of slots", 0b0111,
+       [&](const Stopped& s) {
+         const auto earlier = [](std::string j) {
+           j.erase(40, 8);  // no check sum of its own head
+           j.replace(0, 8, "PELKOJN5");
+           return j;
+         };
+         return in_slots({cleared(earlier(group(s, 0, 7))), earlier(group(s, 1, 8))});
+       },
+       0, "put back as they were", 1},
       {"an earlier version's journal", 0b1111,
        [&](const Stopped& s) {
          std::string j = testing::group_journal(s.dir.path, kBase, {"Path:", "X-Mailer:"}, entries, banner.size());
-         j.erase(32, 8);  // no second slot in its head
+         j.erase(32, 16);  // no slot size and no head sum in its head
          j.replace(0, 8, "PELKOJN4");
          return j;
        },
@@ -566,6 +583,120 @@ TEST(JournalRecovery, TheRunsLastGroupsInTheSlotsArePutBackAsOne) {
     for (std::size_t i = 0; i < c.kept; ++i) kept += entries[i];
     EXPECT_EQ(log.substr(kept.size(), banner.size()), banner) << "the groups' entries are cut off: " << log;
     EXPECT_FALSE(testing::file_exists(s.dir / "PELKO.JNL"));
+  }
+}
+
+// A stopped run's journal, damaged after it was written: every byte of its
+// heads and marks changed, every sector zeroed, cut at any length. Whatever
+// it became, no wrong byte is put back, and a text the stop left half
+// rewritten is never left so by a run that ends with 0: it is put back, or
+// the journal is kept, the run refused and the text named.
+TEST(JournalRecovery, ADamagedJournalNeverLeavesATornMessageInSilence) {
+  const std::vector<std::uint32_t> offsets = testing::text_offsets(kBase);
+  const auto parts = sector_parts();
+  const auto part_mask = [&](std::size_t whole_message, std::size_t torn) {
+    unsigned mask = 0;
+    bool first_of_torn = true;
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+      const std::size_t i = parts[p].first >= offsets[1] ? 1 : 0;
+      if (i == whole_message) mask |= 1u << p;
+      if (i == torn && first_of_torn) {
+        mask |= 1u << p;
+        first_of_torn = false;
+      }
+    }
+    return mask;
+  };
+  struct Layout {
+    const char* name;
+    unsigned new_parts;
+    std::size_t torn;  // the message the stop left half rewritten
+    std::function<std::string(const Stopped&)> journal;
+  } layouts[] = {
+      {"one group of both messages", part_mask(9, 0), 0, [](const Stopped& s) { return s.journal; }},
+      {"a cleared group, then the stopped one", part_mask(0, 1), 1,
+       [](const Stopped& s) {
+         return in_slots({cleared(group(s, 0, 7)), group(s, 1, 8)});
+       }},
+  };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    // Each damage as done to a base's own journal (its base's path is in
+    // it, so its size may differ by a byte or two from another base's).
+    using Spoil = std::function<std::string(const std::string&)>;
+    std::vector<std::pair<std::string, Spoil>> variants;
+    const auto change = [](std::size_t at) {
+      return [at](std::string j) {
+        if (at < j.size()) ++j[at];
+        return j;
+      };
+    };
+    // The bytes recovery acts on: each slot's head, and the commit marks
+    // (the first slot's where its group ends, the last one's at the end).
+    const std::size_t size = [&] {
+      Stopped s(layout.new_parts, "", [](GroupHead& h) { h.slot_size = kSlot; });
+      return layout.journal(s).size();
+    }();
+    for (std::size_t slot = 0; slot * kSlot < size; ++slot) {
+      for (std::size_t i = 0; i < 48; ++i)
+        variants.emplace_back("byte " + std::to_string(slot * kSlot + i) + " changed", change(slot * kSlot + i));
+    }
+    for (std::size_t i = 0; i < 16; ++i) {
+      variants.emplace_back("byte " + std::to_string(i) + " of the first slot's mark changed", [i](std::string j) {
+        const std::size_t end = j.find_last_not_of('\0', std::min<std::size_t>(j.size(), kSlot) - 1) + 1;
+        ++j[std::max<std::size_t>(end, 16) - 16 + i];
+        return j;
+      });
+      variants.emplace_back("byte " + std::to_string(i) + " of the last mark changed", [i](std::string j) {
+        ++j[j.size() - 16 + i];
+        return j;
+      });
+    }
+    for (std::size_t at = 0; at < size; at += kSectorSize) {
+      variants.emplace_back("sector at " + std::to_string(at) + " zeroed", [at](std::string j) {
+        if (at < j.size())
+          std::fill(j.begin() + static_cast<std::ptrdiff_t>(at),
+                    j.begin() + static_cast<std::ptrdiff_t>(std::min(at + kSectorSize, j.size())), '\0');
+        return j;
+      });
+    }
+    for (std::size_t length = 1; length + 1 < size; length += length % kSlot < 64 ? 1 : 97)
+      variants.emplace_back("cut to " + std::to_string(length),
+                            [length](const std::string& j) { return j.substr(0, length); });
+
+    const std::string label = "Msg: 0000" + std::to_string(layout.torn + 1);
+    int refused = 0, put_right = 0;
+    for (const auto& [name, spoil] : variants) {
+      SCOPED_TRACE(name);
+      Stopped s(layout.new_parts, clean().entries[0] + clean().entries[1], [](GroupHead& h) { h.slot_size = kSlot; });
+      const std::string journal = spoil(layout.journal(s));
+      testing::write_file(s.dir / "PELKO.JNL", journal);
+      const std::string before = read_file(s.dir / "MSG.BBS");
+      const bool record_kept = journal.find(kBase[layout.torn].text) != std::string::npos;
+      // pelko-check foretells the run's refusal, naming the same text.
+      const auto check = testing::check_whole("pelko.cfg", s.dir.path);
+      auto run = testing::run_whole("pelko.cfg", s.dir.path);
+      EXPECT_EQ(check.exit_code == kPathFileAccessError, run.exit_code != 0) << check.streams.err;
+      if (run.exit_code == 0) {
+        ++put_right;
+        // A cut that took the torn text's record with it leaves nothing to
+        // tell of it: the file is as a cut journal write leaves it.
+        if (record_kept) {
+          EXPECT_EQ(read_file(s.dir / "MSG.BBS"), clean().after) << run.streams.err;
+        }
+        continue;
+      }
+      ++refused;
+      EXPECT_EQ(run.exit_code, kPathFileAccessError) << run.streams.err;
+      EXPECT_EQ(read_file(s.dir / "MSG.BBS"), before) << "nothing applied";
+      EXPECT_EQ(read_file(s.dir / "PELKO.JNL"), journal) << "kept as it is";
+      if (record_kept) {
+        EXPECT_NE(run.streams.err.find(label + " (the text at offset"), std::string::npos) << run.streams.err;
+        EXPECT_NE(check.streams.err.find(label + " (the text at offset"), std::string::npos) << check.streams.err;
+      }
+    }
+    std::printf("[ %s: %zu damaged journals, %d put right, %d refused ]\n", layout.name, variants.size(), put_right,
+                refused);
   }
 }
 

@@ -11,17 +11,21 @@
 namespace pelko {
 namespace {
 
-constexpr std::string_view kMagic = "PELKOJN5";
-// An earlier version's journal: one group at the file's start, whose head
-// ends before the slot size. It is read as it was written.
+constexpr std::string_view kMagic = "PELKOJN6";
+// Earlier versions' journals, read as they were written: one group at the
+// file's start, whose head ends before the slot size; and slots whose heads
+// end before the head's check sum.
 constexpr std::string_view kOneSlotMagic = "PELKOJN4";
 constexpr std::size_t kOneSlotHeadSize = 32;
+constexpr std::string_view kUnsummedMagic = "PELKOJN5";
+constexpr std::size_t kUnsummedHeadSize = 40;
 constexpr std::string_view kCommitMark = "COMMITTD";
-constexpr std::size_t kHeadSize = 40;
+constexpr std::size_t kHeadSize = 48;
 constexpr std::size_t kBodySizeAt = 8;
 constexpr std::size_t kCheckSumAt = 16;
 constexpr std::size_t kNumberAt = 24;
 constexpr std::size_t kSlotSizeAt = 32;
+constexpr std::size_t kHeadSumAt = 40;  // of the head's bytes behind the magic, up to it
 constexpr std::size_t kCommitSize = 16;
 constexpr std::size_t kLogLengthAt = kHeadSize + 4 * 8;
 constexpr std::size_t kMessageCountAt = 5 * 8;  // in the body
@@ -73,6 +77,17 @@ std::uint64_t check_sum(std::string_view bytes) {
   for (; i < bytes.size(); ++i) h = (h ^ static_cast<unsigned char>(bytes[i])) * kPrime;
   return h;
 }
+
+namespace {
+
+// The head's own check sum: of the body's size and check sum, the group's
+// number and the slots' size, which a cleared head (its magic zeros) still
+// tells.
+std::uint64_t head_sum(const char* head) {
+  return check_sum(std::string_view(head + kBodySizeAt, kHeadSumAt - kBodySizeAt));
+}
+
+}  // namespace
 
 void begin_group(const GroupHead& head, GroupJournal* j) {
   std::string& out = j->bytes;
@@ -131,6 +146,16 @@ std::size_t add_written_out_to_group(std::uint64_t text_offset, std::string_view
   return record_at;
 }
 
+bool message_record_at(std::string_view bytes, std::size_t at, JournalMessage* m, std::size_t* end) {
+  if (at > bytes.size()) return false;
+  ByteCursor in{bytes.substr(at)};
+  *m = {};
+  std::string new_extent;
+  if (!take_message(in, m) || !new_extent_of(*m, &new_extent)) return false;
+  *end = at + in.at;
+  return true;
+}
+
 JournalMessage message_in_group(const GroupJournal& j, std::size_t record_at) {
   ByteCursor in{std::string_view(j.bytes).substr(record_at)};
   JournalMessage m;
@@ -144,6 +169,7 @@ void finish_group(GroupJournal* j) {
   const std::string_view body = std::string_view(out).substr(kHeadSize);
   encode_fixed_le(out.data() + kBodySizeAt, body.size(), 8);
   encode_fixed_le(out.data() + kCheckSumAt, check_sum(body), 8);
+  encode_fixed_le(out.data() + kHeadSumAt, head_sum(out.data()), 8);
 }
 
 std::string commit_mark(const GroupJournal& group) {
@@ -183,6 +209,17 @@ int reset_journal(File& journal) {
 
 namespace {
 
+// How a slot's head is laid out: this version's, whose own check sum covers
+// what a cleared head still tells, or an earlier one's, read as it was
+// written.
+struct HeadLayout {
+  std::string_view magic;
+  std::size_t size;
+  bool summed;
+};
+constexpr HeadLayout kSummedHead{kMagic, kHeadSize, true};
+constexpr HeadLayout kUnsummedHead{kUnsummedMagic, kUnsummedHeadSize, false};
+
 // One slot of the journal as read: what it holds and, for a whole group,
 // its body.
 struct Slot {
@@ -191,50 +228,123 @@ struct Slot {
   bool cleared = false;
   std::uint64_t slot_size = 0;  // as the head tells it (the first slot's)
   std::string body;
+  bool own_magic = false;    // the layout's magic begins its head
+  bool other_magic = false;  // the other layout's does
+  bool zero_magic = false;   // its head begins with a zero byte
 };
 
 bool is_slot_size(std::uint64_t size) {
   return size >= kHeadSize + kCommitSize && size % kSectorSize == 0 && size <= kLargestBody;
 }
 
-// Reads the group whose head lies at `at`, its bytes below `end` (the
-// file's end, or the next slot's place); `slot_size` is the slots' size,
-// or 0 for the first slot, whose head tells it. The first slot may hold an
-// earlier version's group.
-int read_slot(File& journal, std::uint64_t at, std::uint64_t end, std::uint64_t slot_size, Slot* s) {
-  const bool first = at == 0;
-  s->contents = JournalContents::kEmpty;
-  if (end <= at) return 0;
-  char head[kHeadSize] = {};
-  std::size_t got = 0;
-  if (int error =
-          read_at(journal, at, head, static_cast<std::size_t>(std::min<std::uint64_t>(kHeadSize, end - at)), &got);
-      error != 0)
-    return error;
-  if (got < kOneSlotHeadSize) {
-    s->contents = JournalContents::kCut;
-    return 0;
+// Whether [from, end) of the journal holds a commit mark of any group (the
+// number before it one a run can reach): a slot that holds one was
+// committed, whatever became of its head.
+int holds_a_commit_mark(File& journal, std::uint64_t from, std::uint64_t end, bool* found) {
+  *found = false;
+  constexpr std::size_t kChunk = 1 << 20, kMarkSize = kCommitSize;
+  std::string chunk;
+  for (std::uint64_t at = from; at < end && !*found; at += kChunk) {
+    chunk.assign(static_cast<std::size_t>(std::min<std::uint64_t>(kChunk + kMarkSize, end - at)), '\0');
+    std::size_t got = 0;
+    if (int error = read_at(journal, at, chunk.data(), chunk.size(), &got); error != 0) return error;
+    chunk.resize(got);
+    for (std::size_t i = chunk.find(kCommitMark, 8); i != std::string::npos && !*found;
+         i = chunk.find(kCommitMark, i + 1)) {
+      const std::uint64_t number = decode_fixed64(chunk.data() + i - 8);
+      *found = number != 0 && number < (1ull << 32);
+    }
+    if (got < chunk.size()) break;
   }
-  // A head that begins with zeros is a group's marks cleared once it was
-  // on the disk, or being cleared (the magic lies in one sector, which a
-  // power cut leaves old or new as a whole; a write that failed half done
-  // leaves its first bytes new). The magic's first byte is never zero.
-  if (head[0] == '\0') {
-    const std::uint64_t size = decode_fixed64(head + kSlotSizeAt);
-    if (got == kHeadSize && decode_fixed64(head + kBodySizeAt) != 0 && is_slot_size(size)) {
-      if (first) s->slot_size = size;
+  return 0;
+}
+
+// Whether the first `size` bytes of a head are all zeros.
+bool all_zeros(const char* head, std::size_t size) {
+  return std::all_of(head, head + size, [](char c) { return c == '\0'; });
+}
+
+// A head whose magic begins with a zero byte: a group's marks cleared once
+// it was on the disk, or being cleared (the magic lies in one sector, which
+// a power cut leaves old or new as a whole; a write that failed half done
+// leaves its first bytes new); or, all zeros, a slot whose first write was
+// cut before its head reached the disk. `search_end` bounds the slot.
+int read_cleared_head(File& journal, const char* head, std::size_t got, std::uint64_t at, std::uint64_t search_end,
+                      std::uint64_t slot_size, const HeadLayout& layout, Slot* s) {
+  s->zero_magic = true;
+  const std::uint64_t size = decode_fixed64(head + kSlotSizeAt);
+  const bool sizes_fit = got == layout.size && decode_fixed64(head + kBodySizeAt) != 0 && is_slot_size(size) &&
+                         (at == 0 || size == slot_size);
+  if (!layout.summed) {  // an earlier version's: nothing covers its head
+    if (sizes_fit) {
+      if (at == 0) s->slot_size = size;
       s->cleared = true;
       s->number = decode_fixed64(head + kNumberAt);
     }
     return 0;
   }
-  const bool one_slot = first && std::memcmp(head, kOneSlotMagic.data(), kOneSlotMagic.size()) == 0;
-  const std::size_t head_size = one_slot ? kOneSlotHeadSize : kHeadSize;
+  if (all_zeros(head, got)) {
+    // Never committed, unless its commit mark is there: then the head was
+    // on the disk before it, and these zeros are damage.
+    bool marked = false;
+    if (int error = holds_a_commit_mark(journal, at, search_end, &marked); error != 0) return error;
+    s->contents = marked ? JournalContents::kDamaged : JournalContents::kCut;
+    return 0;
+  }
+  // The magic cleared from its start on, the head's own sum whole.
+  std::size_t cleared = 0;
+  while (cleared < kMagic.size() && head[cleared] == '\0') ++cleared;
+  const bool magic_cleared = std::memcmp(head + cleared, kMagic.data() + cleared, kMagic.size() - cleared) == 0;
+  if (!magic_cleared || !sizes_fit || decode_fixed64(head + kHeadSumAt) != head_sum(head)) {
+    s->contents = JournalContents::kDamaged;
+    return 0;
+  }
+  if (at == 0) s->slot_size = size;
+  s->cleared = true;
+  s->number = decode_fixed64(head + kNumberAt);
+  return 0;
+}
+
+// Reads the group whose head lies at `at`, its bytes below `end` (the
+// file's end, or the next slot's place); `slot_size` is the slots' size,
+// or 0 for the first slot, whose head tells it. The first slot may hold an
+// earlier version's group of one slot.
+int read_slot(File& journal, std::uint64_t at, std::uint64_t end, std::uint64_t slot_size, const HeadLayout& layout,
+              Slot* s) {
+  const bool first = at == 0;
+  *s = {};
+  if (end <= at) return 0;
+  // Where the slot ends: the last slot (and a first one whose size is not
+  // known yet) reaches the file's end.
+  const bool last_slot = first || at == (kJournalSlots - 1) * slot_size;
+  const std::uint64_t slot_end = last_slot ? end : std::min(end, at + slot_size);
+  char head[kHeadSize] = {};
+  std::size_t got = 0;
+  if (int error =
+          read_at(journal, at, head, static_cast<std::size_t>(std::min<std::uint64_t>(layout.size, end - at)), &got);
+      error != 0)
+    return error;
+  if (got == 0) return 0;
+  if (head[0] == '\0') return read_cleared_head(journal, head, got, at, slot_end, slot_size, layout, s);
+  const bool one_slot =
+      first && got >= kOneSlotMagic.size() && std::memcmp(head, kOneSlotMagic.data(), kOneSlotMagic.size()) == 0;
+  const HeadLayout& other = layout.summed ? kUnsummedHead : kSummedHead;
+  const std::size_t magic_got = std::min(got, kMagic.size());
+  s->own_magic = one_slot || std::memcmp(head, layout.magic.data(), magic_got) == 0;
+  s->other_magic = !one_slot && std::memcmp(head, other.magic.data(), magic_got) == 0;
+  const std::size_t head_size = one_slot ? kOneSlotHeadSize : layout.size;
   // Any other head is a group's, whole: one that is not is damage.
   s->contents = JournalContents::kDamaged;
-  if (!one_slot && std::memcmp(head, kMagic.data(), kMagic.size()) != 0) return 0;
+  if (!s->own_magic) return 0;
   if (got < head_size) {
     s->contents = JournalContents::kCut;
+    return 0;
+  }
+  if (layout.summed && !one_slot && decode_fixed64(head + kHeadSumAt) != head_sum(head)) {
+    // A head whose write was cut half done, unless the slot was committed.
+    bool marked = false;
+    if (int error = holds_a_commit_mark(journal, at, slot_end, &marked); error != 0) return error;
+    if (!marked) s->contents = JournalContents::kCut;
     return 0;
   }
   const std::uint64_t body_size = decode_fixed64(head + kBodySizeAt);
@@ -281,6 +391,17 @@ int read_slot(File& journal, std::uint64_t at, std::uint64_t end, std::uint64_t 
   return 0;
 }
 
+// Reads the journal's slots (the first one's head tells their size).
+int read_slots(File& journal, std::uint64_t size, const HeadLayout& layout, Slot (&slots)[kJournalSlots]) {
+  std::fill(std::begin(slots), std::end(slots), Slot{});
+  if (int error = read_slot(journal, 0, size, 0, layout, &slots[0]); error != 0) return error;
+  const std::uint64_t slot_size = slots[0].contents == JournalContents::kDamaged ? 0 : slots[0].slot_size;
+  for (int i = 1; i < kJournalSlots && slot_size != 0; ++i) {
+    if (int error = read_slot(journal, i * slot_size, size, slot_size, layout, &slots[i]); error != 0) return error;
+  }
+  return 0;
+}
+
 bool is_whole(const Slot& s) {
   return s.contents == JournalContents::kGroup || s.contents == JournalContents::kUnmarked;
 }
@@ -314,10 +435,14 @@ int read_journal(File& journal, std::string* bytes, JournalContents* contents, J
   if (int error = file_size(journal, &size); error != 0) return error;
   if (size == 0) return 0;
   Slot slots[kJournalSlots];
-  if (int error = read_slot(journal, 0, size, 0, &slots[0]); error != 0) return error;
-  const std::uint64_t slot_size = slots[0].contents == JournalContents::kDamaged ? 0 : slots[0].slot_size;
-  for (int i = 1; i < kJournalSlots && slot_size != 0; ++i) {
-    if (int error = read_slot(journal, i * slot_size, size, slot_size, &slots[i]); error != 0) return error;
+  if (int error = read_slots(journal, size, kSummedHead, slots); error != 0) return error;
+  // An earlier version's journal of three slots, read as it was written
+  // when one of its heads is there.
+  if (slots[0].other_magic || (slots[0].contents == JournalContents::kDamaged && slots[0].zero_magic)) {
+    Slot earlier[kJournalSlots];
+    if (int error = read_slots(journal, size, kUnsummedHead, earlier); error != 0) return error;
+    if (std::any_of(std::begin(earlier), std::end(earlier), [](const Slot& s) { return s.own_magic; }))
+      std::move(std::begin(earlier), std::end(earlier), std::begin(slots));
   }
   // A group is cleared only once it is on the disk, and with it every
   // group before it (each group's closing flushes follow the last one's): a

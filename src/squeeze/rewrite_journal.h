@@ -15,8 +15,9 @@
 // changed by something else since, and that message is left alone.
 //
 // Layout, integers low byte first:
-//   head:    "PELKOJN5", the body's size (8), its check sum (8), the group's
-//            number (8), the size of the journal's slots (8; 0: one slot)
+//   head:    "PELKOJN6", the body's size (8), its check sum (8), the group's
+//            number (8), the size of the journal's slots (8; 0: one slot),
+//            the check sum of the head's 32 bytes behind the magic (8)
 //   body:    the base's device (8) and inode (8), the log's device (8) and
 //            inode (8), the log's length at the group's start (8), the
 //            number of messages (4), the base's path size (4), the base's
@@ -41,8 +42,11 @@
 // that no flush of the journal has to wait for the file system's own
 // records of a size or an allocation that changed. Whole groups in more
 // than one slot are the run's last ones (their numbers follow one another),
-// and are put back as one. An earlier version's journal ("PELKOJN4", a
-// 32-byte head, one group at the start) is read as it was written.
+// and are put back as one. A cleared head still tells its group's number
+// and the slots' size, under the head's own check sum: recovery acts on no
+// byte that no check sum covers. Earlier versions' journals ("PELKOJN4", a
+// 32-byte head, one group at the start; "PELKOJN5", a 40-byte head without
+// its own check sum) are read as they were written.
 #pragma once
 
 #include <cstdint>
@@ -158,6 +162,11 @@ struct JournalGroup {
 // a text is read and squeezed once. The views last while the group's bytes
 // are not added to.
 JournalMessage message_in_group(const GroupJournal& journal, std::size_t record_at);
+
+// The message record that begins at `at` of a journal's bytes, into *m
+// (its views into `bytes`), and where it ends into *end. False when its
+// sizes cannot be a message's or its kept runs do not fit its old extent.
+bool message_record_at(std::string_view bytes, std::size_t at, JournalMessage* m, std::size_t* end);
 
 // Reads the journal into *bytes and, when it holds a whole group (or more,
 // the run's last ones, taken as one from the oldest one's start), *group
