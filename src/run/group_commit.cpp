@@ -230,12 +230,29 @@ void rewrite_run(RunState& run, const GroupJournal& journal, const std::vector<P
     c.run_extent.append(run.message.extent);
     c.run_messages.push_back(journaled);
   }
+  // Another program may cut the file short since it was read again: the
+  // write stays inside the file as it is now, and goes no further than the
+  // last text it still holds whole.
+  std::uint64_t size_before = 0;
+  if (k > from) {
+    if (int error = file_size(run.base.text_file, &size_before); error != 0)
+      stop_before_rewrite(run, error, place::kReadTextToSqueeze,
+                          file_failure("reading the size of", run.base.text_file));
+    std::size_t whole = from;
+    while (whole < k && planned[whole].text_offset + planned[whole].old_size <= size_before) ++whole;
+    if (whole < k) {
+      k = whole;
+      why = " is no longer whole: the file was cut short while the run went on";
+      c.run_extent.resize(static_cast<std::size_t>(planned[k].text_offset - at));
+    }
+  }
   if (k > from) {
     c.stage = CommitStage::kInDoubt;
     if (int error =
             write_through(run.base.text_file, run.message.text_window, at, c.run_extent.data(), c.run_extent.size());
         error != 0)
       error_stop(error, place::kWriteText, file_failure("writing to", run.base.text_file));
+    stop_if_grown_back(run, at, c.run_extent.size(), size_before);
     for (std::size_t m = from; m < k; ++m) {
       const JournalMessage& journaled = c.run_messages[m - from];
       c.entries.append(journaled.entry);

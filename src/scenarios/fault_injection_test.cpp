@@ -297,6 +297,31 @@ TEST(FaultInjection, ATextChangedOrCutShortBeforeItsRewriteIsNeverWrittenOver) {
   }
 }
 
+// Another program cuts MSG.BBS short in the very moment of a rewrite, in
+// front of the text written: the write grows the file back, NULs where it
+// it was cut (if the cut lies in front), and the run stops at once and says so (57) rather than going on
+// as if the base were whole.
+TEST(FaultInjection, AFileCutShortUnderARewriteIsTold) {
+  const long first_rewrite = first_rewrite_of(kBase);
+  ASSERT_GT(first_rewrite, 0);
+  const Extent first = extents().front();
+  testing::ScratchDir dir;
+  testing::write_base(dir.path, kBase);
+  const std::uint64_t size = read_file(dir / "MSG.BBS").size();
+  FaultInjection injection;
+  injection.foreign = {first_rewrite, dir / "MSG.BBS", first.at + 10, "", true};
+  g_fault_injection = &injection;
+  auto run = testing::run_whole("pelko.cfg", dir.path);
+  g_fault_injection = nullptr;
+  EXPECT_EQ(run.exit_code, kDeviceIoError) << run.streams.err;
+  EXPECT_NE(run.streams.err.find("another program cut the file short to less than " + std::to_string(size) +
+                                 " bytes while the run wrote there"),
+            std::string::npos)
+      << run.streams.err;
+  EXPECT_EQ(read_file(dir / "MSG.BBS").size(), first.at + first.size);
+  EXPECT_TRUE(testing::file_exists(dir / "PELKO.JNL")) << "kept for the next run";
+}
+
 }  // namespace
 // Texts that lie one right behind the other are read again and rewritten
 // together; a text among them that another program changed or cut short
