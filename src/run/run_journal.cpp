@@ -322,7 +322,9 @@ std::size_t add_to_journal_group(RunState& run) {
 
 void journal_group(RunState& run, std::uint64_t log_length) {
   GroupCommit& c = run.commit;
-  set_log_length(log_length, &c.handed.journal);
+  const bool banner_known = run.log.banner_sum != 0 && run.log.banner_at < log_length;
+  set_log_place(log_length, banner_known ? log_length - run.log.banner_at : 0, banner_known ? run.log.banner_sum : 0,
+                &c.handed.journal);
   finish_group(&c.handed.journal);
   if (run.journal_off) return;
   // The log up to the group's start must be on the disk before the group

@@ -165,6 +165,8 @@ int write_pending_banner(RunState& run) {
   const std::string banner = std::string(kProgramTitle) + (run.undo_banner ? " undo on " : " run on ") + run.date_text +
                              " at " + run.time_text + run.banner_note + std::string(kLineEnd);
   if (int error = write_at(run.log.file, run.log.position, banner.data(), banner.size()); error != 0) return error;
+  run.log.banner_at = run.log.position;
+  run.log.banner_sum = check_sum(banner);
   run.log.position += banner.size();
   run.log.banner_pending = false;
   return 0;

@@ -115,7 +115,12 @@ struct RunLog {
   FileIdentity identity;
   std::uint64_t position = 0;   // where the next log line goes
   bool banner_pending = false;  // the log is open and held, its banner not yet written
-  bool looked_at = false;       // pelko-check: the log is there, and `identity` is its own (the file closed)
+  // Where the run's banner begins in the log, and its check sum (0: not
+  // written): a group's journal tells them, so that its entries are found
+  // after a recovery of another base that shares the log moved them.
+  std::uint64_t banner_at = 0;
+  std::uint64_t banner_sum = 0;
+  bool looked_at = false;  // pelko-check: the log is there, and `identity` is its own (the file closed)
 };
 
 // What the pass counted.

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/coding.h"
 #include "platform/error_numbers.h"
 #include "platform/fault_injection.h"
 #include "run/driver.h"
@@ -119,6 +120,19 @@ std::string in_slots(const std::vector<std::string>& slots) {
     if (i + 1 < slots.size()) file.resize((i + 1) * kSlot, '\0');
   }
   return file;
+}
+
+// A group's journal as an earlier version wrote it: its head `head_size`
+// bytes (no check sum of its own; the first ones no slot size either), its
+// body without the place of the run's banner.
+std::string earlier_version(const std::string& j, std::string_view magic, std::size_t head_size) {
+  std::string body = j.substr(48, j.size() - 48 - 16);
+  body.erase(40, 16);
+  std::string head = j.substr(0, head_size);
+  head.replace(0, 8, magic);
+  encode_fixed_le(head.data() + 8, body.size(), 8);
+  encode_fixed_le(head.data() + 16, check_sum(body), 8);
+  return head + body + j.substr(j.size() - 16);
 }
 
 // A slot whose group is on the disk: its marks cleared.
@@ -546,20 +560,14 @@ TEST(JournalRecovery, TheRunsLastGroupsInTheSlotsArePutBackAsOne) {
        kPathFileAccessError, "holds a damaged record", 0},
       {"an earlier version's journal of slots", 0b0111,
        [&](const Stopped& s) {
-         const auto earlier = [](std::string j) {
-           j.erase(40, 8);  // no check sum of its own head
-           j.replace(0, 8, "PELKOJN5");
-           return j;
-         };
-         return in_slots({cleared(earlier(group(s, 0, 7))), earlier(group(s, 1, 8))});
+         return in_slots({cleared(earlier_version(group(s, 0, 7), "PELKOJN5", 40)),
+                          earlier_version(group(s, 1, 8), "PELKOJN5", 40)});
        },
        0, "put back as they were", 1},
       {"an earlier version's journal", 0b1111,
        [&](const Stopped& s) {
-         std::string j = testing::group_journal(s.dir.path, kBase, {"Path:", "X-Mailer:"}, entries, banner.size());
-         j.erase(32, 16);  // no slot size and no head sum in its head
-         j.replace(0, 8, "PELKOJN4");
-         return j;
+         return earlier_version(
+             testing::group_journal(s.dir.path, kBase, {"Path:", "X-Mailer:"}, entries, banner.size()), "PELKOJN4", 32);
        },
        0, "put back as they were", 0},
   };
@@ -697,6 +705,59 @@ TEST(JournalRecovery, ADamagedJournalNeverLeavesATornMessageInSilence) {
     }
     std::printf("[ %s: %zu damaged journals, %d put right, %d refused ]\n", layout.name, variants.size(), put_right,
                 refused);
+  }
+}
+
+// Two bases that share one log, each stopped after its group's entries
+// reached it, in either order, then run again in either order: the first
+// recovery cuts its own entries out from between the other base's, and
+// moves those back; the second finds its own where they went (its run's
+// banner in front of them as far as it was). Each entry is in the log once,
+// no line is torn, and each run tells what it cut off.
+TEST(JournalRecovery, BasesThatShareALogPutItRightInAnyOrder) {
+  const std::string& banner = clean().banner;
+  const std::string entries = clean().entries[0] + clean().entries[1];
+  for (const bool x_stopped_first : {true, false}) {
+    for (const bool x_runs_first : {true, false}) {
+      SCOPED_TRACE(std::string(x_stopped_first ? "x" : "y") + " stopped first, " + (x_runs_first ? "x" : "y") +
+                   " runs first");
+      testing::ScratchDir root;
+      testing::make_dir(root / "logs");
+      // The log as the two stops left it: each run's banner, then its group's entries.
+      const std::string log = banner + entries + banner + entries;
+      testing::write_file(root / "logs/PELKO.LOG", log);
+      for (const char* name : {"x", "y"}) {
+        const std::string dir = root / name;
+        testing::make_dir(dir);
+        testing::write_base(dir, kBase);
+        testing::write_file(dir + "/PELKO.CFG",
+                            "MSGHDR_PATH .\r\nMSGTXT_PATH .\r\nKEYWORD_PATH .\r\nLOGFILE_PATH ../logs\r\n"
+                            "INTERNET_BOARD_NUM 7\r\n");
+        testing::write_file(dir + "/MSG.BBS", clean().after);  // both messages rewritten
+        const bool first = (name[0] == 'x') == x_stopped_first;
+        const std::uint64_t group_start = first ? banner.size() : 2 * banner.size() + entries.size();
+        testing::write_file(dir + "/PELKO.LOG", "");  // (only for the journal's log identity)
+        const std::string journal =
+            testing::group_journal(dir, kBase, {"Path:", "X-Mailer:"}, clean().entries, group_start, [&](GroupHead& h) {
+              h.banner_distance = banner.size();
+              h.banner_sum = check_sum(banner);
+            });
+        std::filesystem::remove(dir + "/PELKO.LOG");
+        testing::write_file(dir + "/PELKO.JNL", journal);
+      }
+      for (const char* name : x_runs_first ? std::vector<const char*>{"x", "y"} : std::vector<const char*>{"y", "x"}) {
+        SCOPED_TRACE(name);
+        auto run = testing::run_whole("pelko.cfg", root.path, root / name);
+        EXPECT_EQ(run.exit_code, 0) << run.streams.err;
+        EXPECT_NE(run.streams.err.find("their log entries cut off (2)"), std::string::npos) << run.streams.err;
+        EXPECT_EQ(read_file(root / name + "/MSG.BBS"), clean().after);
+        EXPECT_FALSE(testing::file_exists(root / name + "/PELKO.JNL"));
+      }
+      const std::string after = read_file(root / "logs/PELKO.LOG");
+      EXPECT_EQ(testing::logged_numbers(after), (std::multiset<int>{1, 1, 2, 2})) << after;
+      for (std::size_t at = after.find("PELKO v"); at != std::string::npos; at = after.find("PELKO v", at + 1))
+        EXPECT_TRUE(at == 0 || after[at - 1] == '\n') << "a torn line before a banner: " << after;
+    }
   }
 }
 

@@ -28,7 +28,9 @@ constexpr std::size_t kSlotSizeAt = 32;
 constexpr std::size_t kHeadSumAt = 40;  // of the head's bytes behind the magic, up to it
 constexpr std::size_t kCommitSize = 16;
 constexpr std::size_t kLogLengthAt = kHeadSize + 4 * 8;
-constexpr std::size_t kMessageCountAt = 5 * 8;  // in the body
+constexpr std::size_t kBannerDistanceAt = kLogLengthAt + 8;
+constexpr std::size_t kBannerSumAt = kLogLengthAt + 16;
+constexpr std::size_t kMessageCountAt = 7 * 8;  // in the body (5 * 8 in earlier versions')
 // In the place of a message's number of kept runs: its new extent follows
 // its old one, written out (an undo's, which no kept runs can make).
 constexpr std::uint32_t kWrittenOut = 0xFFFFFFFF;
@@ -100,6 +102,8 @@ void begin_group(const GroupHead& head, GroupJournal* j) {
   put_fixed64(&out, head.log.device);
   put_fixed64(&out, head.log.inode);
   put_fixed64(&out, head.log_length);
+  put_fixed64(&out, head.banner_distance);
+  put_fixed64(&out, head.banner_sum);
   put_fixed32(&out, 0);  // the number of messages, in finish_group
   put_fixed32(&out, static_cast<std::uint32_t>(head.base_path.size()));
   out.append(head.base_path);
@@ -176,8 +180,11 @@ std::string commit_mark(const GroupJournal& group) {
   return std::string(group.bytes.data() + kNumberAt, 8) + std::string(kCommitMark);
 }
 
-void set_log_length(std::uint64_t log_length, GroupJournal* group) {
+void set_log_place(std::uint64_t log_length, std::uint64_t banner_distance, std::uint64_t banner_sum,
+                   GroupJournal* group) {
   encode_fixed_le(group->bytes.data() + kLogLengthAt, log_length, 8);
+  encode_fixed_le(group->bytes.data() + kBannerDistanceAt, banner_distance, 8);
+  encode_fixed_le(group->bytes.data() + kBannerSumAt, banner_sum, 8);
 }
 
 int write_group(File& journal, const GroupJournal& group, std::uint64_t at) {
@@ -228,9 +235,10 @@ struct Slot {
   bool cleared = false;
   std::uint64_t slot_size = 0;  // as the head tells it (the first slot's)
   std::string body;
-  bool own_magic = false;    // the layout's magic begins its head
-  bool other_magic = false;  // the other layout's does
-  bool zero_magic = false;   // its head begins with a zero byte
+  bool own_magic = false;     // the layout's magic begins its head
+  bool other_magic = false;   // the other layout's does
+  bool zero_magic = false;    // its head begins with a zero byte
+  bool banner_place = false;  // its body tells where the run's banner lies (this version's)
 };
 
 bool is_slot_size(std::uint64_t size) {
@@ -386,6 +394,7 @@ int read_slot(File& journal, std::uint64_t at, std::uint64_t end, std::uint64_t 
   // where the rewrites never began, putting back finds every message old.
   file.resize(static_cast<std::size_t>(body_size));
   s->body = std::move(file);
+  s->banner_place = layout.summed && !one_slot;
   s->number = decode_fixed64(head + kNumberAt);
   s->contents = marked ? JournalContents::kGroup : JournalContents::kUnmarked;
   return 0;
@@ -408,13 +417,17 @@ bool is_whole(const Slot& s) {
 
 // Takes a whole body's head fields into *head and its messages onto
 // *messages. False when its sizes do not add up.
-bool take_body(std::string_view body, GroupHead* head, std::vector<JournalMessage>* messages) {
+bool take_body(std::string_view body, bool banner_place, GroupHead* head, std::vector<JournalMessage>* messages) {
   ByteCursor in{body};
   head->base.device = in.fixed64();
   head->base.inode = in.fixed64();
   head->log.device = in.fixed64();
   head->log.inode = in.fixed64();
   head->log_length = in.fixed64();
+  if (banner_place) {
+    head->banner_distance = in.fixed64();
+    head->banner_sum = in.fixed64();
+  }
   const std::uint32_t count = in.fixed32();
   head->base_path = in.take(in.fixed32());
   for (std::uint32_t i = 0; i < count && !in.failed; ++i) {
@@ -486,7 +499,9 @@ int read_journal(File& journal, std::string* bytes, JournalContents* contents, J
   for (std::size_t i = 0; i < whole.size(); ++i) {
     GroupHead read;
     const std::size_t body_size = whole[i]->body.size();
-    if (!take_body(std::string_view(*bytes).substr(at, body_size), i == 0 ? &h : &read, &group->messages)) return 0;
+    if (!take_body(std::string_view(*bytes).substr(at, body_size), whole[i]->banner_place, i == 0 ? &h : &read,
+                   &group->messages))
+      return 0;
     // One run's groups: of one base and one log.
     if (i > 0 && (!(read.base == h.base) || read.base_path != h.base_path || !(read.log == h.log) ||
                   read.log_length < h.log_length))
@@ -539,6 +554,91 @@ bool holds_entry(std::string_view tail, std::size_t at, std::string_view entry, 
 
 constexpr std::string_view kBannerStart = "PELKO v";  // how every run's record begins
 
+// What of a group's entries a log holds from some place on.
+struct GroupEntries {
+  std::size_t whole = 0;      // entries, whole, in the group's order
+  std::size_t cut_short = 0;  // bytes of the next one, whose write was cut
+  std::size_t bytes = 0;      // of the whole ones
+  std::size_t taken = 0;      // entries provably the group's: the whole ones, and the cut one
+};
+
+// The group's entries, in the order they were written, each whole; then
+// perhaps the one whose write was cut.
+GroupEntries group_entries_in(std::string_view tail, const JournalGroup& group) {
+  GroupEntries e;
+  while (e.whole < group.messages.size() && holds_entry(tail, e.bytes, group.messages[e.whole].entry, &e.cut_short)) {
+    e.bytes += group.messages[e.whole].entry.size();
+    ++e.whole;
+    e.cut_short = 0;
+  }
+  // A part of an entry is the group's when nothing follows it, or another
+  // run's record does; anything else behind the whole entries is not
+  // provably the group's and stays.
+  const std::string_view after_part = tail.substr(e.bytes + e.cut_short);
+  if (e.cut_short > 0 && !after_part.empty() && after_part.substr(0, kBannerStart.size()) != kBannerStart)
+    e.cut_short = 0;
+  e.taken = e.whole + (e.cut_short > 0 ? 1 : 0);
+  return e;
+}
+
+// Reads `size` bytes of the log from `at` into *bytes.
+Status read_log(File& log, std::uint64_t at, std::uint64_t size, std::string* bytes) {
+  bytes->assign(static_cast<std::size_t>(size), '\0');
+  std::size_t got = 0;
+  if (int error = read_at(log, at, bytes->data(), bytes->size(), &got); error != 0) return status_of(error, log);
+  bytes->resize(got);
+  return {};
+}
+
+// Whether the log's bytes at `at` begin a line whose check sum is `sum`.
+bool holds_banner(std::string_view log, std::uint64_t at, std::uint64_t sum) {
+  if (at >= log.size() || (at > 0 && log[static_cast<std::size_t>(at) - 1] != '\n')) return false;
+  const std::size_t end = log.find('\n', static_cast<std::size_t>(at));
+  if (end == std::string_view::npos) return false;
+  return check_sum(log.substr(static_cast<std::size_t>(at), end + 1 - static_cast<std::size_t>(at))) == sum;
+}
+
+// Where the group's entries begin in the log, into *start, and the log from
+// there on into *tail. They begin where the group began, unless a recovery
+// of another base that shares the log has since cut entries of its own in
+// front of them and moved the rest back: then at the last place before it
+// that begins a line, holds them, and has the run's own banner as far in
+// front of it as the group's start had. Where none holds them, the group
+// began where it says, and none of its entries is there.
+Status locate_group_entries(File& log, std::uint64_t size, const JournalGroup& group, std::uint64_t* start,
+                            std::string* tail, GroupEntries* found) {
+  const std::uint64_t recorded = *start;
+  *found = {};
+  if (recorded < size) {
+    if (const Status read = read_log(log, recorded, size - recorded, tail); !read.ok()) return read;
+    *found = group_entries_in(*tail, group);
+    if (found->taken > 0 || group.messages.empty()) return {};
+  }
+  const std::uint64_t distance = group.head.banner_distance;
+  if (group.messages.empty() || recorded == 0 || distance == 0 || distance > recorded) return {};
+  // Only a recovery moves what a log holds, and only towards its start.
+  const std::string_view first = group.messages.front().entry;
+  const std::uint64_t reach = std::min<std::uint64_t>(size, recorded + first.size());
+  std::string log_part;
+  if (const Status read = read_log(log, 0, reach, &log_part); !read.ok()) return read;
+  const std::string_view needle = first.substr(0, std::min<std::size_t>(first.size(), 16));
+  for (std::size_t p = log_part.rfind(needle, static_cast<std::size_t>(std::min<std::uint64_t>(recorded, reach)));
+       p != std::string::npos; p = p == 0 ? std::string::npos : log_part.rfind(needle, p - 1)) {
+    if ((p > 0 && log_part[p - 1] != '\n') || p < distance ||
+        !holds_banner(log_part, p - distance, group.head.banner_sum))
+      continue;
+    std::string moved;
+    if (const Status read = read_log(log, p, size - p, &moved); !read.ok()) return read;
+    const GroupEntries there = group_entries_in(moved, group);
+    if (there.taken == 0) continue;
+    *start = p;
+    *tail = std::move(moved);
+    *found = there;
+    return {};
+  }
+  return {};
+}
+
 }  // namespace
 
 Status put_group_back(const JournalGroup& group, File& text, TextWindow& window, const LogView& log, bool look_only,
@@ -582,27 +682,14 @@ Status put_group_back(const JournalGroup& group, File& text, TextWindow& window,
   File& log_file = *log.file;
   std::uint64_t size = 0;
   if (int error = file_size(log_file, &size); error != 0) return status_of(error, log_file);
-  const std::uint64_t start = group.head.log_length;
-  if (size <= start) return {};
-  std::string tail(size - start, '\0');
-  std::size_t got = 0;
-  if (int error = read_at(log_file, start, tail.data(), tail.size(), &got); error != 0)
-    return status_of(error, log_file);
-  tail.resize(got);
-  // The group's entries, in the order they were written, each whole; then
-  // perhaps the one whose write was cut.
-  std::size_t ours = 0, whole = 0, cut_short = 0;
-  while (whole < group.messages.size() && holds_entry(tail, ours, group.messages[whole].entry, &cut_short)) {
-    ours += group.messages[whole].entry.size();
-    ++whole;
-    cut_short = 0;
-  }
-  // A part of an entry is the group's when nothing follows it, or another
-  // run's record does; anything else behind the whole entries is not
-  // provably the group's and stays.
-  const std::string_view after_part = std::string_view(tail).substr(ours + cut_short);
-  if (cut_short > 0 && !after_part.empty() && after_part.substr(0, kBannerStart.size()) != kBannerStart) cut_short = 0;
-  const std::size_t taken = whole + (cut_short > 0 ? 1 : 0);
+  std::uint64_t start = group.head.log_length;
+  std::string tail;
+  GroupEntries found;
+  if (const Status located = locate_group_entries(log_file, size, group, &start, &tail, &found); !located.ok())
+    return located;
+  const std::size_t ours = found.bytes, cut_short = found.cut_short;
+  if (found.taken == 0) return {};
+  const std::size_t taken = found.taken;
   std::string kept;  // what of the group's part stays: the whole entries of messages left alone
   for (std::size_t i = 0; i < taken; ++i) {
     if (recovery->messages[i].kind == MessageFate::Kind::kNeither) {  // left alone: it keeps its entry

@@ -19,8 +19,10 @@
 //            number (8), the size of the journal's slots (8; 0: one slot),
 //            the check sum of the head's 32 bytes behind the magic (8)
 //   body:    the base's device (8) and inode (8), the log's device (8) and
-//            inode (8), the log's length at the group's start (8), the
-//            number of messages (4), the base's path size (4), the base's
+//            inode (8), the log's length at the group's start (8), how far
+//            before it the run's banner begins (8) and the banner's check
+//            sum (8) (neither in earlier versions'), the number of
+//            messages (4), the base's path size (4), the base's
 //            full host path; then each message: its text offset (8), extent
 //            size (4), log entry size (4), the number of kept runs (4), the
 //            log entry, the kept runs (old start, length: 4 each), the old
@@ -73,6 +75,10 @@ struct GroupHead {
   std::string_view base_path;
   FileIdentity log;  // PELKO.LOG
   std::uint64_t log_length = 0;
+  // The run's banner in the log: how far before the group's start it
+  // begins, and its check sum (0: not known).
+  std::uint64_t banner_distance = 0;
+  std::uint64_t banner_sum = 0;
   std::uint64_t slot_size = 0;  // the size of the journal's slots; 0: the run keeps one
 };
 
@@ -101,8 +107,9 @@ std::size_t add_written_out_to_group(std::uint64_t text_offset, std::string_view
 void finish_group(GroupJournal* journal);
 
 // The log's length at the group's start, known once the group before it
-// has logged its messages.
-void set_log_length(std::uint64_t log_length, GroupJournal* group);
+// has logged its messages, and where the run's banner lies before it.
+void set_log_place(std::uint64_t log_length, std::uint64_t banner_distance, std::uint64_t banner_sum,
+                   GroupJournal* group);
 
 // Writes the finished group's journal at `at` (a slot's place) over an
 // emptied slot (the file cut to nothing, or its marks cleared): head and
