@@ -52,8 +52,14 @@ inline void make_foreign_write(const ForeignWrite& w) {
 
 inline FaultInjection* g_fault_injection = nullptr;
 
+// Every lock call of this thread fails as on a file system without locks:
+// runs side by side in one test, one of them on a host whose locks fail.
+inline thread_local bool t_no_locks = false;
+
 // The errno a lock call is to fail with (ENOLCK with `no_locks`), or 0.
-inline int injected_lock_fault() { return g_fault_injection != nullptr && g_fault_injection->no_locks ? ENOLCK : 0; }
+inline int injected_lock_fault() {
+  return t_no_locks || (g_fault_injection != nullptr && g_fault_injection->no_locks) ? ENOLCK : 0;
+}
 
 // Counts an operation of `kind`; returns the errno it is to fail with, or 0.
 inline int injected_fault(IoKind kind) {

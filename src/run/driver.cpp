@@ -234,6 +234,9 @@ void start_up_rewrite(RunState& run, std::string_view usage_line) {
   run.screen.console.colour = kCyan;  // everything the run writes from here on is cyan
   open_log(run);
   open_base(run, BaseUse::kRewrite);
+  // Where the next line goes is read once the lock file is taken: a run
+  // whose locks do not hold may have written the log up to then.
+  find_log_position(run);
   // A record that a killed run left is put right before the banner, so that
   // a part of its log entry at the log's end can still be cut off.
   recover_from_journal(run);
@@ -422,7 +425,7 @@ void close_files_checked(RunState& run) {
   stop_on_file_error(sync_file(run.base.text_file), place::kSyncText, "flushing", run.base.text_file);
   stop_on_file_error(sync_file(run.log.file), place::kSyncLog, "flushing", run.log.file);
   end_journal(run);
-  drop_lock_file(run);
+  drop_lock_file(run, /*checked=*/true);
   if (run.archive.file.is_open())
     stop_on_file_error(close_file(run.archive.file), place::kCloseArchive, "closing", run.archive.file);
   stop_on_file_error(close_file(run.base.text_file), place::kCloseText, "closing", run.base.text_file);
@@ -431,11 +434,14 @@ void close_files_checked(RunState& run) {
 }
 
 // Removes the files of the base and the log that this run created and
-// that are still empty.
+// that are still empty. One that the file system did not hold (a share
+// without locks), or that a run holding the lock file may share, stays:
+// another run may have opened it since, to write it.
 void remove_created_files(RunState& run) {
+  if (run.held_by_lock_file) return;
   for (File* file : {&run.log.file, &run.base.header_file, &run.base.text_file}) {
     std::uint64_t size = 1;
-    if (!file->created || (file->is_open() && (file_size(*file, &size) != 0 || size != 0))) continue;
+    if (!file->created || file->unheld || (file->is_open() && (file_size(*file, &size) != 0 || size != 0))) continue;
     if (remove_file(run.file_system, file->name) == 0) file->created = false;
   }
 }
@@ -452,7 +458,7 @@ void close_all_files(RunState& run) {
     if (file->is_open()) (void)sync_file(*file);
   }
   end_journal_quietly(run);
-  drop_lock_file(run);
+  drop_lock_file(run, /*checked=*/false);
   close_archive(run);
   for (File* file : {&run.log.file, &run.base.header_file, &run.base.text_file, &run.commit.journal_file})
     (void)close_file(*file);

@@ -1,6 +1,7 @@
 #include "run/lock_file.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -18,6 +19,11 @@ constexpr std::string_view kLockFileName = "PELKO.LCK";
 // taker reading it at that instant bars the move on Windows (an open file is
 // not renamed there): the take is tried again, a bounded number of times.
 constexpr int kTakeAttempts = 16;
+// A lock file is written as soon as it is made: one that still names nobody
+// after this many looks, a few milliseconds apart, is one whose making a
+// power cut broke off.
+constexpr int kTornLooks = 20;
+constexpr std::chrono::milliseconds kTornLookGap{5};
 
 struct LockOwner {
   std::string host;
@@ -60,19 +66,37 @@ std::string owner_line(const LockOwner& owner) {
          "\r\n";
 }
 
-// The first bytes of the file `name` beside the real MSG.BBS ("" when it
-// cannot be read).
+// The first bytes of the file `name` beside the real MSG.BBS into *bytes
+// ("" when it is not there, or no plain file of its own), read through
+// *file. Returns 0 or the error number of the open or the read.
+int read_lock_bytes(const RunState& run, const std::string& name, File* file, std::string* bytes) {
+  bytes->clear();
+  OwnFileProblem problem = OwnFileProblem::kNone;
+  const int error = open_own_file_beside(run.base.text_file, name, OwnFileMode::kExistingForReading, file, &problem);
+  if (error != 0 || !file->is_open()) return problem == OwnFileProblem::kNone ? error : 0;
+  char buffer[512];
+  std::size_t got = 0;
+  const int read_error = read_at(*file, 0, buffer, sizeof buffer, &got);
+  const int close_error = close_file(*file);
+  if (read_error == 0) bytes->assign(buffer, got);
+  return read_error != 0 ? read_error : close_error;
+}
+
+// The same, "" when it cannot be read.
 std::string lock_bytes(const RunState& run, const std::string& name) {
   File file;
-  OwnFileProblem problem = OwnFileProblem::kNone;
-  if (open_own_file_beside(run.base.text_file, name, OwnFileMode::kExistingForReading, &file, &problem) != 0 ||
-      !file.is_open())
-    return {};
-  char bytes[512];
-  std::size_t got = 0;
-  const int error = read_at(file, 0, bytes, sizeof bytes, &got);
-  (void)close_file(file);
-  return error == 0 ? std::string(bytes, got) : std::string();
+  std::string bytes;
+  return read_lock_bytes(run, name, &file, &bytes) == 0 ? bytes : std::string();
+}
+
+// Whether the bytes are a lock file's line not yet (or never) wholly on the
+// disk: nothing, NULs where a power cut left the file longer than what
+// reached it, or the line's beginning.
+bool is_unfinished(const std::string& bytes) {
+  if (bytes.find('\n') != std::string::npos) return false;
+  if (bytes.find_first_not_of('\0') == std::string::npos) return true;
+  const std::string_view start = "PELKO ";
+  return bytes.size() < start.size() ? start.starts_with(bytes) : bytes.starts_with(start);
 }
 
 // Who the bytes name; false when they name nobody this program wrote.
@@ -90,6 +114,7 @@ std::string lock_label(const RunState& run, const File& lock) {
 
 [[noreturn]] void refuse(RunState& run, const File& lock, const std::string& why) {
   run.refused_to_start = true;
+  run.held_by_lock_file = true;
   add_closing_line(run, lock_label(run, lock) + " " + why +
                             " (runs of PELKO are kept apart by this file, and by locks where the file system has"
                             " them)");
@@ -155,17 +180,16 @@ bool move_stale_away(RunState& run, const File& lock, const std::string& stale) 
   refuse(run, lock, "was taken again by another run while this one took it over");
 }
 
-bool base_is_unheld(const RunState& run) { return run.base.text_file.unheld || run.log.file.unheld; }
-
 }  // namespace
 
 void take_lock_file(RunState& run) {
-  // Where the locks hold, a run honours the lock file of a run whose locks
-  // do not (another host on the same share), and makes none.
-  if (!base_is_unheld(run)) return look_at_lock_file(run);
+  // Where the locks hold, a run takes the lock file all the same: a run
+  // whose locks do not hold (another host on the same share, or a share
+  // whose locks fail) sees only the lock file.
   const LockOwner me = this_run();
   File& lock = run.base.lock_file;
-  for (int attempt = 0; attempt < kTakeAttempts; ++attempt) {
+  int unfinished_looks = 0;
+  for (int attempt = 0; attempt < kTakeAttempts + kTornLooks; ++attempt) {
     OwnFileProblem problem = OwnFileProblem::kNone;
     const int error = open_lock(run, OwnFileMode::kCreate, &lock, &problem);
     if (problem == OwnFileProblem::kNone) {
@@ -174,23 +198,40 @@ void take_lock_file(RunState& run) {
       note_held(lock.host_path, true);  // from its creation: another run here must not take it for a stale one
       stop_on_file_error(write_at(lock, 0, line.data(), line.size()), place::kTakeLockFile, "writing to", lock);
       stop_on_file_error(sync_file(lock), place::kTakeLockFile, "flushing", lock);
+      // Written late (this run held up between making and writing it), it
+      // may have been taken for one a power cut broke off: it is the run's
+      // only when the name still gives its line.
+      std::string now;
+      File again;
+      stop_on_file_error(read_lock_bytes(run, std::string(kLockFileName), &again, &now), place::kTakeLockFile,
+                         "reading", again);
+      if (now != line) {
+        (void)close_file(lock);
+        note_held(lock.host_path, false);
+        refuse(run, lock, "was taken over by another run while this one made it");
+      }
       stop_on_file_error(sync_directory_of(lock), place::kTakeLockFile, "creating", lock);
       return;
     }
     if (problem != OwnFileProblem::kTaken) refuse(run, lock, "is not a plain file of this program's: remove it");
     const std::string bytes = lock_bytes(run, std::string(kLockFileName));
-    if (bytes.empty()) {  // made a moment ago and not yet written, or gone: look again
-      std::this_thread::yield();
+    if (is_unfinished(bytes) && ++unfinished_looks < kTornLooks) {
+      // Made a moment ago and not yet written, or gone: look again.
+      std::this_thread::sleep_for(kTornLookGap);
       continue;
     }
-    const LockOwner gone = judge_holder(run, lock, bytes);
+    const bool broken_off = is_unfinished(bytes);
+    const LockOwner gone = broken_off ? LockOwner{} : judge_holder(run, lock, bytes);
     if (!move_stale_away(run, lock, bytes)) {
       std::this_thread::yield();
       continue;
     }
     // A lock file of this very process that no run here holds is one an
     // earlier run in it left (tests make many runs in one process): no word.
-    if (gone.pid != me.pid)
+    if (broken_off)
+      add_note(run, lock_label(run, lock) +
+                        " names no run: its making was broken off (the power lost as a run began): taken over");
+    else if (gone.pid != me.pid)
       add_note(run, lock_label(run, lock) + " was left by a run that is gone (process " + std::to_string(gone.pid) +
                         "): taken over");
   }
@@ -213,14 +254,16 @@ void look_at_lock_file(RunState& run) {
   if (!bytes.empty()) (void)judge_holder(run, lock, bytes);  // a run that is gone holds nothing
 }
 
-void drop_lock_file(RunState& run) {
+void drop_lock_file(RunState& run, bool checked) {
   File& lock = run.base.lock_file;
   if (!lock.is_open()) return;
-  (void)close_file(lock);
+  const int error = close_file(lock);
   std::string refusal;
+  // (Not flushed: one that comes back after a power cut names a run that is
+  // gone, and is taken over.)
   (void)remove_host_file(lock.host_path, &refusal);
-  (void)sync_directory_of(lock);
   note_held(lock.host_path, false);
+  if (checked) stop_on_file_error(error, place::kDropLockFile, "closing", lock);
 }
 
 }  // namespace pelko

@@ -25,7 +25,8 @@ void take_lock_file(RunState& run);
 // lock file (then it stops, 70); nothing is created or taken over.
 void look_at_lock_file(RunState& run);
 
-// Removes the run's own lock file, at any end of the run.
-void drop_lock_file(RunState& run);
+// Removes the run's own lock file, at any end of the run; `checked` (the
+// normal end): a failure to close it stops the run.
+void drop_lock_file(RunState& run, bool checked);
 
 }  // namespace pelko

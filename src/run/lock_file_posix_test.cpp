@@ -53,8 +53,8 @@ TEST(LockFile, ALockFileOfAProcessAtWorkIsHonouredWithLocksOrWithout) {
             << run.streams.err;
         EXPECT_EQ(testing::read_file(dir / "PELKO.LCK"), c.lock_file) << "left as it was";
       } else {
-        // Taken over where it had to be taken; looked past where locks hold.
-        EXPECT_EQ(testing::file_exists(dir / "PELKO.LCK"), locks);
+        // Taken over, with locks or without, and removed at the run's end.
+        EXPECT_FALSE(testing::file_exists(dir / "PELKO.LCK"));
       }
     }
   }

@@ -75,7 +75,9 @@ TEST(LockFile, WithoutLocksRunsAreKeptApartByALockFile) {
     }
     if (c.exit_code != 0) {
       EXPECT_EQ(testing::read_file(dir / "MSG.BBS"), text);
-      EXPECT_FALSE(testing::file_exists(dir / "PELKO.LOG")) << "nothing written or created";
+      // Nothing written; the log it created stays, empty: the run that holds
+      // the lock file may have opened it since.
+      EXPECT_EQ(testing::read_file(dir / "PELKO.LOG"), "") << "nothing written";
       EXPECT_EQ(testing::read_file(dir / "PELKO.LCK"), c.lock_file) << "left as it was";
       continue;
     }
@@ -88,42 +90,48 @@ TEST(LockFile, WithoutLocksRunsAreKeptApartByALockFile) {
   }
 }
 
-// Two runs started together on a share without locks, over a lock file left
-// by a run that is gone: of the two takers only one takes it over, and the
-// other stops (70) or runs after it, never beside it.
-TEST(LockFile, OfTwoRunsStartedTogetherOverAStaleLockFileOneTakesItOver) {
+// Two runs started together, with locks failing for both (a share without
+// locks) or for one only (two hosts on one share), over a lock file left by
+// a run that is gone or over none: of the two, one runs through; the other
+// stops (70) or runs after it, never beside it, and of two takers of a
+// stale lock file only one takes it over.
+TEST(LockFile, OfTwoRunsStartedTogetherOneRunsThrough) {
   const std::string stale = "PELKO " + this_host_name() + " " + std::to_string(kGonePid) + "\r\n";
-  FaultInjection no_locks;
-  no_locks.no_locks = true;
-  g_fault_injection = &no_locks;
-  const int pairs = 20;
+  const int pairs = 100;
   for (int pair = 0; pair < pairs; ++pair) {
-    SCOPED_TRACE(pair);
+    const bool mixed = pair % 2 == 1, left_stale = pair % 4 < 2;
+    SCOPED_TRACE(std::to_string(pair) + (mixed ? ": the locks of one run fail" : ": the locks of both fail") +
+                 (left_stale ? ", over a stale lock file" : ""));
     ScratchDir dir;
     testing::write_base(dir.path, {{.number = 1, .text = "Path: a\rX-Mailer: m\r\rBody" + kNul}});
-    testing::write_file(dir / "PELKO.LCK", stale);
+    if (left_stale) testing::write_file(dir / "PELKO.LCK", stale);
     testing::WholeRun runs[2];
     std::atomic<int> ready = 0;
     std::vector<std::thread> threads;
     for (int i = 0; i < 2; ++i)
       threads.emplace_back([&, i] {
+        t_no_locks = !mixed || i == 0;
         ++ready;
         while (ready < 2) std::this_thread::yield();
         runs[i] = testing::run_whole("pelko.cfg", dir.path);
+        t_no_locks = false;
       });
     for (std::thread& t : threads) t.join();
-    int taken_over = 0;
+    int taken_over = 0, through = 0;
     for (const testing::WholeRun& run : runs) {
       EXPECT_TRUE(run.exit_code == 0 || run.exit_code == kPermissionDenied) << run.streams.err;
       taken_over += run.streams.err.find("): taken over") != std::string::npos;
+      through += run.exit_code == 0;
     }
-    EXPECT_EQ(taken_over, 1) << runs[0].streams.err << runs[1].streams.err;
+    EXPECT_GE(through, 1) << runs[0].streams.err << runs[1].streams.err;
+    EXPECT_EQ(taken_over, left_stale ? 1 : 0) << runs[0].streams.err << runs[1].streams.err;
     EXPECT_FALSE(testing::file_exists(dir / "PELKO.LCK"));
-    EXPECT_EQ(testing::read_file(dir / "PELKO.LOG").find("Processed 1 Messages"),
-              testing::read_file(dir / "PELKO.LOG").rfind("Processed 1 Messages"))
-        << "the message squeezed once";
+    const std::string log = testing::read_file(dir / "PELKO.LOG");
+    EXPECT_EQ(log.find("Msg: 00001"), log.rfind("Msg: 00001")) << "the message squeezed once: " << log;
+    EXPECT_NE(log.find("Msg: 00001"), std::string::npos)
+        << "squeezed and logged, the log not written over: " << log << runs[0].streams.err << runs[1].streams.err;
+    if (HasFailure()) return;
   }
-  g_fault_injection = nullptr;
 }
 
 }  // namespace

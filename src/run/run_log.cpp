@@ -147,6 +147,9 @@ void open_log(RunState& run) {
   if (run.log.file.created)
     stop_on_file_error(sync_directory_of(run.log.file), place::kOpenLog, "creating", run.log.file);
   run.log.banner_pending = true;
+}
+
+void find_log_position(RunState& run) {
   std::uint64_t size = 0;
   stop_on_file_error(file_size(run.log.file, &size), place::kReadLogTail, "reading", run.log.file);
   run.log.position = size;

@@ -12,10 +12,14 @@
 namespace pelko {
 
 // Opens log_dir + "PELKO.LOG" for appending and holds it for the whole run.
-// Writing begins at the first Ctrl-Z of the file's last 128 bytes, or else
-// at its end. A log held by another run ends this one (70) before anything
-// is written, with a closing line that says so.
+// A log held by another run ends this one (70) before anything is written,
+// with a closing line that says so.
 void open_log(RunState& run);
+
+// Where writing begins: at the first Ctrl-Z of the file's last 128 bytes,
+// or else at its end.
+// REQUIRES: the log is open, and the base held (its lock file taken).
+void find_log_position(RunState& run);
 
 // "PELKO v1.10 run on " date_text " at " time_text. It waits until the
 // message base is open and held (run.log.banner_pending), so that a run that

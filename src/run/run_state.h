@@ -240,6 +240,9 @@ struct RunState {
   // The base is in use by another run, or its journal is not its own:
   // nothing is written, and what the run created goes again.
   bool refused_to_start = false;
+  // Another run holds the base by its lock file, whose locks may not hold:
+  // it may have opened what this run created, so that stays.
+  bool held_by_lock_file = false;
 
   StripList strip_list;
   KeywordTally keyword_tally;  // what each keyword dropped over the pass

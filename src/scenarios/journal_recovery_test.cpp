@@ -329,9 +329,9 @@ TEST(JournalRecovery, AFailureWhilePuttingBackNamesItsFile) {
       "PELKO v1.10 run on  6-Mar-1998 at  3:15 am\r\nMsg: 00009  Subj: another base\r\n"
       "     Old Size:   900  New Size:   800\r\nProcessed 1 Messages\r\n       100 bytes removed\r\n\r\n";
   // Both texts new; another base's record behind the group's entry moves
-  // to where the group began. Writes 1 and 2 put the texts back, write 3
-  // moves that record.
-  for (const auto& [nth, file] : {std::pair<long, std::string>{1, "MSG.BBS"}, {3, "PELKO.LOG"}}) {
+  // to where the group began. Write 1 is the lock file's line, writes 2 and
+  // 3 put the texts back, write 4 moves that record.
+  for (const auto& [nth, file] : {std::pair<long, std::string>{2, "MSG.BBS"}, {4, "PELKO.LOG"}}) {
     SCOPED_TRACE(file);
     Stopped s(0b1111, clean().entries[0] + other_run);
     FaultInjection fault;
