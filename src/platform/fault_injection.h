@@ -58,6 +58,8 @@ inline thread_local bool t_no_locks = false;
 
 // The errno a lock call is to fail with (ENOLCK with `no_locks`), or 0.
 inline int injected_lock_fault() {
+  // (Set only by tests: the program itself never sets it.)
+  // cppcheck-suppress knownConditionTrueFalse
   return t_no_locks || (g_fault_injection != nullptr && g_fault_injection->no_locks) ? ENOLCK : 0;
 }
 
