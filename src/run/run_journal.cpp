@@ -69,6 +69,21 @@ void refuse_unreadable(RunState& run, const File& journal, JournalContents conte
   error_stop(kPathFileAccessError, place::kRecoverJournal);
 }
 
+// Whether every message of a journal written for another file is old or
+// as the stopped run rewrote it in this MSG.BBS: then it is this base's,
+// moved, copied or restored from a backup with it, and a note says so.
+bool checks_out_here(RunState& run, const File& journal, const JournalGroup& group) {
+  GroupRecovery probe;
+  if (group.messages.empty() ||
+      !put_group_back(group, run.base.text_file, run.message.text_window, LogView{}, /*look_only=*/true, &probe).ok() ||
+      probe.neither > 0)
+    return false;
+  add_note(run, journal_label(run, journal) + " was written for the message base " + std::string(group.head.base_path) +
+                    ", but every message of its group checks out here (a base moved, copied or restored from a"
+                    " backup): it is taken as this base's");
+  return true;
+}
+
 // Opens a journal left behind and reads its group. Returns false when
 // there is none, or its group's own write was cut before any of it reached
 // MSG.BBS; *unmarked tells a whole group whose commit mark is not there.
@@ -120,7 +135,7 @@ bool read_left_journal(RunState& run, File& journal, OwnFileMode mode, JournalGr
   // system mounted through another device, as USB disks, LVM and network
   // shares are across reboots) the same full path. Putting a group back
   // checks every sector of each text besides.
-  if (!is_this_base(run, group->head.base, group->head.base_path)) {
+  if (!is_this_base(run, group->head.base, group->head.base_path) && !checks_out_here(run, journal, *group)) {
     const std::string line = journal_label(run, journal) + " belongs to the message base " +
                              std::string(group->head.base_path) +
                              ", not to this one: " + (look ? "pelko will refuse it" : "it was left as it is") +

@@ -768,6 +768,17 @@ TEST(JournalRecovery, ABaseWhoseDeviceNumberChangedKeepsItsJournal) {
   expect_put_right(s, "put back as they were");
 }
 
+// A base moved to another file system, copied, or restored from a backup
+// with its journal: another inode and path, but every message of the group
+// checks out here, so the journal is this base's.
+TEST(JournalRecovery, ABaseMovedWithItsJournalKeepsIt) {
+  const Stopped s(0b0111, clean().entries[0], [](GroupHead& h) {
+    h.base.inode += 1;
+    h.base_path = "/elsewhere/MSG.BBS";
+  });
+  expect_put_right(s, "every message of its group checks out here (a base moved, copied or restored from a backup)");
+}
+
 // A journal that is not this base's own, plain, whole group: the run ends
 // before it writes anything, and leaves every file as it was.
 TEST(JournalRecovery, AJournalThatIsNotTheBasesOwnIsNeverAppliedOrTouched) {
@@ -784,8 +795,15 @@ TEST(JournalRecovery, AJournalThatIsNotTheBasesOwnIsNeverAppliedOrTouched) {
          return true;
        },
        "holds a damaged record"},
-      {"a group of another base", [](Stopped&) { return true; }, "belongs to the message base /elsewhere/MSG.BBS",
-       true},
+      {"a group of another base",
+       [](Stopped& s) {
+         // Its texts are not here: this base's first text is neither old nor new.
+         std::string text = read_file(s.dir / "MSG.BBS");
+         text.replace(0, 4, "Xref");
+         testing::write_file(s.dir / "MSG.BBS", text);
+         return true;
+       },
+       "belongs to the message base /elsewhere/MSG.BBS", true},
       {"a symbolic link to MSG.BBS",
        [](Stopped& s) {
          std::filesystem::remove(s.dir / "PELKO.JNL");
