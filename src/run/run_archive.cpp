@@ -57,6 +57,26 @@ void append(RunState& run, const std::string& bytes) {
   run.archive.index.size += bytes.size();
 }
 
+// What of the archive lies whole before byte `limit`, where it is damaged
+// or cut short: its runs that ended there, for the stop's line (an undo
+// puts them back again once the file is whole).
+std::string runs_before(RunState& run, std::uint64_t limit) {
+  int ended = 0;
+  const ArchiveRecord *current = nullptr, *last = nullptr;
+  for (const ArchiveRecord& record : run.archive.index.records) {
+    if (record.at + record.size > limit) break;
+    if (record.kind == ArchiveRecordKind::kRun) current = &record;
+    if (record.kind == ArchiveRecordKind::kRunEnd && current != nullptr) {
+      ++ended;
+      last = current;
+    }
+  }
+  if (last == nullptr) return "; no run before it is whole";
+  const ArchiveRun newest = read_run(run, *last);
+  return "; before it lie " + std::to_string(ended) + " whole run(s), the last the run on " + newest.date_text +
+         " at " + newest.time_text + ", which pelko --undo puts back once the file is whole again";
+}
+
 // Whether the messages of the archive's last run (its records from `last`
 // on) check out in this MSG.BBS, each its squeezed or its old text: then the
 // archive is this base's, moved, copied or restored from a backup with it,
@@ -120,7 +140,7 @@ void open_archive(RunState& run, bool look) {
     stop_on_file_error(index_archive(a.file, /*check_all=*/false, &seen_by_a_run), place::kOpenArchive, "reading",
                        a.file);
     if (!look || seen_by_a_run.state == ArchiveIndex::State::kDamaged)
-      return refuse_or_tell("is damaged (" + a.index.why + ")");
+      return refuse_or_tell("is damaged (" + a.index.why + ")" + runs_before(run, a.index.damaged_at));
     add_closing_line(run, archive_label(run) + " is damaged (" + a.index.why +
                               "): a run goes on and appends to it, but pelko --undo stops when it reaches that"
                               " record, so the run that holds it and those before it can no longer be put back");
@@ -144,21 +164,21 @@ void open_archive(RunState& run, bool look) {
   // A run that wrote here and did not end left a journal (a kill, a power
   // cut) or ended its part at its stop: an archive of this version's (it
   // holds an end) whose last run has neither was cut short at a record's end.
-  const std::string restore =
-      " though no run stopped while it wrote there: put the whole file back from a backup, or"
-      " remove it, which loses every undo";
+  const std::string no_stop = " though no run stopped while it wrote there";
+  const std::string restore = "; put the whole file back from a backup, or remove it, which loses every undo";
   const auto& records = a.index.records;
   const bool holds_an_end = std::any_of(records.begin(), records.end(),
                                         [](const ArchiveRecord& r) { return r.kind == ArchiveRecordKind::kRunEnd; });
   if (holds_an_end && records.back().kind != ArchiveRecordKind::kRunEnd && !run.base.journal_left && !run.journal_off)
     return refuse_or_tell("is cut short at byte " + std::to_string(a.index.cut_at) + ": its last run has no end," +
-                          restore);
+                          no_stop + runs_before(run, a.index.cut_at) + restore);
   // A record cut short at the end is the part of an append only behind a
   // stop that left a journal (the journal file is made before a run's first
   // append); else the file was cut short: damage.
   if (a.index.state == ArchiveIndex::State::kCutEnd && !run.base.journal_left && !run.journal_off)
     return refuse_or_tell("is cut short at byte " + std::to_string(a.index.cut_at) + " (" +
-                          std::to_string(a.index.size - a.index.cut_at) + " bytes of a record)" + restore);
+                          std::to_string(a.index.size - a.index.cut_at) + " bytes of a record)," + no_stop +
+                          runs_before(run, a.index.cut_at) + restore);
   if (a.index.state == ArchiveIndex::State::kCutEnd) {
     const std::string cut = " ends in a part of a record that a stop cut short (" +
                             std::to_string(a.index.size - a.index.cut_at) + " bytes; its group never reached " +

@@ -278,7 +278,10 @@ TEST(Undo, ARecordCutShortAtTheEndIsCutOffAndTheRunsBeforeItStay) {
   EXPECT_EQ(testing::check_whole("--undo PELKO.CFG", dir.path).exit_code, kPathFileAccessError);
   const auto refused = testing::run_whole("--undo PELKO.CFG", dir.path);
   EXPECT_EQ(refused.exit_code, kPathFileAccessError) << refused.streams.err;
-  EXPECT_NE(refused.streams.err.find("though no run stopped while it wrote there"), std::string::npos)
+  EXPECT_NE(refused.streams.err.find("though no run stopped while it wrote there; before it lie 1 whole run(s),"
+                                     " the last the run on  5-Mar-1998 at  9:07 am, which pelko --undo puts back"
+                                     " once the file is whole again"),
+            std::string::npos)
       << refused.streams.err;
   EXPECT_EQ(testing::files_in(dir.path), files) << "nothing cut, nothing written";
   // The journal a kill leaves (one with no group under way) tells of a stop.

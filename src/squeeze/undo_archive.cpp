@@ -181,6 +181,7 @@ int index_archive(File& archive, bool check_all, ArchiveIndex* index) {
       if (whole_record_after(archive, at, index->size)) {
         index->state = ArchiveIndex::State::kDamaged;
         index->why = "the record at byte " + std::to_string(at) + " does not check out";
+        index->damaged_at = at;
         return 0;
       }
       index->state = ArchiveIndex::State::kCutEnd;
@@ -220,6 +221,7 @@ int index_archive(File& archive, bool check_all, ArchiveIndex* index) {
     if (int error = read_archive_body(archive, group, &body); error == kDeviceIoError) {
       index->state = ArchiveIndex::State::kDamaged;
       index->why = "the record at byte " + std::to_string(group.at) + " does not check out";
+      index->damaged_at = group.at;
     } else if (error != 0) {
       return error;
     }

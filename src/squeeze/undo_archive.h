@@ -92,7 +92,8 @@ struct ArchiveIndex {
   std::uint64_t cut_at = 0;  // where the whole records end
   std::uint64_t size = 0;    // the file's size
   std::vector<ArchiveRecord> records;
-  std::string why;  // with kDamaged: what is wrong, and where
+  std::string why;               // with kDamaged: what is wrong, and where
+  std::uint64_t damaged_at = 0;  // with kDamaged: the first byte of the record that is
 };
 
 // Walks the archive's records by their heads. Every record's body is read
