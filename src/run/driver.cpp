@@ -241,7 +241,6 @@ void start_up_rewrite(RunState& run, std::string_view usage_line) {
   // a part of its log entry at the log's end can still be cut off.
   recover_from_journal(run);
   open_archive(run, /*look=*/false);
-  remove_left_journal(run);
 }
 
 void start_up_run(RunState& run) {
@@ -425,6 +424,7 @@ void close_files_checked(RunState& run) {
   stop_on_file_error(sync_file(run.base.text_file), place::kSyncText, "flushing", run.base.text_file);
   stop_on_file_error(sync_file(run.log.file), place::kSyncLog, "flushing", run.log.file);
   end_journal(run);
+  remove_left_journal(run);
   drop_lock_file(run, /*checked=*/true);
   if (run.archive.file.is_open())
     stop_on_file_error(close_file(run.archive.file), place::kCloseArchive, "closing", run.archive.file);
@@ -458,9 +458,12 @@ void close_all_files(RunState& run) {
     if (file->is_open()) (void)sync_file(*file);
   }
   end_journal_quietly(run);
+  // (Kept while the archive's last run has no end: it tells of the stop.)
+  if (archive_runs_ended(run)) remove_left_journal_at_stop(run);
   drop_lock_file(run, /*checked=*/false);
   close_archive(run);
-  for (File* file : {&run.log.file, &run.base.header_file, &run.base.text_file, &run.commit.journal_file})
+  for (File* file :
+       {&run.log.file, &run.base.header_file, &run.base.text_file, &run.commit.journal_file, &run.base.left_journal})
     (void)close_file(*file);
   // A host that lets no open file be removed: now that it is closed (an
   // open by another run would bar the removal there as well).

@@ -267,13 +267,21 @@ void end_archive_run_at_stop(RunState& run) {
   std::string end;
   put_run_end_record(&end);
   if (write_at(a.file, a.index.size, end.data(), end.size()) == 0 && sync_file(a.file) == 0) {
+    a.index.records.push_back({a.index.size, end.size(), ArchiveRecordKind::kRunEnd, 0});
     a.index.size += end.size();
+    a.run_ended = true;
     return;
   }
   // No end: what reached the file of it goes again (as far as it can), and
   // the journal stays to tell the next run that this one stopped.
   if (truncate_file(a.file, a.index.size) == 0) (void)sync_file(a.file);
   a.torn = true;
+}
+
+bool archive_runs_ended(const RunState& run) {
+  const RunArchive& a = run.archive;
+  if (a.off || !a.file.is_open() || a.torn) return !a.torn;
+  return a.index.records.empty() || a.index.records.back().kind == ArchiveRecordKind::kRunEnd;
 }
 
 void keep_last_runs(RunState& run) {

@@ -79,4 +79,8 @@ void cut_undone_run(RunState& run);
 // Closes the archive, at any end.
 void close_archive(RunState& run);
 
+// Whether the archive's last run has ended, or it holds none: then no
+// journal need stay to tell the next run of a stop in that run's part.
+bool archive_runs_ended(const RunState& run);
+
 }  // namespace pelko

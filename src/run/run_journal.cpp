@@ -279,7 +279,15 @@ void recover_from_journal(RunState& run) {
     // Emptied first: should the removal not reach the disk, an empty journal
     // comes back, not one that would put the group back again.
     stop_on_file_error(reset_journal(journal), place::kClearJournal, "emptying", journal);
+    run.base.left_journal_emptied = true;
   }
+}
+
+void remove_left_journal_at_stop(RunState& run) {
+  File& journal = run.base.left_journal;
+  if (!journal.is_open() || !run.base.left_journal_emptied) return;
+  (void)close_file(journal);
+  if (remove_host_file(journal.host_path) == 0) (void)sync_directory_of(journal);
 }
 
 void remove_left_journal(RunState& run) {
@@ -361,11 +369,18 @@ void journal_group(RunState& run, std::uint64_t log_length) {
 
 void make_journal_file(RunState& run) {
   if (run.journal_off || run.commit.journal_owned) return;
+  // The journal a stopped run left, emptied, becomes this run's own: while
+  // this run carries on the stopped run's part of the archive, which has no
+  // end, no instant passes without a journal to tell of the stop.
+  const bool left = run.base.left_journal.is_open();
+  if (left)
+    stop_on_file_error(close_file(run.base.left_journal), place::kCloseJournal, "closing", run.base.left_journal);
   OwnFileProblem problem = OwnFileProblem::kNone;
-  const int error =
-      open_own_file_beside(run.base.text_file, kJournalName, OwnFileMode::kCreate, &run.commit.journal_file, &problem);
+  const int error = open_own_file_beside(run.base.text_file, kJournalName,
+                                         left ? OwnFileMode::kExistingForUpdate : OwnFileMode::kCreate,
+                                         &run.commit.journal_file, &problem);
   if (problem != OwnFileProblem::kNone) refuse_journal(run, run.commit.journal_file, problem, place::kOpenJournal);
-  stop_on_file_error(error, place::kOpenJournal, "creating", run.commit.journal_file);
+  stop_on_file_error(error, place::kOpenJournal, left ? "opening" : "creating", run.commit.journal_file);
   run.commit.journal_owned = true;
   stop_on_file_error(sync_directory_of(run.commit.journal_file), place::kOpenJournal, "creating",
                      run.commit.journal_file);

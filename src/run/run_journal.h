@@ -33,10 +33,14 @@ std::string journal_name(const RunState& run);
 // REQUIRES: the log, the text file and the base's identity are open and known.
 void recover_from_journal(RunState& run);
 
-// Removes the journal a stopped run left, once what it tells of is put
-// right: its group, and the undo archive's torn end (so that a stop between
-// the two still finds the journal that tells of that end).
+// Removes the journal a stopped run left, at the run's normal end (its
+// part of the undo archive ended), unless the run made it its own.
 void remove_left_journal(RunState& run);
+
+// The same at an early end, once its group is put right; failures are
+// ignored.
+// REQUIRES: the undo archive's last run has ended, or it holds none.
+void remove_left_journal_at_stop(RunState& run);
 
 // pelko-check: tells in a closing line what pelko would do with a group
 // that a stopped run left; writes nothing.
@@ -57,7 +61,8 @@ std::size_t add_put_back_to_journal_group(RunState& run, std::string_view now, s
 // REQUIRES: the helper has nothing else to do; make_journal_file() was called.
 void journal_group(RunState& run, std::uint64_t log_length);
 
-// Creates the run's journal file (empty, in its directory for good) before
+// Creates the run's journal file (empty, in its directory for good; the
+// one a stopped run left, emptied, when there is one) before
 // the run's first append to the undo archive: whatever stop tears an append
 // (a kill, a power cut) then leaves a journal, and only behind a journal
 // left is a record cut short at the archive's end the part of an append.

@@ -141,12 +141,13 @@ struct RunTotals {
 struct RunBase {
   File header_file;
   File text_file;
-  FileIdentity identity;      // MSG.BBS: what the journal's records are bound to
-  std::string path;           // its full host path
-  File lock_file;             // the run's own PELKO.LCK, where the file system has no locks
-  std::string journal_bytes;  // a journal left behind, as read
-  bool journal_left = false;  // a stopped run left a journal, which this run put right
-  File left_journal;          // that journal, open until it is removed
+  FileIdentity identity;              // MSG.BBS: what the journal's records are bound to
+  std::string path;                   // its full host path
+  File lock_file;                     // the run's own PELKO.LCK, where the file system has no locks
+  std::string journal_bytes;          // a journal left behind, as read
+  bool journal_left = false;          // a stopped run left a journal, which this run put right
+  File left_journal;                  // that journal, open until it is removed
+  bool left_journal_emptied = false;  // its group put right, the file emptied
   // Text offsets of the messages that a stopped run's group left neither old
   // nor rewritten: the pass does not touch them, and the run ends with
   // kExitLeftAlone.

@@ -253,11 +253,26 @@ int recorded_run(const std::string& command_line, const std::string& dir, std::v
   return exit_code;
 }
 
+// Squeezes the messages of the base's first `records` header records, as
+// an earlier run that the archive keeps, and asks the configuration to
+// keep two runs.
+void run_earlier(const std::string& dir, std::size_t records) {
+  const std::string headers = read_file(dir + "/MSGHDR.BBS");
+  testing::write_file(dir + "/MSGHDR.BBS", headers.substr(0, records * kHeaderRecordSize));
+  EXPECT_EQ(testing::run_whole("PELKO.CFG", dir).exit_code, 0);
+  testing::write_file(dir + "/MSGHDR.BBS", headers);
+  testing::write_file(dir + "/PELKO.CFG", read_file(dir + "/PELKO.CFG") + "UNDO_KEEP_RUNS 2\r\n");
+}
+
 // `log_apart`: the log in a directory of its own (LOGS), whose entries are
 // flushed apart from the base's. `unit`: what the disk writes whole.
-void hunt(std::uint64_t seed, int states_per_point, bool log_apart, std::size_t unit, Figures* figures) {
+// `earlier_run`: the base begins with an archive of an earlier run.
+void hunt(std::uint64_t seed, int states_per_point, bool log_apart, std::size_t unit, Figures* figures,
+          bool earlier_run = false) {
   testing::ScratchDir base;
   make_hunted_base(base.path, seed);
+  const std::string pristine = read_file(base / "MSG.BBS");
+  if (earlier_run) run_earlier(base.path, 12);
   if (log_apart) testing::write_file(base / "PELKO.CFG", read_file(base / "PELKO.CFG") + "LOGFILE_PATH LOGS\r\n");
   const std::string log = log_apart ? "LOGS/PELKO.LOG" : "PELKO.LOG";
   const Reference ref = reference_of(base.path, log);
@@ -336,7 +351,7 @@ void hunt(std::uint64_t seed, int states_per_point, bool log_apart, std::size_t 
         const auto undone = testing::run_whole("--undo PELKO.CFG", crashed.path);
         ASSERT_TRUE(undone.exit_code == 0 || undone.exit_code == kFileNotFound) << undone.streams.err;
       }
-      EXPECT_EQ(read_file(crashed / "MSG.BBS"), ref.before) << "every run undone";
+      EXPECT_EQ(read_file(crashed / "MSG.BBS"), pristine) << "every run undone";
       if (::testing::Test::HasFailure()) return;
     }
   }
@@ -361,6 +376,18 @@ TEST(CrashState, PowerLostAtAnyInstantLosesNoMessageWithTheLogInADirectoryOfItsO
   hunt(2000, states, /*log_apart=*/true, /*unit=*/4096, &figures);
   std::printf(
       "[ 4 KiB pages: %d crash points, %d crash states, %d of them with a group put back, %d with the"
+      " recovering run cut in its putting back ]\n",
+      figures.points, figures.states, figures.put_back, figures.recoveries_cut);
+}
+
+// The same from a base whose archive holds an earlier run, which the
+// configuration keeps: undoing the runs at the end puts back both.
+TEST(CrashState, PowerLostAtAnyInstantLosesNoMessageBehindAnEarlierRun) {
+  const int states = setting("PELKO_CRASH_STATES", 2);
+  Figures figures;
+  hunt(4000, states, /*log_apart=*/false, /*unit=*/512, &figures, /*earlier_run=*/true);
+  std::printf(
+      "[ behind an earlier run: %d crash points, %d crash states, %d of them with a group put back, %d with the"
       " recovering run cut in its putting back ]\n",
       figures.points, figures.states, figures.put_back, figures.recoveries_cut);
 }

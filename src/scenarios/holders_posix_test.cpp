@@ -165,11 +165,15 @@ TEST(Holders, PelkoCheckEndsWithTheCodeOfTheRunThatWouldStop) {
        kPathFileAccessError, "can undo only that base's runs (move it away"},
       {"PELKO.JNL of another base",
        [&](const ScratchDir& d, Holder*) {
+         // Its text is not this base's: its journal's message is neither
+         // old nor new here.
+         const std::vector<testing::FixtureMessage> elsewhere = {
+             {.number = 1, .text = "Path: b\rX-Mailer: n\r\rBody" + kNul}};
          ScratchDir other;
-         testing::write_base(other.path, base);
+         testing::write_base(other.path, elsewhere);
          testing::write_file(other / "PELKO.LOG", "");
          testing::write_file(d / "PELKO.JNL",
-                             testing::group_journal(other.path, base, {"Path:", "X-Mailer:"}, {"Msg: 00001"}, 0));
+                             testing::group_journal(other.path, elsewhere, {"Path:", "X-Mailer:"}, {"Msg: 00001"}, 0));
        },
        kPathFileAccessError, "if this base is a copy of that one, run pelko there first"},
       {"PELKO.JNL damaged",
