@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -145,6 +146,13 @@ LockOwner judge_holder(RunState& run, const File& lock, const std::string& bytes
   return owner;
 }
 
+// How long a taker whose move failed waits before it looks again: longer
+// with each attempt, and not the same for two takers.
+std::chrono::microseconds take_back_off(int attempt) {
+  const std::size_t own = std::hash<std::thread::id>{}(std::this_thread::get_id());
+  return std::chrono::microseconds(100 * (attempt + 1) + static_cast<long>((own >> 4) % 1000));
+}
+
 // Opens the lock file beside the real MSG.BBS, whatever name reached it.
 int open_lock(const RunState& run, OwnFileMode mode, File* lock, OwnFileProblem* problem) {
   return open_own_file_beside(run.base.text_file, kLockFileName, mode, lock, problem);
@@ -175,9 +183,10 @@ bool move_stale_away(RunState& run, const File& lock, const std::string& stale) 
     if (error != 0) error_stop(error, place::kTakeLockFile, "removing " + aside + ": " + refusal);
     return true;
   }
-  // Another run's own, taken over a moment ago: it goes back.
+  // Another run's own, made a moment ago: it goes back, and is judged as
+  // that run's on the next look.
   (void)rename_host_file(aside, lock.host_path, &refusal);
-  refuse(run, lock, "was taken again by another run while this one took it over");
+  return false;
 }
 
 }  // namespace
@@ -201,10 +210,16 @@ void take_lock_file(RunState& run) {
       // Written late (this run held up between making and writing it), it
       // may have been taken for one a power cut broke off: it is the run's
       // only when the name still gives its line.
+      // (A taker of a stale one that read it before this run made its own
+      // may move it aside for a moment, and put it back.)
       std::string now;
-      File again;
-      stop_on_file_error(read_lock_bytes(run, std::string(kLockFileName), &again, &now), place::kTakeLockFile,
-                         "reading", again);
+      for (int look = 0; look < kTornLooks && now != line; ++look) {
+        if (look > 0) std::this_thread::sleep_for(kTornLookGap);
+        File again;
+        stop_on_file_error(read_lock_bytes(run, std::string(kLockFileName), &again, &now), place::kTakeLockFile,
+                           "reading", again);
+        if (!now.empty() && now != line) break;  // another run's
+      }
       if (now != line) {
         (void)close_file(lock);
         note_held(lock.host_path, false);
@@ -223,7 +238,9 @@ void take_lock_file(RunState& run) {
     const bool broken_off = is_unfinished(bytes);
     const LockOwner gone = broken_off ? LockOwner{} : judge_holder(run, lock, bytes);
     if (!move_stale_away(run, lock, bytes)) {
-      std::this_thread::yield();
+      // Two takers that read it at once bar each other's move on Windows:
+      // they wait apart, each for a time of its own.
+      std::this_thread::sleep_for(take_back_off(attempt));
       continue;
     }
     // A lock file of this very process that no run here holds is one an
