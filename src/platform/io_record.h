@@ -1,6 +1,6 @@
 // A seam for the crash-state tests: every change a run makes to its files
-// (a write, a truncation, a flush, a file created or removed, a directory
-// flushed) is kept in order. Normal runs leave g_io_record null, which costs
+// (a write, a truncation, a flush, a file created, removed or renamed, a
+// directory flushed) is kept in order. Normal runs leave g_io_record null, which costs
 // one test of a pointer per operation.
 #pragma once
 
@@ -15,11 +15,12 @@ namespace pelko {
 struct IoEvent {
   // kSyncFailed: a flush that failed (what it was to write may be lost, even
   // if a later flush succeeds).
-  enum class Kind { kCreate, kWrite, kTruncate, kSync, kSyncFailed, kRemove, kSyncDirectory };
+  // kRename: the file `path` renamed to `data`, over any file of that name.
+  enum class Kind { kCreate, kWrite, kTruncate, kSync, kSyncFailed, kRemove, kSyncDirectory, kRename };
   Kind kind;
   std::string path;          // the file's host path; the directory's for kSyncDirectory
   std::uint64_t offset = 0;  // kWrite: where; kTruncate: the new size
-  std::string data;          // kWrite: the bytes that reached the file
+  std::string data;          // kWrite: the bytes that reached the file; kRename: the new host path
 };
 
 inline std::vector<IoEvent>* g_io_record = nullptr;

@@ -62,9 +62,10 @@ int remove_host_file(const std::string& host_path, std::string* refusal) {
 
 int rename_host_file(const std::string& from, const std::string& to, std::string* refusal) {
   const HostCode code = host_rename(from, to);
-  // (The crash states know no renames: only the oldest runs' going, which
-  // UNDO_KEEP_RUNS asks for, renames a file.)
-  if (code == 0) return 0;
+  if (code == 0) {
+    record_io(IoEvent::Kind::kRename, from, 0, to);
+    return 0;
+  }
   if (refusal) *refusal = host_words(code);
   return map_host_error(code, IoOp::kWrite);
 }

@@ -60,15 +60,6 @@ int setting(const char* name, int fallback) {
   return value ? std::atoi(value) : fallback;
 }
 
-// One file as the disk may hold it: its content as last flushed, and the
-// changes made to it since.
-struct DiskFile {
-  bool exists = false;         // as the directory last flushed has it
-  bool exists_now = false;     // as the run left it
-  std::string flushed;         // content at the last flush
-  std::vector<IoEvent> since;  // writes and truncations since
-};
-
 void apply(std::string& content, const IoEvent& e) {
   if (e.kind == IoEvent::Kind::kTruncate) {
     content.resize(e.offset, '\0');
@@ -76,6 +67,44 @@ void apply(std::string& content, const IoEvent& e) {
     if (content.size() < e.offset + e.data.size()) content.resize(e.offset + e.data.size(), '\0');
     content.replace(e.offset, e.data.size(), e.data);
   }
+}
+
+// One file as the disk may hold it: its content as last flushed, and the
+// changes made to it since.
+struct DiskFile {
+  bool exists = false;         // as the directory last flushed has it
+  bool exists_now = false;     // as the run left it
+  std::string flushed;         // content at the last flush
+  std::vector<IoEvent> since;  // writes and truncations since
+  // A rename onto this name that no flush of the directory has made for
+  // good: the file this name held before it (one), and the name it came from.
+  std::vector<DiskFile> before_rename;
+  std::string renamed_from;
+};
+
+// The file's content as one state of the disk may hold it: each unit from
+// a version that holds it; where the file grew since its last flush, its
+// size may have reached the disk before the data (NULs). A truncation is
+// one change of the file's size, never NULs inside a size that survives it.
+std::string one_content(const DiskFile& f, std::size_t unit, std::mt19937& rng) {
+  std::vector<std::string> versions{f.flushed};
+  for (const IoEvent& change : f.since) {
+    versions.push_back(versions.back());
+    apply(versions.back(), change);
+  }
+  std::size_t longest = 0;
+  for (const std::string& v : versions) longest = std::max(longest, v.size());
+  std::string content(longest, '\0');
+  for (std::size_t at = 0; at < longest; at += unit) {
+    std::vector<const std::string*> holding;
+    for (const std::string& v : versions)
+      if (at < v.size()) holding.push_back(&v);
+    if (at >= f.flushed.size()) holding.push_back(nullptr);
+    const std::string* v = holding[rng() % holding.size()];
+    if (v != nullptr) content.replace(at, std::min(unit, v->size() - at), *v, at, unit);
+  }
+  content.resize(versions[rng() % versions.size()].size());
+  return content;
 }
 
 struct Disk {
@@ -106,8 +135,27 @@ struct Disk {
     if (e.kind == IoEvent::Kind::kSyncDirectory) {
       // Only that directory's entries are on the disk for good.
       const std::string dir = below(root, e.path);
-      for (auto& [name, f] : files)
-        if (directory_of(name) == dir) f.exists = f.exists_now;
+      for (auto& [name, f] : files) {
+        if (directory_of(name) != dir) continue;
+        f.exists = f.exists_now;
+        f.before_rename.clear();
+        f.renamed_from.clear();
+      }
+      return;
+    }
+    if (e.kind == IoEvent::Kind::kRename) {
+      // The new name holds the file that had the old one; until the
+      // directory is flushed, the disk may hold either naming.
+      const std::string from = below(root, e.path), to = below(root, e.data);
+      DiskFile moved = files[from];
+      DiskFile& target = files[to];
+      moved.before_rename = {target};
+      moved.before_rename.front().before_rename.clear();
+      moved.renamed_from = from;
+      moved.exists = target.exists;
+      moved.exists_now = true;
+      target = std::move(moved);
+      files[from].exists_now = false;
       return;
     }
     DiskFile& f = files[below(root, e.path)];
@@ -131,8 +179,27 @@ struct Disk {
   // there, in place: the base and its log keep their identity (a file that
   // is not there is parked under another name, and comes back from there).
   void write_state(const std::string& dir, std::mt19937& rng) const {
-    for (const auto& [name, f] : files) {
-      const bool there = f.exists == f.exists_now ? f.exists : rng() % 2 == 0;
+    // A rename not yet for good: the disk holds the old naming or the new.
+    std::map<std::string, bool> renamed;  // by the old name
+    for (const auto& [name, f] : files)
+      if (!f.renamed_from.empty()) renamed[f.renamed_from] = rng() % 2 == 0;
+    for (const auto& [name, file] : files) {
+      const auto old_name = renamed.find(name);
+      const auto new_name = renamed.find(file.renamed_from);
+      // The old name, not renamed: it holds its file still.
+      DiskFile unmoved;
+      if (old_name != renamed.end() && !old_name->second) {
+        for (const auto& [other, g] : files)
+          if (g.renamed_from == name) unmoved = g;
+        unmoved.exists = unmoved.exists_now = true;
+      }
+      const DiskFile& f = old_name != renamed.end() && !old_name->second ? unmoved
+                          : new_name != renamed.end() && !new_name->second && !file.before_rename.empty()
+                              ? file.before_rename.front()
+                              : file;
+      bool there = f.exists == f.exists_now ? f.exists : rng() % 2 == 0;
+      if (old_name != renamed.end() && old_name->second) there = false;  // renamed away
+      if (new_name != renamed.end() && new_name->second) there = true;
       const std::string path = dir + "/" + name, parked = path + ".parked";
       if (testing::file_exists(parked)) {
         std::remove(path.c_str());
@@ -142,28 +209,7 @@ struct Disk {
         std::rename(path.c_str(), parked.c_str());
         continue;
       }
-      std::vector<std::string> versions{f.flushed};
-      for (const IoEvent& change : f.since) {
-        versions.push_back(versions.back());
-        apply(versions.back(), change);
-      }
-      std::size_t longest = 0;
-      for (const std::string& v : versions) longest = std::max(longest, v.size());
-      // Each unit from a version that holds it; where the file grew since
-      // its last flush, its size may have reached the disk before the data
-      // (NULs). A truncation is one change of the file's size, never NULs
-      // inside a size that survives it.
-      std::string content(longest, '\0');
-      for (std::size_t at = 0; at < longest; at += unit) {
-        std::vector<const std::string*> holding;
-        for (const std::string& v : versions)
-          if (at < v.size()) holding.push_back(&v);
-        if (at >= f.flushed.size()) holding.push_back(nullptr);
-        const std::string* v = holding[rng() % holding.size()];
-        if (v != nullptr) content.replace(at, std::min(unit, v->size() - at), *v, at, unit);
-      }
-      content.resize(versions[rng() % versions.size()].size());
-      testing::write_file(dir + "/" + name, content);
+      testing::write_file(dir + "/" + name, one_content(f, unit, rng));
     }
   }
 };
@@ -255,24 +301,27 @@ int recorded_run(const std::string& command_line, const std::string& dir, std::v
 
 // Squeezes the messages of the base's first `records` header records, as
 // an earlier run that the archive keeps, and asks the configuration to
-// keep two runs.
-void run_earlier(const std::string& dir, std::size_t records) {
+// keep `keep` runs.
+void run_earlier(const std::string& dir, std::size_t records, int keep) {
   const std::string headers = read_file(dir + "/MSGHDR.BBS");
   testing::write_file(dir + "/MSGHDR.BBS", headers.substr(0, records * kHeaderRecordSize));
   EXPECT_EQ(testing::run_whole("PELKO.CFG", dir).exit_code, 0);
   testing::write_file(dir + "/MSGHDR.BBS", headers);
-  testing::write_file(dir + "/PELKO.CFG", read_file(dir + "/PELKO.CFG") + "UNDO_KEEP_RUNS 2\r\n");
+  testing::write_file(dir + "/PELKO.CFG",
+                      read_file(dir + "/PELKO.CFG") + "UNDO_KEEP_RUNS " + std::to_string(keep) + "\r\n");
 }
 
 // `log_apart`: the log in a directory of its own (LOGS), whose entries are
 // flushed apart from the base's. `unit`: what the disk writes whole.
-// `earlier_run`: the base begins with an archive of an earlier run.
+// `keep_runs` (not 0): the base begins with an archive of an earlier run,
+// and the configuration keeps that many runs (1: the hunted run lets the
+// earlier one go at its end).
 void hunt(std::uint64_t seed, int states_per_point, bool log_apart, std::size_t unit, Figures* figures,
-          bool earlier_run = false) {
+          int keep_runs = 0) {
   testing::ScratchDir base;
   make_hunted_base(base.path, seed);
   const std::string pristine = read_file(base / "MSG.BBS");
-  if (earlier_run) run_earlier(base.path, 12);
+  if (keep_runs > 0) run_earlier(base.path, 12, keep_runs);
   if (log_apart) testing::write_file(base / "PELKO.CFG", read_file(base / "PELKO.CFG") + "LOGFILE_PATH LOGS\r\n");
   const std::string log = log_apart ? "LOGS/PELKO.LOG" : "PELKO.LOG";
   const Reference ref = reference_of(base.path, log);
@@ -351,7 +400,10 @@ void hunt(std::uint64_t seed, int states_per_point, bool log_apart, std::size_t 
         const auto undone = testing::run_whole("--undo PELKO.CFG", crashed.path);
         ASSERT_TRUE(undone.exit_code == 0 || undone.exit_code == kFileNotFound) << undone.streams.err;
       }
-      EXPECT_EQ(read_file(crashed / "MSG.BBS"), pristine) << "every run undone";
+      // (Where the earlier run went, as UNDO_KEEP_RUNS 1 says, its messages
+      // stay squeezed, as it left them.)
+      const std::string undone = read_file(crashed / "MSG.BBS");
+      EXPECT_TRUE(undone == pristine || (keep_runs == 1 && undone == ref.before)) << "every run undone";
       if (::testing::Test::HasFailure()) return;
     }
   }
@@ -381,15 +433,20 @@ TEST(CrashState, PowerLostAtAnyInstantLosesNoMessageWithTheLogInADirectoryOfItsO
 }
 
 // The same from a base whose archive holds an earlier run, which the
-// configuration keeps: undoing the runs at the end puts back both.
+// configuration keeps, or lets go at the hunted run's end (the archive's
+// copy renamed over it): undoing the runs at the end puts back both, or the
+// hunted one where the earlier one went.
 TEST(CrashState, PowerLostAtAnyInstantLosesNoMessageBehindAnEarlierRun) {
   const int states = setting("PELKO_CRASH_STATES", 2);
-  Figures figures;
-  hunt(4000, states, /*log_apart=*/false, /*unit=*/512, &figures, /*earlier_run=*/true);
-  std::printf(
-      "[ behind an earlier run: %d crash points, %d crash states, %d of them with a group put back, %d with the"
-      " recovering run cut in its putting back ]\n",
-      figures.points, figures.states, figures.put_back, figures.recoveries_cut);
+  for (const int keep : {2, 1}) {
+    Figures figures;
+    hunt(4000 + static_cast<std::uint64_t>(keep), states, /*log_apart=*/false, /*unit=*/512, &figures, keep);
+    std::printf(
+        "[ behind an earlier run, UNDO_KEEP_RUNS %d: %d crash points, %d crash states, %d of them with a group put"
+        " back, %d with the recovering run cut in its putting back ]\n",
+        keep, figures.points, figures.states, figures.put_back, figures.recoveries_cut);
+    if (HasFailure()) return;
+  }
 }
 
 // The same for an undo: a squeezed base, its undo cut by a power loss at
