@@ -321,7 +321,23 @@ void hunt(std::uint64_t seed, int states_per_point, bool log_apart, std::size_t 
   testing::ScratchDir base;
   make_hunted_base(base.path, seed);
   const std::string pristine = read_file(base / "MSG.BBS");
-  if (keep_runs > 0) run_earlier(base.path, 12, keep_runs);
+  if (keep_runs > 0) {
+    // As many records as leave the archive ending just before a sector's
+    // end: the hunted run's own record then spans two sectors, whose power
+    // cut leaves one of them old and the group's record behind it whole.
+    std::size_t records = 12;
+    for (std::size_t tried = 6; tried < 40; ++tried) {
+      testing::ScratchDir trial;
+      testing::copy_files(base.path, trial.path);
+      run_earlier(trial.path, tried, keep_runs);
+      const std::size_t end = read_file(trial / "PELKO.UND").size() % 512;
+      if (end > 512 - 48) {
+        records = tried;
+        break;
+      }
+    }
+    run_earlier(base.path, records, keep_runs);
+  }
   if (log_apart) testing::write_file(base / "PELKO.CFG", read_file(base / "PELKO.CFG") + "LOGFILE_PATH LOGS\r\n");
   const std::string log = log_apart ? "LOGS/PELKO.LOG" : "PELKO.LOG";
   const Reference ref = reference_of(base.path, log);
