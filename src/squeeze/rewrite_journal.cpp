@@ -120,16 +120,7 @@ std::size_t add_to_group(std::uint64_t text_offset, std::string_view old_extent,
   const std::size_t count_at = out.size();
   put_fixed32(&out, 0);  // the number of kept runs, once they are counted
   out.append(entry);
-  // The kept runs behind the marker line, as the new extent is composed.
-  std::uint32_t runs = 0;
-  KeptRuns kept{&table, 1};
-  std::string_view run;
-  while (next_kept_run(&kept, &run)) {
-    put_fixed32(&out, static_cast<std::uint32_t>(run.data() - old_extent.data()));
-    put_fixed32(&out, static_cast<std::uint32_t>(run.size()));
-    ++runs;
-  }
-  encode_fixed_le(out.data() + count_at, runs, 4);
+  encode_fixed_le(out.data() + count_at, put_kept_runs(table, old_extent, &out), 4);
   out.append(old_extent);
   ++j->messages;
   return record_at;

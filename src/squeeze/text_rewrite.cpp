@@ -43,6 +43,23 @@ bool compose_extent(const LineTable& table, std::uint64_t old_size, std::string*
   return true;
 }
 
+std::uint32_t put_kept_runs(const LineTable& table, std::string_view old_extent, std::string* out) {
+  std::uint32_t count = 0;
+  KeptRuns kept{&table, 1};
+  std::string_view run;
+  while (next_kept_run(&kept, &run)) {
+    put_fixed32(out, static_cast<std::uint32_t>(run.data() - old_extent.data()));
+    put_fixed32(out, static_cast<std::uint32_t>(run.size()));
+    ++count;
+  }
+  return count;
+}
+
+KeptRun kept_run_at(const char* runs, std::uint32_t i) {
+  const char* at = runs + kKeptRunSize * i;
+  return {decode_fixed32(at), decode_fixed32(at + 4)};
+}
+
 bool compose_extent_from_runs(const char* runs, std::uint32_t count, std::string_view old, std::string* extent) {
   // No kept run: every line was dropped, and the extent is NULs only.
   std::string& out = *extent;
@@ -53,8 +70,8 @@ bool compose_extent_from_runs(const char* runs, std::uint32_t count, std::string
     if (out.size() >= old.size()) return false;
   }
   for (std::uint32_t i = 0; i < count; ++i) {
-    const std::uint64_t start = decode_fixed32(runs + kKeptRunSize * i),
-                        length = decode_fixed32(runs + kKeptRunSize * i + 4);
+    const KeptRun kept = kept_run_at(runs, i);
+    const std::uint64_t start = kept.start, length = kept.length;
     if (start > old.size() || length > old.size() - start || out.size() + length + 1 >= old.size()) return false;
     out.append(old.substr(start, length));
     out.push_back('\r');

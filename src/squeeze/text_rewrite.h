@@ -33,8 +33,20 @@ bool kept_lines_fit(const LineTable& table, std::uint64_t old_size);
 // would reach or pass `old_size`: such a message is left as it was.
 [[nodiscard]] bool compose_extent(const LineTable& table, std::uint64_t old_size, std::string* extent);
 
-// The bytes of a kept run as the journal and the undo archive keep it.
+// The bytes of a kept run as the journal and the undo archive keep it: its
+// start in the old extent and its length, 4 bytes each, low byte first.
 inline constexpr std::size_t kKeptRunSize = 8;
+
+struct KeptRun {
+  std::uint32_t start = 0, length = 0;
+};
+
+// Appends the kept runs of `table` behind the marker line (views into
+// `old_extent`), as the new extent is composed, to *out. Returns how many.
+std::uint32_t put_kept_runs(const LineTable& table, std::string_view old_extent, std::string* out);
+
+// The kept run `i` of `runs` as put_kept_runs() wrote them.
+KeptRun kept_run_at(const char* runs, std::uint32_t i);
 
 // The same from `count` kept runs as the journal and the undo archive keep
 // them (each its start in `old` and its length, 4 bytes each, low byte

@@ -138,24 +138,16 @@ void add_to_archive_group(std::uint64_t text_offset, std::string_view old_extent
   const std::size_t counts_at = out.size();
   put_fixed32(&out, 0);  // the kept runs
   put_fixed32(&out, 0);  // the bytes between them
-  std::uint32_t runs = 0;
-  std::uint64_t kept = 0;
-  KeptRuns next{&table, 1};  // behind the marker line, as the new extent is composed
-  std::string_view run;
   const std::size_t runs_at = out.size();
-  while (next_kept_run(&next, &run)) {
-    put_fixed32(&out, static_cast<std::uint32_t>(run.data() - old_extent.data()));
-    put_fixed32(&out, static_cast<std::uint32_t>(run.size()));
-    kept += run.size();
-    ++runs;
-  }
+  const std::uint32_t runs = put_kept_runs(table, old_extent, &out);
   // The bytes between the runs, taken from the places just written.
+  std::uint64_t kept = 0;
   std::size_t at = 0;
   for (std::uint32_t i = 0; i < runs; ++i) {
-    const std::size_t start = decode_fixed32(out.data() + runs_at + kKeptRunSize * i),
-                      length = decode_fixed32(out.data() + runs_at + kKeptRunSize * i + 4);
-    out.append(old_extent.substr(at, start - at));
-    at = start + length;
+    const KeptRun run = kept_run_at(out.data() + runs_at, i);
+    out.append(old_extent.substr(at, run.start - at));
+    at = run.start + run.length;
+    kept += run.length;
   }
   out.append(old_extent.substr(at));
   encode_fixed_le(out.data() + counts_at, runs, 4);
@@ -265,7 +257,7 @@ bool decode_group_record(std::string_view body, std::vector<ArchivedMessage>* me
     m.runs = in.take(static_cast<std::uint64_t>(kKeptRunSize) * m.run_count).data();
     m.between = in.take(between);
     std::uint64_t kept = 0;
-    for (std::uint32_t r = 0; r < m.run_count && !in.failed; ++r) kept += decode_fixed32(m.runs + kKeptRunSize * r + 4);
+    for (std::uint32_t r = 0; r < m.run_count && !in.failed; ++r) kept += kept_run_at(m.runs, r).length;
     if (!in.failed && kept + between != m.extent_size) return false;
     messages->push_back(m);
   }
@@ -278,8 +270,8 @@ bool old_text_of(const ArchivedMessage& m, std::string_view new_extent, std::str
   std::size_t from = m.run_count > 0 ? kMarkerLine.size() + 1 : 0;  // in the new extent
   std::size_t between = 0;                                          // in m.between
   for (std::uint32_t i = 0; i < m.run_count; ++i) {
-    const std::size_t start = decode_fixed32(m.runs + kKeptRunSize * i),
-                      length = decode_fixed32(m.runs + kKeptRunSize * i + 4);
+    const KeptRun run = kept_run_at(m.runs, i);
+    const std::size_t start = run.start, length = run.length;
     if (start < old->size() || start - old->size() > m.between.size() - between || length > new_extent.size() - from)
       return false;
     const std::size_t gap = start - old->size();
