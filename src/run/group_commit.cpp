@@ -57,35 +57,37 @@ void rewritten(RunState& run, const PlannedRewrite& p, const JournalMessage& jou
   run.totals.bytes_removed += static_cast<std::int64_t>(p.old_size - p.new_size);
 }
 
+// Why the text as read again, `text`, is not rewritten as `journaled`
+// plans it ("" when it is, its new extent then in *extent): a text that a
+// board wrote since it was planned, or a file cut short under it, is never
+// overwritten with the squeeze of what it held before.
+std::string why_not_rewritten(std::string_view text, std::uint64_t old_size, const JournalMessage& journaled,
+                              std::string* extent) {
+  if (text.size() < old_size) return " is no longer whole: the file was cut short while the run went on";
+  if (text != journaled.old_extent)
+    return journaled.written_out.empty() ? " changed while the run went on" : " changed while the undo went on";
+  if (!new_extent_of(journaled, extent)) return " does not take its kept lines";  // never: as planned
+  return {};
+}
+
 // Rewrites one planned message in place and logs it, with the journal
 // switched off: its new extent as the group's journal keeps it. (While the
 // journal holds the group, runs of messages go through rewrite_run().)
 void rewrite_planned(RunState& run, const GroupJournal& journal, const PlannedRewrite& p) {
   run.message.header.text_offset = static_cast<std::uint32_t>(p.text_offset);
   const JournalMessage journaled = message_in_group(journal, p.journal_at);
-  const bool put_back = !journaled.written_out.empty();  // an undo's
-  // Read again from the file itself, not from what the pass read: a text
-  // that a board wrote since it was planned, or a file cut short under it,
-  // is seen, and never overwritten with the squeeze of what it held before.
-  // (Only grown: a resize to each text's size would fill it with zeros first.)
+  // Read again from the file itself, not from what the pass read. (Only
+  // grown: a resize to each text's size would fill it with zeros first.)
   if (run.commit.text_now.size() < p.old_size) run.commit.text_now.resize(p.old_size);
   std::size_t got = 0;
   if (int error = read_at(run.base.text_file, p.text_offset, run.commit.text_now.data(), p.old_size, &got); error != 0)
     stop_before_rewrite(run, error, place::kReadTextToSqueeze, file_failure("reading", run.base.text_file));
   run.message.text = std::string_view(run.commit.text_now).substr(0, got);
-  // (Made only when it is told: this runs for every message.)
-  const auto where = [&] {
-    return file_failure("rewriting", run.base.text_file) + ": the text at offset " + std::to_string(p.text_offset);
-  };
-  if (run.message.text.size() < p.old_size)
-    stop_before_rewrite(run, kDeviceIoError, place::kWriteText,
-                        where() + " is no longer whole: the file was cut short while the run went on");
-  if (run.message.text != journaled.old_extent)
-    stop_before_rewrite(run, kDeviceIoError, place::kWriteText,
-                        where() + (put_back ? " changed while the undo went on" : " changed while the run went on"));
-  if (!new_extent_of(journaled, &run.message.extent))
-    stop_before_rewrite(run, kDeviceIoError, place::kWriteText,
-                        where() + " does not take its kept lines");  // never: as planned
+  if (const std::string why = why_not_rewritten(run.message.text, p.old_size, journaled, &run.message.extent);
+      !why.empty())
+    stop_before_rewrite(
+        run, kDeviceIoError, place::kWriteText,
+        file_failure("rewriting", run.base.text_file) + ": the text at offset " + std::to_string(p.text_offset) + why);
   run.message.old_size = p.old_size;
   run.message.new_size = p.new_size;
   rewrite_text(run);
@@ -220,12 +222,7 @@ void rewrite_run(RunState& run, const GroupJournal& journal, const std::vector<P
     const PlannedRewrite& p = planned[k];
     const JournalMessage journaled = message_in_group(journal, p.journal_at);
     const std::string_view text = now.substr(std::min<std::size_t>(p.text_offset - at, now.size()), p.old_size);
-    if (text.size() < p.old_size)
-      why = " is no longer whole: the file was cut short while the run went on";
-    else if (text != journaled.old_extent)
-      why = journaled.written_out.empty() ? " changed while the run went on" : " changed while the undo went on";
-    else if (!new_extent_of(journaled, &run.message.extent))
-      why = " does not take its kept lines";  // never: as planned
+    why = why_not_rewritten(text, p.old_size, journaled, &run.message.extent);
     if (!why.empty()) break;
     c.run_extent.append(run.message.extent);
     c.run_messages.push_back(journaled);
