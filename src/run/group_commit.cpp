@@ -329,16 +329,10 @@ void hand_on_group(RunState& run) {
   finish_flushes(run);
   // Groups go into the journal's slots by turns, each into the slot of the
   // group three before it, whose cleared marks went to the disk with a later
-  // journal. One too large for a slot goes in the last: out of turn only
-  // once every group before it is on the disk and its marks cleared there.
-  const bool large = !fits_slot(c.journal);
-  if (large && c.next_slot != kJournalSlots - 1) {
-    rewrite_handed_group(run);
-    finish_flushes(run);
-    if (journal_holds_group(run))
-      stop_on_file_error(sync_file(c.journal_file), place::kClearJournal, "emptying", c.journal_file);
-  }
-  const int slot = large ? kJournalSlots - 1 : c.next_slot;
+  // journal. (A group passes its limit by one text at most, no longer than
+  // kLongestText: the slots, kGroupSlack larger than the limit, hold it.)
+  static_assert(2 * (kLongestText + 1) + 4096 < kGroupSlack, "a slot holds a group that passes its limit by one text");
+  const int slot = c.next_slot;
   c.next_slot = (slot + 1) % kJournalSlots;
   c.stage = CommitStage::kJournaling;
   // The group's undo record is written before its journal (a full disk

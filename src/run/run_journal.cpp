@@ -75,7 +75,7 @@ void refuse_unreadable(RunState& run, const File& journal, JournalContents conte
 bool checks_out_here(RunState& run, const File& journal, const JournalGroup& group) {
   GroupRecovery probe;
   if (group.messages.empty() ||
-      !put_group_back(group, run.base.text_file, run.message.text_window, LogView{}, /*look_only=*/true, &probe).ok() ||
+      !put_texts_back(group, run.base.text_file, run.message.text_window, /*look_only=*/true, &probe).ok() ||
       probe.neither > 0)
     return false;
   add_note(run, journal_label(run, journal) + " was written for the message base " + std::string(group.head.base_path) +
@@ -238,9 +238,9 @@ void tell_what_a_run_does(RunState& run, GroupRecovery& recovery) {
 GroupRecovery put_back_and_tell(RunState& run, const File& journal, const JournalGroup& group, bool unmarked,
                                 const LogView& log, bool look) {
   GroupRecovery recovery;
-  if (const Status put = put_group_back(group, run.base.text_file, run.message.text_window, log, look, &recovery);
-      !put.ok())
-    error_stop(put.error, place::kRecoverJournal, putting_right_failure(run, journal, *put.file));
+  Status put = put_texts_back(group, run.base.text_file, run.message.text_window, look, &recovery);
+  if (put.ok()) put = cut_group_entries(group, log, look, &recovery);
+  if (!put.ok()) error_stop(put.error, place::kRecoverJournal, putting_right_failure(run, journal, *put.file));
   // Put right by the next run: worth knowing, no harm, unless it leaves
   // messages alone (each then named by a line of its own).
   if (const std::string line = recovery_line(recovery, /*done=*/!look, unmarked); !line.empty())
@@ -273,7 +273,7 @@ void recover_from_journal(RunState& run) {
   JournalGroup group;
   bool unmarked = false;
   if (read_left_journal(run, journal, OwnFileMode::kExistingForUpdate, &group, &unmarked))
-    put_back_and_tell(run, journal, group, unmarked, {&run.log.file, run.log.identity, &run.log.position},
+    put_back_and_tell(run, journal, group, unmarked, {&run.log.file, &run.log.position},
                       /*look=*/false);
   if (journal.is_open()) {
     // Emptied first: should the removal not reach the disk, an empty journal
@@ -304,9 +304,7 @@ void look_at_journal(RunState& run) {
   if (read_left_journal(run, journal, OwnFileMode::kExistingForReading, &group, &unmarked)) {
     File log;
     LogView view;
-    if (open_for_reading(run.file_system, run.config.log_dir_written + "PELKO.LOG", &log) == 0 &&
-        file_identity(log, &view.identity) == 0)
-      view.file = &log;
+    if (open_for_reading(run.file_system, run.config.log_dir_written + "PELKO.LOG", &log) == 0) view.file = &log;
     GroupRecovery recovery = put_back_and_tell(run, journal, group, unmarked, view, /*look=*/true);
     tell_what_a_run_does(run, recovery);
   }
@@ -357,7 +355,7 @@ void journal_group(RunState& run, std::uint64_t log_length) {
   if (run.log.file.unflushed > 0)
     stop_on_file_error(sync_file(run.log.file), place::kSyncLog, "flushing", run.log.file);
   // Head and body, flush, the commit mark, flush: by the disk helper, while
-  // the pass gathers the next group (finish_journal waits for it).
+  // the pass gathers the next group (finish_flushes waits for it).
   const GroupJournal& j = c.handed.journal;
   c.handed.mark = commit_mark(j);
   start_disk_helper(c.disk_helper);

@@ -188,11 +188,6 @@ int write_group(File& journal, const GroupJournal& group, std::uint64_t at) {
 
 std::uint64_t slot_size_of(const GroupJournal& group) { return decode_fixed64(group.bytes.data() + kSlotSizeAt); }
 
-bool fits_slot(const GroupJournal& group) {
-  const std::uint64_t size = slot_size_of(group);
-  return size == 0 || group.bytes.size() + kCommitSize <= size;
-}
-
 // The magic alone: a head whose first byte is zero is a cleared group's,
 // and the rest of the head still tells the slots' size and the group's
 // number (a whole group older than it is on the disk as well).
@@ -632,7 +627,7 @@ Status locate_group_entries(File& log, std::uint64_t size, const JournalGroup& g
 
 }  // namespace
 
-Status put_group_back(const JournalGroup& group, File& text, TextWindow& window, const LogView& log, bool look_only,
+Status put_texts_back(const JournalGroup& group, File& text, TextWindow& window, bool look_only,
                       GroupRecovery* recovery) {
   *recovery = {};
   std::string now, new_extent;
@@ -665,10 +660,13 @@ Status put_group_back(const JournalGroup& group, File& text, TextWindow& window,
   if (!look_only && recovery->put_back > 0) {
     if (int error = sync_file(text); error != 0) return status_of(error, text);
   }
+  return {};
+}
 
-  // The log: what lies behind the group's start is looked at by its text
-  // (a copy of the log, put in its place since, is the same log), and only
-  // what is provably the group's own entries goes.
+Status cut_group_entries(const JournalGroup& group, const LogView& log, bool look_only, GroupRecovery* recovery) {
+  // What lies behind the group's start is looked at by its text (a copy of
+  // the log, put in its place since, is the same log), and only what is
+  // provably the group's own entries goes.
   if (log.file == nullptr || !log.file->can_read) return {};
   File& log_file = *log.file;
   std::uint64_t size = 0;

@@ -38,17 +38,15 @@
 // groups into them by turns: a group's journal goes to the disk while the
 // group before it is rewritten, and that one's marks are cleared once it is
 // on the disk, to be flushed with the next group's journal (a slot is
-// written again only after that). A group too large for a slot goes in the
-// last one. Once a group is on the disk, its magic and its commit mark are
-// overwritten with zeros, and a later group is written over it in place, so
-// that no flush of the journal has to wait for the file system's own
-// records of a size or an allocation that changed. Whole groups in more
-// than one slot are the run's last ones (their numbers follow one another),
-// and are put back as one. A cleared head still tells its group's number
-// and the slots' size, under the head's own check sum: recovery acts on no
-// byte that no check sum covers. Earlier versions' journals ("PELKOJN4", a
-// 32-byte head, one group at the start; "PELKOJN5", a 40-byte head without
-// its own check sum) are read as they were written.
+// written again only after that). A group passes its limit by one text at
+// most, which the slots leave room for (a reader still takes a last slot
+// larger than the others, as an earlier version wrote it). Once a group is on the disk, its magic and its commit mark
+// are overwritten with zeros, and a later group is written over it in place, so that no flush of the journal has to
+// wait for the file system's own records of a size or an allocation that changed. Whole groups in more than one slot
+// are the run's last ones (their numbers follow one another), and are put back as one. A cleared head still tells its
+// group's number and the slots' size, under the head's own check sum: recovery acts on no byte that no check sum
+// covers. Earlier versions' journals ("PELKOJN4", a 32-byte head, one group at the start; "PELKOJN5", a 40-byte head
+// without its own check sum) are read as they were written.
 #pragma once
 
 #include <cstdint>
@@ -123,11 +121,9 @@ void set_log_place(std::uint64_t log_length, std::uint64_t banner_distance, std:
 std::string commit_mark(const GroupJournal& group);
 
 // The journal file's slots: kJournalSlots of them, slot i at i times the
-// slot size the group's head names (0: one slot). Whether the group fits in
-// a slot but the last, its commit mark included.
+// slot size the group's head names (0: one slot).
 inline constexpr int kJournalSlots = 3;
 std::uint64_t slot_size_of(const GroupJournal& group);
-bool fits_slot(const GroupJournal& group);
 
 // The bytes that make a group written at `at` a committed one: its magic
 // and its commit mark. Overwritten with zeros and flushed, they leave the
@@ -218,22 +214,28 @@ struct GroupRecovery {
 // The log as recovery sees it: nullptr when there is no log to look at.
 struct LogView {
   File* file = nullptr;
-  FileIdentity identity;
   std::uint64_t* position = nullptr;  // where the run's next log line goes
 };
 
-// Puts every message of `group` back as it was and cuts the group's entries
-// off the log, flushing MSG.BBS before the log is changed, and the log. Only what is provably the group's goes: its
-// entries from the group's start on, in their order, each whole or with NULs
-// where a power cut left the file longer than what reached it, and the one
-// whose write was cut when nothing or another run's record follows it. A
-// message left alone (neither old nor rewritten) keeps its entry; whatever else the log
-// holds behind them (another base's run, another program's lines) stays.
-// The log is known by its text, so a copy put in its place is the same log.
-// With `look_only` nothing is written. Returns what it came to: a failure
-// names MSG.BBS or the log.
+// Puts every message of `group` back as it was, each that is not wholly
+// old, and flushes MSG.BBS; a message that is neither old nor rewritten is
+// left alone. With `look_only` nothing is written. Returns what it came to
+// in *recovery (its messages' fates); a failure names MSG.BBS.
 // REQUIRES: the group belongs to the base in `text`.
-[[nodiscard]] Status put_group_back(const JournalGroup& group, File& text, TextWindow& window, const LogView& log,
-                                    bool look_only, GroupRecovery* recovery);
+[[nodiscard]] Status put_texts_back(const JournalGroup& group, File& text, TextWindow& window, bool look_only,
+                                    GroupRecovery* recovery);
+
+// Then cuts the group's entries off the log, and flushes it. Only what is
+// provably the group's goes: its entries from the group's start on (or,
+// where another base's recovery moved them, from where they went), in
+// their order, each whole or with NULs where a power cut left the file
+// longer than what reached it, and the one whose write was cut when nothing
+// or another run's record follows it. A message left alone keeps its
+// entry; whatever else the log holds behind them (another base's run,
+// another program's lines) stays. The log is known by its text, so a copy
+// put in its place is the same log. With `look_only` nothing is written.
+// REQUIRES: put_texts_back() filled *recovery for this group.
+[[nodiscard]] Status cut_group_entries(const JournalGroup& group, const LogView& log, bool look_only,
+                                       GroupRecovery* recovery);
 
 }  // namespace pelko
