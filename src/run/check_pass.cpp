@@ -8,13 +8,15 @@
 #include <vector>
 
 #include "display/picture.h"
+#include "display/shown_text.h"
 #include "platform/dos_name.h"
 #include "platform/streams.h"
 #include "platform/text_rules.h"
 #include "run/check_report.h"
+
 #include "run/console_output.h"
-#include "run/driver.h"
 #include "run/error_stop.h"
+#include "run/exit_codes.h"
 #include "run/message_text.h"
 #include "run/stop_places.h"
 #include "run/warnings.h"

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "display/picture.h"
+#include "display/shown_text.h"
 #include "platform/terminal.h"
 #include "squeeze/reader_fields.h"
 
@@ -38,45 +39,6 @@ std::string bar(std::uint64_t bytes, std::uint64_t most, bool blocks) {
 }
 
 }  // namespace
-
-std::string figure(std::uint64_t n) { return grouped_number(static_cast<std::int64_t>(n)); }
-
-std::string shown_text(std::string_view bytes, bool utf8) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte <= 0x7E) {
-      out += c;
-    } else if (utf8) {
-      out += cp437_glyph(byte);
-    } else {
-      out += ascii_stand_in(byte);
-    }
-  }
-  return out;
-}
-
-std::string shown_keyword(std::string_view keyword) {
-  std::string out;
-  for (char c : keyword) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\t') {
-      out += "\\t";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (byte < 0x20 || byte > 0x7E) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-      out += hex;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 std::string_view action_word(CheckAction action) {
   switch (action) {

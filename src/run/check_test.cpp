@@ -7,8 +7,10 @@
 #include <sstream>
 
 #include "base_maker.h"
+#include "display/shown_text.h"
 #include "platform/error_numbers.h"
 #include "run/check_report.h"
+
 #include "run/driver.h"
 #include "squeeze/rewrite_journal.h"
 #include "testing/base_fixture.h"

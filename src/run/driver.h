@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/streams.h"
+#include "run/exit_codes.h"
 
 namespace pelko {
 
@@ -22,16 +23,6 @@ struct RunInput {
   bool archive_off = false;           // the benchmark's switch: runs without the undo archive
   std::size_t group_limit = 0;        // the bytes of a group's journal; 0 for the program's own
 };
-
-// Exit codes: 0 for a normal end, 1 for the stop (usage, board-number
-// range), the error number (5..255) for an error stop.
-inline constexpr int kExitNormal = 0;
-inline constexpr int kExitStop = 1;
-// pelko-check's: a run would go through, and there is something to warn of.
-inline constexpr int kExitWarnings = 2;
-// pelko: the run went through, but left alone messages that a stopped run's
-// group left neither old nor rewritten (each named in a closing line).
-inline constexpr int kExitLeftAlone = 2;
 
 // Makes one run and returns its exit code. Everything the run writes to the
 // standard streams goes through `streams`; the final status screen is left in

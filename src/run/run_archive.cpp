@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "display/shown_text.h"
 #include "platform/terminal.h"
-#include "run/check_report.h"
 #include "run/console_output.h"
 #include "run/run_journal.h"
 #include "run/stop_places.h"

@@ -1,8 +1,8 @@
 #include "run/undo_pass.h"
 
 #include "display/picture.h"
+#include "display/shown_text.h"
 #include "platform/terminal.h"
-#include "run/check_report.h"
 #include "run/console_output.h"
 #include "run/group_commit.h"
 #include "run/message_text.h"

@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "display/picture.h"
+#include "display/shown_text.h"
 #include "platform/terminal.h"
 #include "platform/text_rules.h"
-#include "run/check_report.h"
 #include "run/console_output.h"
 #include "run/run_archive.h"
 #include "squeeze/reader_fields.h"
