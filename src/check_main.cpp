@@ -1,5 +1,5 @@
 // pelko-check CONFIG — tells what pelko would do with each chosen message,
 // and writes nothing.
-#include "run/process_entry.h"
+#include "programs/process_entry.h"
 
 int main(int argc, char** argv) { return pelko::run_process(argc, argv, /*check_only=*/true); }

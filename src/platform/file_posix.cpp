@@ -70,12 +70,9 @@ std::string full_host_path(const File& file) {
 
 namespace {
 
-// A process that holds a flock lock on the file, from the kernel's list of
-// locks: another than `skip_pid` (0: any), and with `writers_only` one that
-// holds it exclusively. 0 when there is none, or the list does not say.
-int flock_holder(int fd, int skip_pid = 0, bool writers_only = false) {
-  struct stat s;
-  if (::fstat(fd, &s) != 0) return 0;
+// One look at the kernel's list of locks for a flock lock's holder, as
+// flock_holder() asks.
+int flock_holder_once(const struct stat& s, int skip_pid, bool writers_only) {
   std::FILE* locks = std::fopen("/proc/locks", "r");
   if (locks == nullptr) return 0;
   char line[256];
@@ -92,6 +89,19 @@ int flock_holder(int fd, int skip_pid = 0, bool writers_only = false) {
       holder = pid;
   }
   std::fclose(locks);
+  return holder;
+}
+
+// A process that holds a flock lock on the file, from the kernel's list of
+// locks: another than `skip_pid` (0: any), and with `writers_only` one that
+// holds it exclusively. 0 when there is none, or the list does not say. (The
+// list is read in pieces while other processes lock and unlock, and may
+// pass over a line: a few looks.)
+int flock_holder(int fd, int skip_pid = 0, bool writers_only = false) {
+  struct stat s;
+  if (::fstat(fd, &s) != 0) return 0;
+  int holder = 0;
+  for (int look = 0; look < 3 && holder == 0; ++look) holder = flock_holder_once(s, skip_pid, writers_only);
   return holder;
 }
 

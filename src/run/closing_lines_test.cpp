@@ -7,7 +7,7 @@
 
 #include "platform/error_numbers.h"
 #include "platform/host_commands.h"
-#include "run/driver.h"
+#include "programs/driver.h"
 #include "testing/base_fixture.h"
 #include "testing/scratch.h"
 #include "testing/whole_run.h"

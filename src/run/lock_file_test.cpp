@@ -12,7 +12,7 @@
 #include "platform/fault_injection.h"
 #include "platform/file.h"
 #include "platform/io_record.h"
-#include "run/driver.h"
+#include "programs/driver.h"
 #include "testing/base_fixture.h"
 #include "testing/scratch.h"
 #include "testing/whole_run.h"

@@ -11,7 +11,7 @@
 
 #include "platform/coding.h"
 #include "platform/error_numbers.h"
-#include "run/driver.h"
+#include "programs/driver.h"
 #include "testing/base_fixture.h"
 #include "testing/scratch.h"
 #include "testing/whole_run.h"

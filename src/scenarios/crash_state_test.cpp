@@ -25,7 +25,7 @@
 #include "base_maker.h"
 #include "platform/error_numbers.h"
 #include "platform/io_record.h"
-#include "run/driver.h"
+#include "programs/driver.h"
 #include "squeeze/header_record.h"
 #include "testing/log_entries.h"
 #include "testing/scratch.h"

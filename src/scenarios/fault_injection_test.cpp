@@ -11,7 +11,7 @@
 #include "base_maker.h"
 #include "platform/error_numbers.h"
 #include "platform/io_record.h"
-#include "run/driver.h"
+#include "programs/driver.h"
 #include "run/error_stop.h"
 #include "testing/base_fixture.h"
 #include "testing/log_entries.h"

@@ -13,7 +13,7 @@
 
 #include "platform/error_numbers.h"
 #include "platform/file.h"
-#include "run/driver.h"
+#include "programs/driver.h"
 #include "testing/base_fixture.h"
 #include "testing/journal_fixture.h"
 #include "testing/scratch.h"

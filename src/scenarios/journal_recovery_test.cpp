@@ -13,7 +13,7 @@
 #include "platform/coding.h"
 #include "platform/error_numbers.h"
 #include "platform/fault_injection.h"
-#include "run/driver.h"
+#include "programs/driver.h"
 #include "testing/base_fixture.h"
 #include "testing/journal_fixture.h"
 #include "testing/log_entries.h"

@@ -12,7 +12,7 @@
 
 #include "base_maker.h"
 #include "platform/error_numbers.h"
-#include "run/driver.h"
+#include "programs/driver.h"
 #include "testing/base_fixture.h"
 #include "testing/log_entries.h"
 #include "testing/scratch.h"

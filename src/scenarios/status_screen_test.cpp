@@ -6,7 +6,7 @@
 
 #include "platform/error_numbers.h"
 #include "platform/terminal.h"
-#include "run/driver.h"
+#include "programs/driver.h"
 #include "testing/base_fixture.h"
 #include "testing/scratch.h"
 #include "testing/vt_screen.h"

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "platform/error_numbers.h"
-#include "run/driver.h"
+#include "programs/driver.h"
 #include "testing/base_fixture.h"
 #include "testing/scratch.h"
 #include "testing/whole_run.h"

@@ -5,7 +5,7 @@
 
 #include "base_maker.h"
 #include "platform/error_numbers.h"
-#include "run/driver.h"
+#include "programs/driver.h"
 #include "squeeze/header_record.h"
 #include "testing/base_fixture.h"
 #include "testing/scratch.h"

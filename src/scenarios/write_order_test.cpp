@@ -11,7 +11,7 @@
 #include "base_maker.h"
 #include "platform/fault_injection.h"
 #include "platform/io_record.h"
-#include "run/driver.h"
+#include "programs/driver.h"
 #include "testing/scratch.h"
 #include "testing/whole_run.h"
 

@@ -1,7 +1,7 @@
 #include "testing/whole_run.h"
 
 #include "platform/file.h"
-#include "run/driver.h"
+#include "programs/driver.h"
 #include "testing/scratch.h"
 
 namespace pelko::testing {

@@ -1,4 +1,4 @@
-#include "run/check_report.h"
+#include "check/check_report.h"
 
 #include <algorithm>
 #include <cinttypes>

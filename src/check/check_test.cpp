@@ -7,11 +7,11 @@
 #include <sstream>
 
 #include "base_maker.h"
+#include "check/check_report.h"
 #include "display/shown_text.h"
 #include "platform/error_numbers.h"
-#include "run/check_report.h"
 
-#include "run/driver.h"
+#include "programs/driver.h"
 #include "squeeze/rewrite_journal.h"
 #include "testing/base_fixture.h"
 #include "testing/journal_fixture.h"

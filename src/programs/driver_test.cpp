@@ -1,4 +1,4 @@
-#include "run/driver.h"
+#include "programs/driver.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "run/undo_pass.h"
+#include "undo/undo_pass.h"
 
 #include "display/picture.h"
 #include "display/shown_text.h"

@@ -1,4 +1,4 @@
-#include "run/check_pass.h"
+#include "check/check_pass.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "check/check_report.h"
 #include "display/picture.h"
 #include "display/shown_text.h"
 #include "platform/dos_name.h"
 #include "platform/streams.h"
 #include "platform/text_rules.h"
-#include "run/check_report.h"
 
 #include "run/console_output.h"
 #include "run/error_stop.h"

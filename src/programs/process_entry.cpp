@@ -1,10 +1,10 @@
-#include "run/process_entry.h"
+#include "programs/process_entry.h"
 
 #include "platform/command_line.h"
 #include "platform/dos_name.h"
 #include "platform/signals.h"
 #include "platform/streams.h"
-#include "run/driver.h"
+#include "programs/driver.h"
 
 namespace pelko {
 

@@ -1,0 +1,86 @@
+#include "pelko/squeeze_run.h"
+
+#include <string>
+
+#include "run/console_output.h"
+#include "run/exit_codes.h"
+#include "run/group_commit.h"
+#include "run/message_text.h"
+#include "run/record_pass.h"
+#include "run/run_archive.h"
+#include "run/run_end.h"
+#include "run/run_log.h"
+#include "run/screen_updates.h"
+#include "run/start_up.h"
+#include "run/warnings.h"
+#include "squeeze/header_squeeze.h"
+#include "squeeze/text_rewrite.h"
+
+namespace pelko {
+namespace {
+
+void start_up_run(RunState& run) {
+  start_up_rewrite(run, "Usage: PELKO xxx");
+  carry_on_stopped_run(run);
+  write_banner(run);
+  load_keywords(run);
+  stop_on_unreadable_keywords(run);
+  warn_of_reader_fields(run);
+}
+
+// Steps through one message that the selection rule chose.
+void squeeze_message(RunState& run) {
+  make_display_forms(run);
+  show_message(run);
+  if (run.base.left_alone.contains(run.message.header.text_offset)) {
+    refresh_screen(run, /*force=*/false);
+    return;
+  }
+
+  measure_text(run);
+  // A text that overlaps one of the gathered group must see it rewritten.
+  if (overlaps_group(run, run.message.header.text_offset, run.message.old_size)) {
+    commit_group(run);
+    measure_text(run);
+  }
+  if (run.message.old_size <= kLongestText) {
+    strip_header(run);
+    if (run.message.dropped && compose_rewrite(run)) {
+      take_text_tally(&run.keyword_tally);  // what its keywords dropped, now that it is rewritten
+      run.message.log_entry = message_entry(run.message.header.number, run.message.subject_form, run.message.old_size,
+                                            run.message.new_size);
+      plan_rewrite(run);
+    }
+  }
+  refresh_screen(run, /*force=*/false);
+}
+
+// pelko's pass: every chosen message planned into groups, each group
+// committed as it fills, the last one at the end.
+void squeeze_pass(RunState& run) {
+  start_reading_ahead(run);
+  while (next_record(run)) {
+    if (run.message.header.board == run.config.internet_board) ++run.totals.board_records;
+    if (is_chosen(run.message.header, run.config.internet_board)) squeeze_message(run);
+  }
+  commit_group(run);
+  finish_flushes(run);
+}
+
+}  // namespace
+
+int squeeze_run(RunState& run) {
+  start_up_run(run);
+  squeeze_pass(run);
+  warn_after_pass(run);
+  const std::string summary = "Processed " + std::to_string(run.totals.squeezed) + " Messages";
+  summarise(run, summary, "removed");
+  end_archive_run(run);
+  keep_last_runs(run);
+  close_files_checked(run);
+  finish_screen(run);
+  write_summary_line(run, summary, "removed");
+  return run.base.left_alone.empty() ? kExitNormal : kExitLeftAlone;
+}
+
+}  // namespace pelko
