@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "run/process_entry.h"
+#include "programs/process_entry.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "fuzz_support.h"
 #include "platform/coding.h"
 #include "platform/error_numbers.h"
-#include "run/driver.h"
+#include "programs/driver.h"
 #include "squeeze/header_record.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/coding.h"
 #include "platform/error_numbers.h"
 #include "platform/file.h"
-#include "run/driver.h"
+#include "programs/driver.h"
 #include "squeeze/rewrite_journal.h"
 
 namespace {

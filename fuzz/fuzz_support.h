@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "run/driver.h"
+#include "programs/driver.h"
 
 namespace fuzz {
 

@@ -6,7 +6,7 @@
 
 #include "fuzz_support.h"
 #include "platform/error_numbers.h"
-#include "run/driver.h"
+#include "programs/driver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
