@@ -72,7 +72,7 @@ void current_text(RunState& run) {
 // What a run does with the measured text: the squeeze of the whole text.
 void judge_whole_text(RunState& run, Judgement* j) {
   current_text(run);
-  squeeze_current_text(run);
+  squeeze_current_text(run, run.check.second_pass ? SqueezeCount::kNotCounted : SqueezeCount::kCounted);
   j->worked_on = !run.message.already_squeezed;
   if (run.message.already_squeezed) {
     j->action = CheckAction::kAlreadySqueezed;

@@ -26,6 +26,25 @@
 namespace pelko {
 namespace {
 
+// pelko-check: what the next run does with each message of the group, and
+// the texts it puts back, for the pass to judge as they will be.
+void tell_what_a_run_does(RunState& run, GroupRecovery& recovery) {
+  std::string& account = run.check.journal_account;
+  for (MessageFate& fate : recovery.messages) {
+    account += "  " + entry_label(fate.entry) + " at offset " + std::to_string(fate.text_offset) + ": ";
+    switch (fate.kind) {
+      case MessageFate::Kind::kOld: account += "whole and old: nothing to put back\n"; break;
+      case MessageFate::Kind::kPutBack:
+        account += "half done or squeezed: put back as it was, then judged again below\n";
+        run.check.put_back_texts[fate.text_offset] = std::move(fate.old_text);
+        break;
+      case MessageFate::Kind::kNeither:
+        account += "neither its old nor its new text: left alone, not squeezed\n";
+        break;
+    }
+  }
+}
+
 // pelko-check: the log that a run would append to, opened as the run opens
 // it but for reading (a directory, or a name no file can have, stops the
 // check as it stops the run), and its identity kept, so that a log that is
@@ -44,13 +63,17 @@ void look_at_log(RunState& run) {
 }
 
 void start_up_check(RunState& run) {
+  run.screen.lines_to_error = run.check.suggest;
   stop_without_a_name(run, "Usage: pelko-check xxx");
   read_configuration(run);
   show_configuration(run);
   run.screen.console.colour = kCyan;
   look_at_log(run);
   open_base(run, BaseUse::kLook);
-  if (run.base.text_file.is_open()) look_at_journal(run);
+  if (run.base.text_file.is_open()) {
+    GroupRecovery recovery = look_at_journal(run);
+    tell_what_a_run_does(run, recovery);
+  }
   open_archive(run, /*look=*/true);
   if (!run.check.undo) {
     run.check.archive_account = archive_account(run);

@@ -29,8 +29,8 @@ void write_report_text(RunState& run, std::string_view bytes) {
   }
   if (run.screen.terminal.active)
     refresh_screen(run, /*force=*/true);
-  else if (run.check.suggest)
-    write_standard_error(*run.streams, bytes);  // standard output is the keyword list alone
+  else if (run.screen.lines_to_error)
+    write_standard_error(*run.streams, bytes);
   else
     write_standard_output(*run.streams, bytes);
 }

@@ -32,13 +32,12 @@ void read_current_text(RunState& run) {
 
 void strip_header(RunState& run) {
   read_current_text(run);
-  squeeze_current_text(run);
+  squeeze_current_text(run, SqueezeCount::kCounted);
 }
 
-void squeeze_current_text(RunState& run) {
-  // What the keywords of PELKO.DAT did is tallied over the pass a run makes
-  // (not over pelko-check's pass with the keywords it suggests).
-  KeywordTally* tally = run.check.second_pass ? nullptr : &run.keyword_tally;
+void squeeze_current_text(RunState& run, SqueezeCount count) {
+  const bool counted = count == SqueezeCount::kCounted;
+  KeywordTally* tally = counted ? &run.keyword_tally : nullptr;
   const Squeezed squeezed = squeeze_text(run.message.text, run.strip_list, &run.message.line_table, tally);
   run.message.dropped = squeezed.dropped;
   run.message.dropped_lines = squeezed.dropped_lines;
@@ -48,9 +47,8 @@ void squeeze_current_text(RunState& run) {
                    std::to_string(run.message.record_number) + ") has more lines to keep than the line table holds");
   run.message.already_squeezed = squeezed.result == SqueezeResult::kAlreadySqueezed;
   // Whether it came in from the Internet, for the warning of a board of
-  // local messages (not in pelko-check's pass with the keywords it suggests).
-  if (run.message.already_squeezed || run.check.second_pass || run.message.header.board != run.config.internet_board)
-    return;
+  // local messages.
+  if (run.message.already_squeezed || !counted || run.message.header.board != run.config.internet_board) return;
   ++run.totals.board_texts;
   if (!begins_with_header_field(run.message.text)) ++run.totals.board_texts_without_field;
 }

@@ -22,8 +22,14 @@ void read_current_text(RunState& run);
 // it is written.
 void strip_header(RunState& run);
 
+// How a squeeze counts: over the pass a run makes, what the keywords of
+// PELKO.DAT dropped is tallied and the texts of the Internet board are
+// counted (for the warning of a board of local messages); over
+// pelko-check's pass with the keywords it suggests, neither.
+enum class SqueezeCount { kCounted, kNotCounted };
+
 // The same for the text that run.message.text views already.
-void squeeze_current_text(RunState& run);
+void squeeze_current_text(RunState& run, SqueezeCount count);
 
 // Composes the extent of the kept lines (NUL padding behind them) into
 // run.message.extent and sets run.message.new_size. Returns false, and the message is left

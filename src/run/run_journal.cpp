@@ -21,11 +21,14 @@ std::string journal_label(const RunState& run, const File& journal) {
   error_stop(kPathFileAccessError, where);
 }
 
-// "Msg: 00123" from the entry that begins with it.
-std::string message_label(std::string_view entry) {
+}  // namespace
+
+std::string entry_label(std::string_view entry) {
   const std::string number(entry.substr(0, 10));
   return number.rfind("Msg: ", 0) == 0 ? number : std::string("Msg: ?");
 }
+
+namespace {
 
 // What the whole records of a journal that cannot be read whole tell of
 // each text, for its refusal line.
@@ -55,7 +58,7 @@ void refuse_unreadable(RunState& run, const File& journal, JournalContents conte
     const std::string state = m.state == SalvagedState::kHalfRewritten
                                   ? "is half rewritten, as a stop leaves a text"
                                   : "is neither as it was nor as the journal's record of it would rewrite it";
-    const std::string told = message_label(m.entry) + " (the text at offset " + std::to_string(m.text_offset) + " of " +
+    const std::string told = entry_label(m.entry) + " (the text at offset " + std::to_string(m.text_offset) + " of " +
                              cp437_text(run.base.text_file.name) + ") " + state + ", and " +
                              journal_label(run, journal) +
                              " cannot be trusted to put it back: look at it and put it right by hand";
@@ -205,30 +208,11 @@ void leave_alone(RunState& run, const File& journal, const GroupRecovery& recove
     if (fate.kind != MessageFate::Kind::kNeither) continue;
     run.base.left_alone.insert(fate.text_offset);
     add_closing_line(
-        run, message_label(fate.entry) + " (the text at offset " + std::to_string(fate.text_offset) + " of " +
+        run, entry_label(fate.entry) + " (the text at offset " + std::to_string(fate.text_offset) + " of " +
                  cp437_text(run.base.text_file.name) + ") is neither as it was nor as the run that " + "left " +
                  journal_label(run, journal) +
                  " rewrote it: " + (done ? "it was left as it is and not squeezed" : "pelko will leave it as it is") +
                  "; look at it and put it right by hand");
-  }
-}
-
-// pelko-check: what the next run does with each message of the group, and
-// the texts it puts back, for the pass to judge as they will be.
-void tell_what_a_run_does(RunState& run, GroupRecovery& recovery) {
-  std::string& account = run.check.journal_account;
-  for (MessageFate& fate : recovery.messages) {
-    account += "  " + message_label(fate.entry) + " at offset " + std::to_string(fate.text_offset) + ": ";
-    switch (fate.kind) {
-      case MessageFate::Kind::kOld: account += "whole and old: nothing to put back\n"; break;
-      case MessageFate::Kind::kPutBack:
-        account += "half done or squeezed: put back as it was, then judged again below\n";
-        run.check.put_back_texts[fate.text_offset] = std::move(fate.old_text);
-        break;
-      case MessageFate::Kind::kNeither:
-        account += "neither its old nor its new text: left alone, not squeezed\n";
-        break;
-    }
   }
 }
 
@@ -297,18 +281,19 @@ void remove_left_journal(RunState& run) {
   remove_journal(run, journal);
 }
 
-void look_at_journal(RunState& run) {
+GroupRecovery look_at_journal(RunState& run) {
   File journal;
   JournalGroup group;
   bool unmarked = false;
+  GroupRecovery recovery;
   if (read_left_journal(run, journal, OwnFileMode::kExistingForReading, &group, &unmarked)) {
     File log;
     LogView view;
     if (open_for_reading(run.file_system, run.config.log_dir_written + "PELKO.LOG", &log) == 0) view.file = &log;
-    GroupRecovery recovery = put_back_and_tell(run, journal, group, unmarked, view, /*look=*/true);
-    tell_what_a_run_does(run, recovery);
+    recovery = put_back_and_tell(run, journal, group, unmarked, view, /*look=*/true);
   }
   stop_on_file_error(close_file(journal), place::kCloseJournal, "closing", journal);
+  return recovery;
 }
 
 namespace {

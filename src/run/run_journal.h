@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "run/run_state.h"
+#include "squeeze/rewrite_journal.h"
 
 namespace pelko {
 
@@ -43,8 +44,12 @@ void remove_left_journal(RunState& run);
 void remove_left_journal_at_stop(RunState& run);
 
 // pelko-check: tells in a closing line what pelko would do with a group
-// that a stopped run left; writes nothing.
-void look_at_journal(RunState& run);
+// that a stopped run left, writes nothing, and returns what putting it
+// back would come to (no messages when there is none).
+GroupRecovery look_at_journal(RunState& run);
+
+// "Msg: 00123" from the log entry that begins with it.
+std::string entry_label(std::string_view entry);
 
 // Adds the current message (its text as the squeeze read it, its line table
 // and run.message.log_entry) to the group being gathered, beginning one if need be.

@@ -159,6 +159,9 @@ struct RunBase {
 struct RunScreen {
   Console console;
   TerminalView terminal;
+  // Without a terminal the report's lines go to standard error: standard
+  // output is pelko-check --suggest's keyword list alone.
+  bool lines_to_error = false;
 };
 
 // Where the pass stands: the record, and the message it chose.
