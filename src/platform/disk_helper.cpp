@@ -51,6 +51,7 @@ void serve(DiskHelper& h) {
       h.error = error;
       h.failed = task.file;
       h.failed_kind = task.kind;
+      h.failed_what = task.what;
     }
     if (h.tasks.empty()) h.done.notify_all();
   }
@@ -90,28 +91,33 @@ void ask_writeback(DiskHelper& h, File& file, std::uint64_t from, std::uint64_t 
   h.work.notify_one();
 }
 
-void ask_flush(DiskHelper& h, File& file) { ask(h, {DiskHelper::Task::Kind::kFlush, &file}); }
-
-void ask_erase(DiskHelper& h, File& file, std::uint64_t from, std::uint64_t to) {
-  if (from < to) ask(h, {DiskHelper::Task::Kind::kErase, &file, from, to});
-}
-
-void ask_write(DiskHelper& h, File& file, std::uint64_t at, const char* data, std::size_t size) {
-  DiskHelper::Task task{DiskHelper::Task::Kind::kWrite, &file, at, at};
-  task.data = data;
-  task.size = size;
+void ask_flush(DiskHelper& h, File& file, int what) {
+  DiskHelper::Task task{DiskHelper::Task::Kind::kFlush, &file};
+  task.what = what;
   ask(h, task);
 }
 
-int wait_for_disk_helper(DiskHelper& h, File** failed, DiskHelper::Task::Kind* kind) {
+void ask_erase(DiskHelper& h, File& file, std::uint64_t from, std::uint64_t to, int what) {
+  DiskHelper::Task task{DiskHelper::Task::Kind::kErase, &file, from, to};
+  task.what = what;
+  if (from < to) ask(h, task);
+}
+
+void ask_write(DiskHelper& h, File& file, std::uint64_t at, const char* data, std::size_t size, int what) {
+  DiskHelper::Task task{DiskHelper::Task::Kind::kWrite, &file, at, at};
+  task.data = data;
+  task.size = size;
+  task.what = what;
+  ask(h, task);
+}
+
+HelperFailure wait_for_disk_helper(DiskHelper& h) {
   std::unique_lock<std::mutex> lock(h.mutex);
   if (h.thread.joinable()) h.done.wait(lock, [&] { return h.tasks.empty() && !h.busy; });
-  const int error = h.error;
-  if (failed) *failed = h.failed;
-  if (kind) *kind = h.failed_kind;
+  const HelperFailure failure{h.error, h.failed, h.failed_kind, h.failed_what};
   h.error = 0;
   h.failed = nullptr;
-  return error;
+  return failure;
 }
 
 void stop_disk_helper(DiskHelper& h) {

@@ -28,6 +28,7 @@ struct DiskHelper {
     std::uint64_t from = 0, to = 0;  // kWriteback, kErase: the range; kWrite: from is where
     const char* data = nullptr;      // kWrite: the bytes, `size` of them
     std::size_t size = 0;
+    int what = 0;  // the caller's own name for the work, told back with its failure
   };
   std::thread thread;
   std::mutex mutex;
@@ -39,6 +40,7 @@ struct DiskHelper {
   int error = 0;
   File* failed = nullptr;
   Task::Kind failed_kind = Task::Kind::kFlush;
+  int failed_what = 0;
   // Writeback started, for the tests: ranges and bytes.
   std::uint64_t writebacks = 0, writeback_bytes = 0;
 
@@ -59,16 +61,23 @@ void ask_writeback(DiskHelper& helper, File& file, std::uint64_t from, std::uint
 // overwritten with zeros, or for `size` bytes of `data` to be written at
 // `at` (neither flushed), in the order asked. Once a flush, an erasure or a
 // write has failed, no erasure or write is made until the failure is taken.
+// `what` is the caller's own name for the work, which a failure tells back.
 // REQUIRES (ask_write): `data` stays as it is until the helper was waited for.
-void ask_flush(DiskHelper& helper, File& file);
-void ask_erase(DiskHelper& helper, File& file, std::uint64_t from, std::uint64_t to);
-void ask_write(DiskHelper& helper, File& file, std::uint64_t at, const char* data, std::size_t size);
+void ask_flush(DiskHelper& helper, File& file, int what = 0);
+void ask_erase(DiskHelper& helper, File& file, std::uint64_t from, std::uint64_t to, int what = 0);
+void ask_write(DiskHelper& helper, File& file, std::uint64_t at, const char* data, std::size_t size, int what = 0);
 
-// Waits until every task asked so far is done. Returns 0, or the error
-// number of the first flush or erasure that failed (*failed, *kind say
-// which), which is then forgotten.
-[[nodiscard]] int wait_for_disk_helper(DiskHelper& helper, File** failed = nullptr,
-                                       DiskHelper::Task::Kind* kind = nullptr);
+// The first flush, erasure or write that failed.
+struct HelperFailure {
+  int error = 0;  // 0: none
+  File* file = nullptr;
+  DiskHelper::Task::Kind kind = DiskHelper::Task::Kind::kFlush;
+  int what = 0;  // as it was asked
+};
+
+// Waits until every task asked so far is done. Returns the first flush,
+// erasure or write that failed (error 0: none), which is then forgotten.
+[[nodiscard]] HelperFailure wait_for_disk_helper(DiskHelper& helper);
 
 // Ends the helper: writebacks not yet begun are dropped (they are only a
 // start), flushes asked are made, and the thread is joined. Safe to call on a

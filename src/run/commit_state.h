@@ -18,6 +18,17 @@ namespace pelko {
 // while that is rewritten (peak memory some 14 MiB).
 inline constexpr std::size_t kGroupJournalBytes = 4u << 20;
 // What a group's journal may pass its limit by: the last message's record.
+// What the group commit asks the disk helper for, told back with a
+// failure: the stop then names the step it failed in.
+enum HelperWork : int {
+  kFlushText = 1,
+  kFlushLog,
+  kWriteJournal,
+  kFlushJournal,
+  kEraseJournalMarks,
+  kFlushArchive,
+};
+
 inline constexpr std::size_t kGroupSlack = 64u << 10;
 
 // The size of the journal file's slots for groups of `limit` bytes: the

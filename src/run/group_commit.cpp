@@ -160,23 +160,20 @@ void plan_put_back(RunState& run, std::string_view now, const std::string& old) 
 }
 
 void finish_flushes(RunState& run) {
-  File* failed = nullptr;
-  DiskHelper::Task::Kind kind = DiskHelper::Task::Kind::kFlush;
-  const int error = wait_for_disk_helper(run.commit.disk_helper, &failed, &kind);
-  if (error != 0) {
+  const HelperFailure failed = wait_for_disk_helper(run.commit.disk_helper);
+  if (failed.error != 0) {
     // A flush that failed may have lost what it was to write, even if a
     // later one succeeds, and after any failure the helper clears no marks:
     // the journal then stays.
     run.commit.stage = CommitStage::kFailed;
-    if (kind == DiskHelper::Task::Kind::kErase)
-      error_stop(error, place::kClearJournal, file_failure("emptying", *failed));
-    if (failed == &run.archive.file && kind == DiskHelper::Task::Kind::kWrite)
-      error_stop(error, place::kWriteArchive, file_failure("writing to", *failed));
-    if (failed == &run.commit.journal_file)
-      error_stop(error, place::kWriteJournal,
-                 file_failure(kind == DiskHelper::Task::Kind::kFlush ? "flushing" : "writing to", *failed));
-    error_stop(error, failed == &run.base.text_file ? place::kSyncText : place::kSyncLog,
-               file_failure("flushing", *failed));
+    const File& file = *failed.file;
+    switch (failed.what) {
+      case kEraseJournalMarks: error_stop(failed.error, place::kClearJournal, file_failure("emptying", file));
+      case kWriteJournal: error_stop(failed.error, place::kWriteJournal, file_failure("writing to", file));
+      case kFlushJournal: error_stop(failed.error, place::kWriteJournal, file_failure("flushing", file));
+      case kFlushText: error_stop(failed.error, place::kSyncText, file_failure("flushing", file));
+      default: error_stop(failed.error, place::kSyncLog, file_failure("flushing", file));  // the log, the archive
+    }
   }
   if (run.commit.stage == CommitStage::kFlushing) run.commit.stage = CommitStage::kGathering;
 }
@@ -296,14 +293,14 @@ void rewrite_group(RunState& run, const GroupJournal& journal, const std::vector
   // The group's end: MSG.BBS and the log flushed (its undo record is on
   // the disk already), then the journal's marks cleared, while the pass
   // gathers the next group (it only reads meanwhile).
-  ask_flush(c.disk_helper, run.base.text_file);
-  ask_flush(c.disk_helper, run.log.file);
+  ask_flush(c.disk_helper, run.base.text_file, kFlushText);
+  ask_flush(c.disk_helper, run.log.file, kFlushLog);
   // The cleared marks go to the disk with the next group's journal, before
   // their slot is written again.
   if (journal_holds_group(run)) {
     const JournalMarks marks = journal_marks(journal, at);
-    ask_erase(c.disk_helper, c.journal_file, marks.head_from, marks.head_to);
-    ask_erase(c.disk_helper, c.journal_file, marks.commit_from, marks.commit_to);
+    ask_erase(c.disk_helper, c.journal_file, marks.head_from, marks.head_to, kEraseJournalMarks);
+    ask_erase(c.disk_helper, c.journal_file, marks.commit_from, marks.commit_to, kEraseJournalMarks);
   }
   c.stage = CommitStage::kFlushing;
 }
@@ -360,7 +357,7 @@ void hand_on_group(RunState& run) {
   // The record is flushed while the group before is rewritten: it is on
   // the disk before any of the group's rewrites.
   if (run.archive.file.is_open() && run.archive.index.size > run.archive.group_from)
-    ask_flush(c.disk_helper, run.archive.file);
+    ask_flush(c.disk_helper, run.archive.file, kFlushArchive);
   if (rewrite_before) rewrite_group(run, c.journal, c.planned, before_at);
   c.planned.clear();
   c.journal.bytes.clear();
@@ -382,7 +379,7 @@ void commit_group(RunState& run) {
   // The last cleared marks go to the disk as well: no group of the journal
   // is put back once what follows (the run's summary, another base's run in
   // a shared log) is written.
-  if (journal_holds_group(run)) ask_flush(run.commit.disk_helper, run.commit.journal_file);
+  if (journal_holds_group(run)) ask_flush(run.commit.disk_helper, run.commit.journal_file, kFlushJournal);
 }
 
 void commit_group_before_stop(RunState& run) {
@@ -398,7 +395,7 @@ void commit_group_before_stop(RunState& run) {
     // group, stays for the next run.
   }
   stop_disk_helper(run.commit.disk_helper);
-  if (wait_for_disk_helper(run.commit.disk_helper) != 0)
+  if (wait_for_disk_helper(run.commit.disk_helper).error != 0)
     run.commit.stage = CommitStage::kFailed;
   else if (run.commit.stage == CommitStage::kFlushing)
     run.commit.stage = CommitStage::kGathering;

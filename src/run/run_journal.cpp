@@ -344,10 +344,11 @@ void journal_group(RunState& run, std::uint64_t log_length) {
   const GroupJournal& j = c.handed.journal;
   c.handed.mark = commit_mark(j);
   start_disk_helper(c.disk_helper);
-  ask_write(c.disk_helper, c.journal_file, c.handed.at, j.bytes.data(), j.bytes.size());
-  ask_flush(c.disk_helper, c.journal_file);
-  ask_write(c.disk_helper, c.journal_file, c.handed.at + j.bytes.size(), c.handed.mark.data(), c.handed.mark.size());
-  ask_flush(c.disk_helper, c.journal_file);
+  ask_write(c.disk_helper, c.journal_file, c.handed.at, j.bytes.data(), j.bytes.size(), kWriteJournal);
+  ask_flush(c.disk_helper, c.journal_file, kFlushJournal);
+  ask_write(c.disk_helper, c.journal_file, c.handed.at + j.bytes.size(), c.handed.mark.data(), c.handed.mark.size(),
+            kWriteJournal);
+  ask_flush(c.disk_helper, c.journal_file, kFlushJournal);
 }
 
 void make_journal_file(RunState& run) {
