@@ -224,29 +224,12 @@ void rewrite_run(RunState& run, const GroupJournal& journal, const std::vector<P
     c.run_extent.append(run.message.extent);
     c.run_messages.push_back(journaled);
   }
-  // Another program may cut the file short since it was read again: the
-  // write stays inside the file as it is now, and goes no further than the
-  // last text it still holds whole.
-  std::uint64_t size_before = 0;
-  if (k > from) {
-    if (int error = file_size(run.base.text_file, &size_before); error != 0)
-      stop_before_rewrite(run, error, place::kReadTextToSqueeze,
-                          file_failure("reading the size of", run.base.text_file));
-    std::size_t whole = from;
-    while (whole < k && planned[whole].text_offset + planned[whole].old_size <= size_before) ++whole;
-    if (whole < k) {
-      k = whole;
-      why = " is no longer whole: the file was cut short while the run went on";
-      c.run_extent.resize(static_cast<std::size_t>(planned[k].text_offset - at));
-    }
-  }
   if (k > from) {
     c.stage = CommitStage::kInDoubt;
     if (int error =
             write_through(run.base.text_file, run.message.text_window, at, c.run_extent.data(), c.run_extent.size());
         error != 0)
       error_stop(error, place::kWriteText, file_failure("writing to", run.base.text_file));
-    stop_if_grown_back(run, at, c.run_extent.size(), size_before);
     for (std::size_t m = from; m < k; ++m) {
       const JournalMessage& journaled = c.run_messages[m - from];
       c.entries.append(journaled.entry);
@@ -269,6 +252,13 @@ void rewrite_group(RunState& run, const GroupJournal& journal, const std::vector
                    std::uint64_t at) {
   GroupCommit& c = run.commit;
   c.stage = CommitStage::kRewriting;
+  // Each text is read again just before its write; a file that another
+  // program cuts short in the instant between is seen once the group is
+  // written (a look at the size of each write would cost a tenth of the
+  // run, as it waits for the writeback under way).
+  std::uint64_t size_before = 0;
+  stop_on_file_error(file_size(run.base.text_file, &size_before), place::kReadTextToSqueeze, "reading the size of",
+                     run.base.text_file);
   for (std::size_t from = 0; from < planned.size();) {
     const std::size_t to = journal_holds_group(run) ? rewrite_run_end(planned, from) : from + 1;
     if (journal_holds_group(run))
@@ -290,6 +280,7 @@ void rewrite_group(RunState& run, const GroupJournal& journal, const std::vector
   ask_writeback(c.disk_helper, run.base.text_file, c.written_from, c.written_to);
   c.written_from = c.written_to;
   log_rewritten(run);
+  stop_if_cut_under_rewrites(run, size_before);
   // The group's end: MSG.BBS and the log flushed (its undo record is on
   // the disk already), then the journal's marks cleared, while the pass
   // gathers the next group (it only reads meanwhile).

@@ -60,17 +60,17 @@ bool compose_rewrite(RunState& run) {
   return true;
 }
 
-void stop_if_grown_back(RunState& run, std::uint64_t at, std::uint64_t size, std::uint64_t size_before) {
+void stop_if_cut_under_rewrites(RunState& run, std::uint64_t size_before) {
   std::uint64_t size_after = 0;
-  if (int error = file_size(run.base.text_file, &size_after); error != 0)
-    error_stop(error, place::kWriteText, file_failure("reading the size of", run.base.text_file));
-  if (size_after >= size_before || size_after != at + size) return;
+  stop_on_file_error(file_size(run.base.text_file, &size_after), place::kWriteText, "reading the size of",
+                     run.base.text_file);
+  if (size_after >= size_before) return;
   error_stop(kDeviceIoError, place::kWriteText,
-             file_failure("rewriting", run.base.text_file) + ": the text at offset " + std::to_string(at) +
-                 ": another program cut the file short to less than " + std::to_string(size_before) +
-                 " bytes while the run wrote there, and the write made it " + std::to_string(size_after) +
-                 " bytes long again; look at the end of the file, or restore it from a"
-                 " backup");
+             file_failure("rewriting", run.base.text_file) + ": another program cut the file short from " +
+                 std::to_string(size_before) + " bytes while the run rewrote its texts, and it is " +
+                 std::to_string(size_after) +
+                 " bytes long now (a rewrite may have grown it back in part); look at the end of the file, or"
+                 " restore it from a backup");
 }
 
 void rewrite_text(RunState& run) {
@@ -78,15 +78,6 @@ void rewrite_text(RunState& run) {
   // write, so it is kept apart first.
   if (!journal_holds_group(run)) run.message.old_extent.assign(run.message.text);
   const std::uint64_t at = run.message.header.text_offset;
-  // Another program may cut the file short since the text was read: the
-  // write stays inside the file as it is now.
-  std::uint64_t size_before = 0;
-  if (int error = file_size(run.base.text_file, &size_before); error != 0)
-    error_stop(error, place::kWriteText, file_failure("reading the size of", run.base.text_file));
-  if (size_before < at + run.message.extent.size())
-    error_stop(kDeviceIoError, place::kWriteText,
-               file_failure("rewriting", run.base.text_file) + ": the text at offset " + std::to_string(at) +
-                   " is no longer whole: the file was cut short while the run went on");
   run.commit.stage = CommitStage::kInDoubt;
   if (int error = write_through(run.base.text_file, run.message.text_window, at, run.message.extent.data(),
                                 run.message.extent.size());
@@ -94,7 +85,6 @@ void rewrite_text(RunState& run) {
     if (!journal_holds_group(run) && undo_rewrite(run) == 0) run.commit.stage = CommitStage::kRewriting;
     error_stop(error, place::kWriteText, file_failure("writing to", run.base.text_file));
   }
-  stop_if_grown_back(run, at, run.message.extent.size(), size_before);
   for (int i = 0; i < run.message.line_table.used; ++i) run.message.line_table.slots[static_cast<std::size_t>(i)] = {};
 }
 

@@ -48,10 +48,11 @@ void squeeze_current_text(RunState& run, SqueezeCount count);
 // the journal on the disk.
 void rewrite_text(RunState& run);
 
-// After a write of `size` bytes at `at` into MSG.BBS, `size_before` bytes
-// long just before it: stops when another program cut the file short under
-// the write, so that the write grew it back (with NULs in any gap).
-void stop_if_grown_back(RunState& run, std::uint64_t at, std::uint64_t size, std::uint64_t size_before);
+// After a group's rewrites into MSG.BBS, `size_before` bytes long before
+// them: stops when another program cut the file short meanwhile (a rewrite
+// in the instant after its text was read again may have grown it back in
+// part, with NULs in any gap).
+void stop_if_cut_under_rewrites(RunState& run, std::uint64_t size_before);
 
 // Whether the group being rewritten is in the journal on the disk: then a
 // failed rewrite or log entry is put right by the next run, never undone in

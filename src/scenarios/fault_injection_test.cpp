@@ -298,28 +298,53 @@ TEST(FaultInjection, ATextChangedOrCutShortBeforeItsRewriteIsNeverWrittenOver) {
 }
 
 // Another program cuts MSG.BBS short in the very moment of a rewrite, in
-// front of the text written: the write grows the file back, NULs where it
-// it was cut (if the cut lies in front), and the run stops at once and says so (57) rather than going on
-// as if the base were whole.
+// front of the text written (after it was read again): the write grows the
+// file back, NULs where it was cut. A text of the group read again after
+// that stops the run as cut short; the group's last write is seen once the
+// group is written, by the file's size. Either way the run stops (57) and
+// says so; the texts it rewrote are whole and logged.
 TEST(FaultInjection, AFileCutShortUnderARewriteIsTold) {
-  const long first_rewrite = first_rewrite_of(kBase);
+  std::vector<FixtureMessage> base = kBase;
+  base.push_back({.number = 6, .board = 3, .text = "Path: local\r\rNot chosen\r" + kNul});
+  const long first_rewrite = first_rewrite_of(base);
   ASSERT_GT(first_rewrite, 0);
-  const Extent first = extents().front();
-  testing::ScratchDir dir;
-  testing::write_base(dir.path, kBase);
-  const std::uint64_t size = read_file(dir / "MSG.BBS").size();
-  FaultInjection injection;
-  injection.foreign = {first_rewrite, dir / "MSG.BBS", first.at + 10, "", true};
-  g_fault_injection = &injection;
-  auto run = testing::run_whole("pelko.cfg", dir.path);
-  g_fault_injection = nullptr;
-  EXPECT_EQ(run.exit_code, kDeviceIoError) << run.streams.err;
-  EXPECT_NE(run.streams.err.find("another program cut the file short to less than " + std::to_string(size) +
-                                 " bytes while the run wrote there"),
-            std::string::npos)
-      << run.streams.err;
-  EXPECT_EQ(read_file(dir / "MSG.BBS").size(), first.at + first.size);
-  EXPECT_TRUE(testing::file_exists(dir / "PELKO.JNL")) << "kept for the next run";
+  const std::vector<std::uint32_t> offsets = testing::text_offsets(base);
+  const struct {
+    const char* name;
+    long write;          // the rewrite, 0 for the first
+    std::size_t cut_to;  // the file's new size
+    std::string words;
+    std::size_t size_after;
+    std::multiset<int> logged;
+  } cases[] = {
+      {"under the first rewrite",
+       0,
+       offsets[0] + 10,
+       "is no longer whole: the file was cut short while the run went on",
+       offsets[0] + base[0].text.size(),
+       {1}},
+      {"under the group's last rewrite",
+       2,
+       offsets[4] - 3,
+       "another program cut the file short from " + std::to_string(offsets.back() + base.back().text.size()) +
+           " bytes while the run rewrote its texts",
+       offsets[4] + base[4].text.size(),
+       {1, 3, 5}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::ScratchDir dir;
+    testing::write_base(dir.path, base);
+    FaultInjection injection;
+    injection.foreign = {first_rewrite + c.write, dir / "MSG.BBS", c.cut_to, "", true};
+    g_fault_injection = &injection;
+    auto run = testing::run_whole("pelko.cfg", dir.path);
+    g_fault_injection = nullptr;
+    EXPECT_EQ(run.exit_code, kDeviceIoError) << run.streams.err;
+    EXPECT_NE(run.streams.err.find(c.words), std::string::npos) << run.streams.err;
+    EXPECT_EQ(read_file(dir / "MSG.BBS").size(), c.size_after);
+    EXPECT_EQ(testing::logged_numbers(read_file(dir / "PELKO.LOG")), c.logged);
+  }
 }
 
 }  // namespace
