@@ -172,7 +172,8 @@ void finish_flushes(RunState& run) {
       case kWriteJournal: error_stop(failed.error, place::kWriteJournal, file_failure("writing to", file));
       case kFlushJournal: error_stop(failed.error, place::kWriteJournal, file_failure("flushing", file));
       case kFlushText: error_stop(failed.error, place::kSyncText, file_failure("flushing", file));
-      default: error_stop(failed.error, place::kSyncLog, file_failure("flushing", file));  // the log, the archive
+      case kFlushArchive: error_stop(failed.error, place::kWriteArchive, file_failure("flushing", file));
+      default: error_stop(failed.error, place::kSyncLog, file_failure("flushing", file));
     }
   }
   if (run.commit.stage == CommitStage::kFlushing) run.commit.stage = CommitStage::kGathering;
