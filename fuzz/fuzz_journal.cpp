@@ -15,6 +15,7 @@
 #include "platform/file.h"
 #include "programs/driver.h"
 #include "squeeze/rewrite_journal.h"
+#include "store/journal_store.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "run/stop_places.h"
 #include "squeeze/journal_salvage.h"
 #include "squeeze/rewrite_journal.h"
+#include "store/journal_store.h"
 
 namespace pelko {
 namespace {

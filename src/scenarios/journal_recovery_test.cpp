@@ -761,6 +761,26 @@ TEST(JournalRecovery, BasesThatShareALogPutItRightInAnyOrder) {
   }
 }
 
+// A run whose group's entries never reached the log, behind an earlier run
+// of the same minute that logged the very same entries after the same
+// banner: its banner is where it was, so nothing moved, and the earlier
+// run's entries stay.
+TEST(JournalRecovery, AnEarlierTwinRunInTheLogKeepsItsEntries) {
+  const std::string& banner = clean().banner;
+  const std::string earlier = banner + clean().entries[0] + clean().entries[1] + "Processed 2 Messages\r\n\r\n";
+  const Stopped s(0, earlier.substr(banner.size()) + banner, [&](GroupHead& h) {
+    h.log_length = earlier.size() + banner.size();
+    h.banner_distance = banner.size();
+    h.banner_sum = check_sum(banner);
+  });
+  const auto run = testing::run_whole("pelko.cfg", s.dir.path);
+  EXPECT_EQ(run.exit_code, 0) << run.streams.err;
+  EXPECT_EQ(read_file(s.dir / "MSG.BBS"), clean().after);
+  const std::string log = read_file(s.dir / "PELKO.LOG");
+  EXPECT_EQ(log.rfind(earlier, 0), 0u) << "the earlier run's record stays whole: " << log;
+  EXPECT_EQ(testing::logged_numbers(log), (std::multiset<int>{1, 1, 2, 2})) << log;
+}
+
 // The same file system mounted through another device (USB disks, LVM and
 // network shares across reboots): the same path and inode are the same base.
 TEST(JournalRecovery, ABaseWhoseDeviceNumberChangedKeepsItsJournal) {

@@ -1,10 +1,6 @@
 #include "squeeze/journal_salvage.h"
 
-#include <algorithm>
 #include <map>
-#include <string_view>
-
-#include "squeeze/rewrite_journal.h"
 
 namespace pelko {
 namespace {
@@ -13,9 +9,6 @@ namespace {
 // number of kept runs (20 bytes), then the entry, which begins so.
 constexpr std::size_t kRecordFixedSize = 20;
 constexpr std::string_view kEntryStart = "Msg: ";
-
-// No journal the system writes is larger: three slots of the largest group.
-constexpr std::uint64_t kLargestJournal = 256ull << 20;
 
 // The better of two judgements of one text: a record it matches whole wins.
 int rank(SalvagedState state) {
@@ -28,59 +21,52 @@ int rank(SalvagedState state) {
   return 0;
 }
 
-Status judge(const JournalMessage& m, File& text, SalvagedState* state) {
-  std::string now(m.old_extent.size(), '\0'), new_extent;
-  std::size_t got = 0;
-  if (int error = read_at(text, m.text_offset, now.data(), now.size(), &got); error != 0) return status_of(error, text);
-  now.resize(got);
-  (void)new_extent_of(m, &new_extent);  // message_record_at let only a record that composes through
-  if (now == m.old_extent) {
-    *state = SalvagedState::kOld;
-  } else if (now == new_extent) {
-    *state = SalvagedState::kSqueezed;
-  } else {
-    *state = extent_state(m, new_extent, now) == ExtentState::kRewritten ? SalvagedState::kHalfRewritten
-                                                                         : SalvagedState::kNeither;
-  }
-  return {};
-}
-
 }  // namespace
 
-Status salvage_journal(File& journal, File& text, Salvage* salvage) {
-  *salvage = {};
-  std::uint64_t size = 0;
-  if (int error = file_size(journal, &size); error != 0) return status_of(error, journal);
-  std::string bytes(static_cast<std::size_t>(std::min(size, kLargestJournal)), '\0');
-  std::size_t got = 0;
-  if (int error = read_at(journal, 0, bytes.data(), bytes.size(), &got); error != 0) return status_of(error, journal);
-  bytes.resize(got);
-  std::map<std::uint64_t, SalvagedMessage> by_offset;
-  const std::string_view view(bytes);
-  for (std::size_t q = view.find(kEntryStart, kRecordFixedSize); q != std::string_view::npos;) {
+std::vector<JournalMessage> salvage_records(std::string_view journal) {
+  std::vector<JournalMessage> records;
+  for (std::size_t q = journal.find(kEntryStart, kRecordFixedSize); q != std::string_view::npos;) {
     JournalMessage m;
     std::size_t end = 0;
-    if (!message_record_at(view, q - kRecordFixedSize, &m, &end) ||
+    if (!message_record_at(journal, q - kRecordFixedSize, &m, &end) ||
         m.entry.substr(0, kEntryStart.size()) != kEntryStart) {
-      q = view.find(kEntryStart, q + 1);
+      q = journal.find(kEntryStart, q + 1);
       continue;
     }
-    SalvagedState state = SalvagedState::kNeither;
-    if (const Status judged = judge(m, text, &state); !judged.ok()) return judged;
-    auto [it, added] = by_offset.try_emplace(m.text_offset);
-    if (added || rank(state) > rank(it->second.state)) it->second = {m.text_offset, std::string(m.entry), state};
-    q = view.find(kEntryStart, end + kRecordFixedSize);
+    records.push_back(m);
+    q = journal.find(kEntryStart, end + kRecordFixedSize);
   }
+  return records;
+}
+
+SalvagedState salvaged_state(const JournalMessage& m, std::string_view now) {
+  std::string new_extent;
+  (void)new_extent_of(m, &new_extent);  // message_record_at let only a record that composes through
+  if (now == m.old_extent) return SalvagedState::kOld;
+  if (now == new_extent) return SalvagedState::kSqueezed;
+  return extent_state(m, new_extent, now) == ExtentState::kRewritten ? SalvagedState::kHalfRewritten
+                                                                     : SalvagedState::kNeither;
+}
+
+Salvage account_of(const std::vector<JournalMessage>& records, const std::vector<SalvagedState>& states) {
+  std::map<std::uint64_t, SalvagedMessage> by_offset;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const JournalMessage& m = records[i];
+    auto [it, added] = by_offset.try_emplace(m.text_offset);
+    if (added || rank(states[i]) > rank(it->second.state))
+      it->second = {m.text_offset, std::string(m.entry), states[i]};
+  }
+  Salvage salvage;
   for (auto& [offset, message] : by_offset) {
     switch (message.state) {
-      case SalvagedState::kOld: ++salvage->old; break;
-      case SalvagedState::kSqueezed: ++salvage->squeezed; break;
-      case SalvagedState::kHalfRewritten: ++salvage->half_rewritten; break;
-      case SalvagedState::kNeither: ++salvage->neither; break;
+      case SalvagedState::kOld: ++salvage.old; break;
+      case SalvagedState::kSqueezed: ++salvage.squeezed; break;
+      case SalvagedState::kHalfRewritten: ++salvage.half_rewritten; break;
+      case SalvagedState::kNeither: ++salvage.neither; break;
     }
-    salvage->messages.push_back(std::move(message));
+    salvage.messages.push_back(std::move(message));
   }
-  return {};
+  return salvage;
 }
 
 }  // namespace pelko

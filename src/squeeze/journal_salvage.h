@@ -6,10 +6,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "platform/file.h"
-#include "platform/status.h"
+#include "squeeze/rewrite_journal.h"
 
 namespace pelko {
 
@@ -31,11 +31,20 @@ struct Salvage {
   int old = 0, squeezed = 0, half_rewritten = 0, neither = 0;
 };
 
-// Finds every whole message record in the journal's bytes, wherever it
-// lies (in a slot cut short, behind a damaged head, left of an earlier
-// group), and judges each text against MSG.BBS. A text with more than one
-// record is as whole as its best one tells. Returns what failed: a read of
-// the journal or of MSG.BBS.
-[[nodiscard]] Status salvage_journal(File& journal, File& text, Salvage* salvage);
+// No journal the system writes is larger: three slots of the largest group.
+inline constexpr std::uint64_t kLargestJournal = 256ull << 20;
+
+// Every whole message record in the journal's bytes, wherever it lies (in a
+// slot cut short, behind a damaged head, left of an earlier group), its
+// views into `journal`.
+std::vector<JournalMessage> salvage_records(std::string_view journal);
+
+// What the text `now` is, as MSG.BBS holds it, to the record `message`.
+SalvagedState salvaged_state(const JournalMessage& message, std::string_view now);
+
+// The records and their texts' states, one by one, as one account: a text
+// with more than one record is as whole as its best one tells.
+// REQUIRES: states[i] is the state of records[i].
+Salvage account_of(const std::vector<JournalMessage>& records, const std::vector<SalvagedState>& states);
 
 }  // namespace pelko

@@ -178,14 +178,6 @@ void set_log_place(std::uint64_t log_length, std::uint64_t banner_distance, std:
   encode_fixed_le(group->bytes.data() + kBannerSumAt, banner_sum, 8);
 }
 
-int write_group(File& journal, const GroupJournal& group, std::uint64_t at) {
-  if (int error = write_at(journal, at, group.bytes.data(), group.bytes.size()); error != 0) return error;
-  if (int error = sync_file(journal); error != 0) return error;
-  const std::string commit = commit_mark(group);
-  if (int error = write_at(journal, at + group.bytes.size(), commit.data(), commit.size()); error != 0) return error;
-  return sync_file(journal);
-}
-
 std::uint64_t slot_size_of(const GroupJournal& group) { return decode_fixed64(group.bytes.data() + kSlotSizeAt); }
 
 // The magic alone: a head whose first byte is zero is a cleared group's,
@@ -193,11 +185,6 @@ std::uint64_t slot_size_of(const GroupJournal& group) { return decode_fixed64(gr
 // number (a whole group older than it is on the disk as well).
 JournalMarks journal_marks(const GroupJournal& group, std::uint64_t at) {
   return {at, at + kMagic.size(), at + group.bytes.size(), at + group.bytes.size() + kCommitSize};
-}
-
-int reset_journal(File& journal) {
-  if (int error = truncate_file(journal, 0); error != 0) return error;
-  return sync_file(journal);
 }
 
 namespace {
@@ -231,26 +218,23 @@ bool is_slot_size(std::uint64_t size) {
   return size >= kHeadSize + kCommitSize && size % kSectorSize == 0 && size <= kLargestBody;
 }
 
+// The bytes [at, at + size) of the journal file, as far as it reaches.
+std::string_view bytes_at(std::string_view file, std::uint64_t at, std::uint64_t size) {
+  if (at >= file.size()) return {};
+  return file.substr(static_cast<std::size_t>(at),
+                     static_cast<std::size_t>(std::min<std::uint64_t>(size, file.size() - at)));
+}
+
 // Whether [from, end) of the journal holds a commit mark of any group (the
 // number before it one a run can reach): a slot that holds one was
 // committed, whatever became of its head.
-int holds_a_commit_mark(File& journal, std::uint64_t from, std::uint64_t end, bool* found) {
-  *found = false;
-  constexpr std::size_t kChunk = 1 << 20, kMarkSize = kCommitSize;
-  std::string chunk;
-  for (std::uint64_t at = from; at < end && !*found; at += kChunk) {
-    chunk.assign(static_cast<std::size_t>(std::min<std::uint64_t>(kChunk + kMarkSize, end - at)), '\0');
-    std::size_t got = 0;
-    if (int error = read_at(journal, at, chunk.data(), chunk.size(), &got); error != 0) return error;
-    chunk.resize(got);
-    for (std::size_t i = chunk.find(kCommitMark, 8); i != std::string::npos && !*found;
-         i = chunk.find(kCommitMark, i + 1)) {
-      const std::uint64_t number = decode_fixed64(chunk.data() + i - 8);
-      *found = number != 0 && number < (1ull << 32);
-    }
-    if (got < chunk.size()) break;
+bool holds_a_commit_mark(std::string_view file, std::uint64_t from, std::uint64_t end) {
+  const std::string_view slot = bytes_at(file, from, end > from ? end - from : 0);
+  for (std::size_t i = slot.find(kCommitMark, 8); i != std::string_view::npos; i = slot.find(kCommitMark, i + 1)) {
+    const std::uint64_t number = decode_fixed64(slot.data() + i - 8);
+    if (number != 0 && number < (1ull << 32)) return true;
   }
-  return 0;
+  return false;
 }
 
 // Whether the first `size` bytes of a head are all zeros.
@@ -263,8 +247,8 @@ bool all_zeros(const char* head, std::size_t size) {
 // a power cut leaves old or new as a whole; a write that failed half done
 // leaves its first bytes new); or, all zeros, a slot whose first write was
 // cut before its head reached the disk. `search_end` bounds the slot.
-int read_cleared_head(File& journal, const char* head, std::size_t got, std::uint64_t at, std::uint64_t search_end,
-                      std::uint64_t slot_size, const HeadLayout& layout, Slot* s) {
+void read_cleared_head(std::string_view file, const char* head, std::size_t got, std::uint64_t at,
+                       std::uint64_t search_end, std::uint64_t slot_size, const HeadLayout& layout, Slot* s) {
   s->zero_magic = true;
   const std::uint64_t size = decode_fixed64(head + kSlotSizeAt);
   const bool sizes_fit = got == layout.size && decode_fixed64(head + kBodySizeAt) != 0 && is_slot_size(size) &&
@@ -275,15 +259,13 @@ int read_cleared_head(File& journal, const char* head, std::size_t got, std::uin
       s->cleared = true;
       s->number = decode_fixed64(head + kNumberAt);
     }
-    return 0;
+    return;
   }
   if (all_zeros(head, got)) {
     // Never committed, unless its commit mark is there: then the head was
     // on the disk before it, and these zeros are damage.
-    bool marked = false;
-    if (int error = holds_a_commit_mark(journal, at, search_end, &marked); error != 0) return error;
-    s->contents = marked ? JournalContents::kDamaged : JournalContents::kCut;
-    return 0;
+    s->contents = holds_a_commit_mark(file, at, search_end) ? JournalContents::kDamaged : JournalContents::kCut;
+    return;
   }
   // The magic cleared from its start on, the head's own sum whole.
   std::size_t cleared = 0;
@@ -291,35 +273,32 @@ int read_cleared_head(File& journal, const char* head, std::size_t got, std::uin
   const bool magic_cleared = std::memcmp(head + cleared, kMagic.data() + cleared, kMagic.size() - cleared) == 0;
   if (!magic_cleared || !sizes_fit || decode_fixed64(head + kHeadSumAt) != head_sum(head)) {
     s->contents = JournalContents::kDamaged;
-    return 0;
+    return;
   }
   if (at == 0) s->slot_size = size;
   s->cleared = true;
   s->number = decode_fixed64(head + kNumberAt);
-  return 0;
 }
 
 // Reads the group whose head lies at `at`, its bytes below `end` (the
 // file's end, or the next slot's place); `slot_size` is the slots' size,
 // or 0 for the first slot, whose head tells it. The first slot may hold an
 // earlier version's group of one slot.
-int read_slot(File& journal, std::uint64_t at, std::uint64_t end, std::uint64_t slot_size, const HeadLayout& layout,
-              Slot* s) {
+void read_slot(std::string_view file, std::uint64_t at, std::uint64_t slot_size, const HeadLayout& layout, Slot* s) {
+  std::uint64_t end = file.size();
   const bool first = at == 0;
   *s = {};
-  if (end <= at) return 0;
+  if (end <= at) return;
   // Where the slot ends: the last slot (and a first one whose size is not
   // known yet) reaches the file's end.
   const bool last_slot = first || at == (kJournalSlots - 1) * slot_size;
   const std::uint64_t slot_end = last_slot ? end : std::min(end, at + slot_size);
   char head[kHeadSize] = {};
-  std::size_t got = 0;
-  if (int error =
-          read_at(journal, at, head, static_cast<std::size_t>(std::min<std::uint64_t>(layout.size, end - at)), &got);
-      error != 0)
-    return error;
-  if (got == 0) return 0;
-  if (head[0] == '\0') return read_cleared_head(journal, head, got, at, slot_end, slot_size, layout, s);
+  const std::string_view head_bytes = bytes_at(file, at, layout.size);
+  const std::size_t got = head_bytes.size();
+  std::copy(head_bytes.begin(), head_bytes.end(), head);
+  if (got == 0) return;
+  if (head[0] == '\0') return read_cleared_head(file, head, got, at, slot_end, slot_size, layout, s);
   const bool one_slot =
       first && got >= kOneSlotMagic.size() && std::memcmp(head, kOneSlotMagic.data(), kOneSlotMagic.size()) == 0;
   const HeadLayout& other = layout.summed ? kUnsummedHead : kSummedHead;
@@ -329,72 +308,64 @@ int read_slot(File& journal, std::uint64_t at, std::uint64_t end, std::uint64_t 
   const std::size_t head_size = one_slot ? kOneSlotHeadSize : layout.size;
   // Any other head is a group's, whole: one that is not is damage.
   s->contents = JournalContents::kDamaged;
-  if (!s->own_magic) return 0;
+  if (!s->own_magic) return;
   if (got < head_size) {
     s->contents = JournalContents::kCut;
-    return 0;
+    return;
   }
   if (layout.summed && !one_slot && decode_fixed64(head + kHeadSumAt) != head_sum(head)) {
     // A head whose write was cut half done, unless the slot was committed.
-    bool marked = false;
-    if (int error = holds_a_commit_mark(journal, at, slot_end, &marked); error != 0) return error;
-    if (!marked) s->contents = JournalContents::kCut;
-    return 0;
+    if (!holds_a_commit_mark(file, at, slot_end)) s->contents = JournalContents::kCut;
+    return;
   }
   const std::uint64_t body_size = decode_fixed64(head + kBodySizeAt);
-  if (body_size > kLargestBody) return 0;
+  if (body_size > kLargestBody) return;
   const std::uint64_t size = one_slot ? 0 : decode_fixed64(head + kSlotSizeAt);
   if (first) {
-    if (size != 0 && !is_slot_size(size)) return 0;
+    if (size != 0 && !is_slot_size(size)) return;
     s->slot_size = size;
   } else if (size != slot_size) {
-    return 0;
+    return;
   }
   // Every slot but the last holds a group of at most the slot's size.
   const bool last = size == 0 || at == (kJournalSlots - 1) * size;
   if (!last) {
-    if (head_size + body_size + kCommitSize > size) return 0;
+    if (head_size + body_size + kCommitSize > size) return;
     end = std::min(end, at + size);
   }
   const std::uint64_t from = at + head_size;
-  std::string file(static_cast<std::size_t>(std::min<std::uint64_t>(end, from + body_size + kCommitSize) - from), '\0');
-  if (int error = read_at(journal, from, file.data(), file.size(), &got); error != 0) return error;
-  file.resize(got);
+  const std::string_view rest = bytes_at(file, from, end - from);
+  const std::string_view body =
+      rest.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(rest.size(), body_size + kCommitSize)));
   // The commit mark is flushed after the rest: a group without it never
   // reached MSG.BBS. The mark of another group (the bytes of an earlier one
   // written over in place) is no mark of this one.
   const std::string mark = std::string(head + kNumberAt, 8) + std::string(kCommitMark);
-  const bool marked = file.size() == body_size + kCommitSize && file.compare(body_size, kCommitSize, mark) == 0;
-  const bool body_whole = file.size() >= body_size &&
-                          check_sum(std::string_view(file).substr(0, body_size)) == decode_fixed64(head + kCheckSumAt);
+  const bool marked =
+      body.size() == body_size + kCommitSize && body.substr(static_cast<std::size_t>(body_size)) == mark;
+  const bool body_whole = body.size() >= body_size && check_sum(body.substr(0, static_cast<std::size_t>(body_size))) ==
+                                                          decode_fixed64(head + kCheckSumAt);
   if (!body_whole) {
     // Cut while it was written, unless its mark is there, where it belongs or
     // (its body size damaged) somewhere else in the slot.
-    std::string rest(static_cast<std::size_t>(end - from), '\0');
-    if (int error = read_at(journal, from, rest.data(), rest.size(), &got); error != 0) return error;
-    rest.resize(got);
-    if (!marked && rest.find(mark) == std::string::npos) s->contents = JournalContents::kCut;
-    return 0;
+    if (!marked && rest.find(mark) == std::string_view::npos) s->contents = JournalContents::kCut;
+    return;
   }
   // A whole body serves to put its group back whatever became of its mark:
   // where the rewrites never began, putting back finds every message old.
-  file.resize(static_cast<std::size_t>(body_size));
-  s->body = std::move(file);
+  s->body.assign(body.substr(0, static_cast<std::size_t>(body_size)));
   s->banner_place = layout.summed && !one_slot;
   s->number = decode_fixed64(head + kNumberAt);
   s->contents = marked ? JournalContents::kGroup : JournalContents::kUnmarked;
-  return 0;
 }
 
 // Reads the journal's slots (the first one's head tells their size).
-int read_slots(File& journal, std::uint64_t size, const HeadLayout& layout, Slot (&slots)[kJournalSlots]) {
+void read_slots(std::string_view file, const HeadLayout& layout, Slot (&slots)[kJournalSlots]) {
   std::fill(std::begin(slots), std::end(slots), Slot{});
-  if (int error = read_slot(journal, 0, size, 0, layout, &slots[0]); error != 0) return error;
+  read_slot(file, 0, 0, layout, &slots[0]);
   const std::uint64_t slot_size = slots[0].contents == JournalContents::kDamaged ? 0 : slots[0].slot_size;
-  for (int i = 1; i < kJournalSlots && slot_size != 0; ++i) {
-    if (int error = read_slot(journal, i * slot_size, size, slot_size, layout, &slots[i]); error != 0) return error;
-  }
-  return 0;
+  for (int i = 1; i < kJournalSlots && slot_size != 0; ++i)
+    read_slot(file, i * slot_size, slot_size, layout, &slots[i]);
 }
 
 bool is_whole(const Slot& s) {
@@ -428,18 +399,16 @@ bool take_body(std::string_view body, bool banner_place, GroupHead* head, std::v
 
 }  // namespace
 
-int read_journal(File& journal, std::string* bytes, JournalContents* contents, JournalGroup* group) {
+void parse_journal(std::string_view file, std::string* bytes, JournalContents* contents, JournalGroup* group) {
   *contents = JournalContents::kEmpty;
-  std::uint64_t size = 0;
-  if (int error = file_size(journal, &size); error != 0) return error;
-  if (size == 0) return 0;
+  if (file.empty()) return;
   Slot slots[kJournalSlots];
-  if (int error = read_slots(journal, size, kSummedHead, slots); error != 0) return error;
+  read_slots(file, kSummedHead, slots);
   // An earlier version's journal of three slots, read as it was written
   // when one of its heads is there.
   if (slots[0].other_magic || (slots[0].contents == JournalContents::kDamaged && slots[0].zero_magic)) {
     Slot earlier[kJournalSlots];
-    if (int error = read_slots(journal, size, kUnsummedHead, earlier); error != 0) return error;
+    read_slots(file, kUnsummedHead, earlier);
     if (std::any_of(std::begin(earlier), std::end(earlier), [](const Slot& s) { return s.own_magic; }))
       std::move(std::begin(earlier), std::end(earlier), std::begin(slots));
   }
@@ -455,14 +424,14 @@ int read_journal(File& journal, std::string* bytes, JournalContents* contents, J
   for (Slot& slot : slots) {
     if (slot.contents == JournalContents::kDamaged) {
       *contents = JournalContents::kDamaged;
-      return 0;
+      return;
     }
     if (is_whole(slot) && slot.number > last_cleared) whole.push_back(&slot);
     cut = cut || slot.contents == JournalContents::kCut;
   }
   if (whole.empty()) {
     *contents = cut ? JournalContents::kCut : JournalContents::kEmpty;
-    return 0;
+    return;
   }
   // Whole groups in more than one slot are the run's last ones (their
   // numbers follow one another), the older ones' rewrites perhaps not yet
@@ -474,7 +443,7 @@ int read_journal(File& journal, std::string* bytes, JournalContents* contents, J
   bool marked = false;
   bytes->clear();
   for (std::size_t i = 0; i < whole.size(); ++i) {
-    if (i > 0 && whole[i]->number != whole[i - 1]->number + 1) return 0;
+    if (i > 0 && whole[i]->number != whole[i - 1]->number + 1) return;
     bytes->append(whole[i]->body);
     marked = marked || whole[i]->contents == JournalContents::kGroup;
   }
@@ -487,15 +456,14 @@ int read_journal(File& journal, std::string* bytes, JournalContents* contents, J
     const std::size_t body_size = whole[i]->body.size();
     if (!take_body(std::string_view(*bytes).substr(at, body_size), whole[i]->banner_place, i == 0 ? &h : &read,
                    &group->messages))
-      return 0;
+      return;
     // One run's groups: of one base and one log.
     if (i > 0 && (!(read.base == h.base) || read.base_path != h.base_path || !(read.log == h.log) ||
                   read.log_length < h.log_length))
-      return 0;
+      return;
     at += body_size;
   }
   *contents = marked ? JournalContents::kGroup : JournalContents::kUnmarked;
-  return 0;
 }
 
 bool new_extent_of(const JournalMessage& m, std::string* new_extent) {
@@ -567,15 +535,6 @@ GroupEntries group_entries_in(std::string_view tail, const JournalGroup& group) 
   return e;
 }
 
-// Reads `size` bytes of the log from `at` into *bytes.
-Status read_log(File& log, std::uint64_t at, std::uint64_t size, std::string* bytes) {
-  bytes->assign(static_cast<std::size_t>(size), '\0');
-  std::size_t got = 0;
-  if (int error = read_at(log, at, bytes->data(), bytes->size(), &got); error != 0) return status_of(error, log);
-  bytes->resize(got);
-  return {};
-}
-
 // Whether the log's bytes at `at` begin a line whose check sum is `sum`.
 bool holds_banner(std::string_view log, std::uint64_t at, std::uint64_t sum) {
   if (at >= log.size() || (at > 0 && log[static_cast<std::size_t>(at) - 1] != '\n')) return false;
@@ -584,103 +543,67 @@ bool holds_banner(std::string_view log, std::uint64_t at, std::uint64_t sum) {
   return check_sum(log.substr(static_cast<std::size_t>(at), end + 1 - static_cast<std::size_t>(at))) == sum;
 }
 
-// Where the group's entries begin in the log, into *start, and the log from
-// there on into *tail. They begin where the group began, unless a recovery
-// of another base that shares the log has since cut entries of its own in
-// front of them and moved the rest back: then at the last place before it
-// that begins a line, holds them, and has the run's own banner as far in
-// front of it as the group's start had. Where none holds them, the group
-// began where it says, and none of its entries is there.
-Status locate_group_entries(File& log, std::uint64_t size, const JournalGroup& group, std::uint64_t* start,
-                            std::string* tail, GroupEntries* found) {
-  const std::uint64_t recorded = *start;
-  *found = {};
+// Where the group's entries begin in `log`, into *start. They begin where
+// the group began, unless a recovery of another base that shares the log
+// has since cut entries of its own in front of them and moved the rest
+// back (the run's banner is no longer where it was): then at the last
+// place before it that begins a line, holds them, and has the run's own
+// banner as far in front of it as the group's start had. Where none holds
+// them, the group began where it says, and none of its entries is there.
+GroupEntries locate_group_entries(std::string_view log, const JournalGroup& group, std::uint64_t* start) {
+  const std::uint64_t recorded = *start, size = log.size();
   if (recorded < size) {
-    if (const Status read = read_log(log, recorded, size - recorded, tail); !read.ok()) return read;
-    *found = group_entries_in(*tail, group);
-    if (found->taken > 0 || group.messages.empty()) return {};
+    const GroupEntries found = group_entries_in(log.substr(static_cast<std::size_t>(recorded)), group);
+    if (found.taken > 0 || group.messages.empty()) return found;
   }
   const std::uint64_t distance = group.head.banner_distance;
   if (group.messages.empty() || recorded == 0 || distance == 0 || distance > recorded) return {};
+  // The run's banner where it was: nothing before it moved, and the group's
+  // entries are not in the log (an earlier run's of the same messages,
+  // under a banner of the same minute, are no entries of this group).
+  if (holds_banner(log, recorded - distance, group.head.banner_sum)) return {};
   // Only a recovery moves what a log holds, and only towards its start.
   const std::string_view first = group.messages.front().entry;
-  const std::uint64_t reach = std::min<std::uint64_t>(size, recorded + first.size());
-  std::string log_part;
-  if (const Status read = read_log(log, 0, reach, &log_part); !read.ok()) return read;
   const std::string_view needle = first.substr(0, std::min<std::size_t>(first.size(), 16));
+  const std::size_t reach = static_cast<std::size_t>(std::min<std::uint64_t>(size, recorded + first.size()));
+  const std::string_view log_part = log.substr(0, reach);
   for (std::size_t p = log_part.rfind(needle, static_cast<std::size_t>(std::min<std::uint64_t>(recorded, reach)));
-       p != std::string::npos; p = p == 0 ? std::string::npos : log_part.rfind(needle, p - 1)) {
+       p != std::string_view::npos; p = p == 0 ? std::string_view::npos : log_part.rfind(needle, p - 1)) {
     if ((p > 0 && log_part[p - 1] != '\n') || p < distance ||
         !holds_banner(log_part, p - distance, group.head.banner_sum))
       continue;
-    std::string moved;
-    if (const Status read = read_log(log, p, size - p, &moved); !read.ok()) return read;
-    const GroupEntries there = group_entries_in(moved, group);
+    const GroupEntries there = group_entries_in(log.substr(p), group);
     if (there.taken == 0) continue;
     *start = p;
-    *tail = std::move(moved);
-    *found = there;
-    return {};
+    return there;
   }
   return {};
 }
 
 }  // namespace
 
-Status put_texts_back(const JournalGroup& group, File& text, TextWindow& window, bool look_only,
-                      GroupRecovery* recovery) {
-  *recovery = {};
-  std::string now, new_extent;
-  for (const JournalMessage& m : group.messages) {
-    MessageFate& fate = recovery->messages.emplace_back();
-    fate.text_offset = m.text_offset;
-    fate.entry = m.entry;
-    now.assign(m.old_extent.size(), '\0');
-    std::size_t got = 0;
-    if (int error = read_at(text, m.text_offset, now.data(), now.size(), &got); error != 0)
-      return status_of(error, text);
-    now.resize(got);
-    if (!new_extent_of(m, &new_extent)) return {kDeviceIoError, &text};  // read_journal lets no such record through
-    const ExtentState state = extent_state(m, new_extent, now);
-    if (state == ExtentState::kOld) continue;
-    if (state == ExtentState::kNeither) {
-      ++recovery->neither;
-      fate.kind = MessageFate::Kind::kNeither;
-      continue;
-    }
-    ++recovery->put_back;
-    fate.kind = MessageFate::Kind::kPutBack;
-    if (look_only) {
-      fate.old_text = m.old_extent;
-      continue;
-    }
-    if (int error = write_through(text, window, m.text_offset, m.old_extent.data(), m.old_extent.size()); error != 0)
-      return status_of(error, text);
-  }
-  if (!look_only && recovery->put_back > 0) {
-    if (int error = sync_file(text); error != 0) return status_of(error, text);
-  }
-  return {};
+MessageFate judge_message(const JournalMessage& m, std::string_view now) {
+  MessageFate fate;
+  fate.text_offset = m.text_offset;
+  fate.entry = m.entry;
+  std::string new_extent;
+  (void)new_extent_of(m, &new_extent);  // parse_journal lets no record through whose runs do not fit
+  const ExtentState state = extent_state(m, new_extent, now);
+  fate.kind = state == ExtentState::kOld       ? MessageFate::Kind::kOld
+              : state == ExtentState::kNeither ? MessageFate::Kind::kNeither
+                                               : MessageFate::Kind::kPutBack;
+  return fate;
 }
 
-Status cut_group_entries(const JournalGroup& group, const LogView& log, bool look_only, GroupRecovery* recovery) {
-  // What lies behind the group's start is looked at by its text (a copy of
-  // the log, put in its place since, is the same log), and only what is
-  // provably the group's own entries goes.
-  if (log.file == nullptr || !log.file->can_read) return {};
-  File& log_file = *log.file;
-  std::uint64_t size = 0;
-  if (int error = file_size(log_file, &size); error != 0) return status_of(error, log_file);
-  std::uint64_t start = group.head.log_length;
-  std::string tail;
-  GroupEntries found;
-  if (const Status located = locate_group_entries(log_file, size, group, &start, &tail, &found); !located.ok())
-    return located;
-  const std::size_t ours = found.bytes, cut_short = found.cut_short;
-  if (found.taken == 0) return {};
-  const std::size_t taken = found.taken;
+LogCut plan_log_cut(std::string_view log, const JournalGroup& group, GroupRecovery* recovery) {
+  LogCut cut;
+  cut.start = group.head.log_length;
+  const GroupEntries found = locate_group_entries(log, group, &cut.start);
+  if (found.taken == 0) return cut;
+  const std::string_view tail = log.substr(static_cast<std::size_t>(cut.start));
+  cut.part = found.bytes + found.cut_short;
   std::string kept;  // what of the group's part stays: the whole entries of messages left alone
-  for (std::size_t i = 0; i < taken; ++i) {
+  for (std::size_t i = 0; i < found.taken; ++i) {
     if (recovery->messages[i].kind == MessageFate::Kind::kNeither) {  // left alone: it keeps its entry
       kept += group.messages[i].entry;
       ++recovery->entries_kept;
@@ -688,24 +611,12 @@ Status cut_group_entries(const JournalGroup& group, const LogView& log, bool loo
       ++recovery->entries_cut;
     }
   }
-  const std::string rest = kept + tail.substr(ours + cut_short);
-  recovery->other_bytes_kept = tail.size() - ours - cut_short;
-  if (rest == tail) {
-    recovery->entries_cut = recovery->entries_kept = 0;
-    return {};
-  }
-  if (look_only) return {};
-  if (!rest.empty()) {
-    if (int error = write_at(log_file, start, rest.data(), rest.size()); error != 0) return status_of(error, log_file);
-  }
-  if (int error = truncate_file(log_file, start + rest.size()); error != 0) return status_of(error, log_file);
-  // The run's next line goes where it would have gone: behind the bytes that
-  // stay (or at a Ctrl-Z among them).
-  if (log.position != nullptr) {
-    const std::uint64_t group_end = start + ours + cut_short, moved = ours + cut_short - kept.size();
-    *log.position = *log.position >= group_end ? *log.position - moved : start + kept.size();
-  }
-  return status_of(sync_file(log_file), log_file);
+  cut.kept = kept.size();
+  cut.rest = kept + std::string(tail.substr(cut.part));
+  recovery->other_bytes_kept = tail.size() - cut.part;
+  cut.changes = cut.rest != tail;
+  if (!cut.changes) recovery->entries_cut = recovery->entries_kept = 0;
+  return cut;
 }
 
 }  // namespace pelko

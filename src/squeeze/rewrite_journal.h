@@ -55,9 +55,7 @@
 #include <vector>
 
 #include "platform/file.h"
-#include "platform/status.h"
 #include "squeeze/line_table.h"
-#include "squeeze/text_reader.h"
 
 namespace pelko {
 
@@ -109,13 +107,6 @@ void finish_group(GroupJournal* journal);
 void set_log_place(std::uint64_t log_length, std::uint64_t banner_distance, std::uint64_t banner_sum,
                    GroupJournal* group);
 
-// Writes the finished group's journal at `at` (a slot's place) over an
-// emptied slot (the file cut to nothing, or its marks cleared): head and
-// body, flush, the commit mark, flush. Returns 0 or an error number. (A run
-// asks its disk helper for the same steps, so that the next group gathers
-// meanwhile; the tests write journals with this.)
-[[nodiscard]] int write_group(File& journal, const GroupJournal& group, std::uint64_t at = 0);
-
 // The commit mark that follows a finished group's head and body, once they
 // are on the disk.
 std::string commit_mark(const GroupJournal& group);
@@ -132,10 +123,6 @@ struct JournalMarks {
   std::uint64_t head_from, head_to, commit_from, commit_to;
 };
 JournalMarks journal_marks(const GroupJournal& group, std::uint64_t at);
-
-// Empties the journal file on the disk (cut to nothing), once its groups
-// are on the disk.
-[[nodiscard]] int reset_journal(File& journal);
 
 enum class JournalContents {
   kEmpty,     // no bytes at all, or a group's marks cleared: no group is open
@@ -171,10 +158,11 @@ JournalMessage message_in_group(const GroupJournal& journal, std::size_t record_
 // sizes cannot be a message's or its kept runs do not fit its old extent.
 bool message_record_at(std::string_view bytes, std::size_t at, JournalMessage* m, std::size_t* end);
 
-// Reads the journal into *bytes and, when it holds a whole group (or more,
-// the run's last ones, taken as one from the oldest one's start), *group
-// (whose views point into *bytes). Returns 0 or the error number of a read.
-[[nodiscard]] int read_journal(File& journal, std::string* bytes, JournalContents* contents, JournalGroup* group);
+// Parses the journal file's bytes `file`: what it holds into *contents and,
+// when it holds a whole group (or more, the run's last ones, taken as one
+// from the oldest one's start), *group (whose views point into *bytes, the
+// groups' bodies).
+void parse_journal(std::string_view file, std::string* bytes, JournalContents* contents, JournalGroup* group);
 
 // The new extent of `message` into *new_extent. Returns false when its kept
 // runs do not fit its old extent (which a record that checks out never has).
@@ -211,31 +199,28 @@ struct GroupRecovery {
   std::uint64_t other_bytes_kept = 0;  // bytes behind the group's part that are not its own: they stay
 };
 
-// The log as recovery sees it: nullptr when there is no log to look at.
-struct LogView {
-  File* file = nullptr;
-  std::uint64_t* position = nullptr;  // where the run's next log line goes
+// What a message of a group left by a stopped run is now, its text `now`
+// as MSG.BBS holds it (old_text not filled).
+MessageFate judge_message(const JournalMessage& message, std::string_view now);
+
+// What cutting a group's entries off the log comes to.
+struct LogCut {
+  std::uint64_t start = 0;  // where the group's part of the log begins
+  std::uint64_t part = 0;   // its bytes: the whole entries, and the one whose write was cut
+  std::uint64_t kept = 0;   // the bytes of it that stay: the entries of messages left alone
+  std::string rest;         // what goes in place of the log from `start` on
+  bool changes = false;     // whether the log changes at all
 };
 
-// Puts every message of `group` back as it was, each that is not wholly
-// old, and flushes MSG.BBS; a message that is neither old nor rewritten is
-// left alone. With `look_only` nothing is written. Returns what it came to
-// in *recovery (its messages' fates); a failure names MSG.BBS.
-// REQUIRES: the group belongs to the base in `text`.
-[[nodiscard]] Status put_texts_back(const JournalGroup& group, File& text, TextWindow& window, bool look_only,
-                                    GroupRecovery* recovery);
-
-// Then cuts the group's entries off the log, and flushes it. Only what is
-// provably the group's goes: its entries from the group's start on (or,
-// where another base's recovery moved them, from where they went), in
-// their order, each whole or with NULs where a power cut left the file
-// longer than what reached it, and the one whose write was cut when nothing
-// or another run's record follows it. A message left alone keeps its
-// entry; whatever else the log holds behind them (another base's run,
-// another program's lines) stays. The log is known by its text, so a copy
-// put in its place is the same log. With `look_only` nothing is written.
-// REQUIRES: put_texts_back() filled *recovery for this group.
-[[nodiscard]] Status cut_group_entries(const JournalGroup& group, const LogView& log, bool look_only,
-                                       GroupRecovery* recovery);
+// Plans cutting the group's entries off `log` (the whole log), counting in
+// *recovery what goes and what stays. Only what is provably the group's
+// goes: its entries from the group's start on (or, where another base's
+// recovery moved them, from where they went), in their order, each whole or
+// with NULs where a power cut left the file longer than what reached it,
+// and the one whose write was cut when nothing or another run's record
+// follows it. A message left alone keeps its entry; whatever else the log
+// holds behind them (another base's run, another program's lines) stays.
+// REQUIRES: recovery->messages holds the fates of the group's messages.
+LogCut plan_log_cut(std::string_view log, const JournalGroup& group, GroupRecovery* recovery);
 
 }  // namespace pelko

@@ -8,6 +8,7 @@
 
 #include "squeeze/header_squeeze.h"
 #include "squeeze/strip_list.h"
+#include "store/journal_store.h"
 #include "testing/scratch.h"
 
 namespace pelko::testing {

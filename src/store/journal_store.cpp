@@ -1,0 +1,114 @@
+#include "store/journal_store.h"
+
+#include <algorithm>
+
+#include "platform/error_numbers.h"
+
+namespace pelko {
+namespace {
+
+// Reads `size` bytes of `file` from `at` on into *bytes (fewer at its end).
+int read_part(File& file, std::uint64_t at, std::uint64_t size, std::string* bytes) {
+  bytes->assign(static_cast<std::size_t>(size), '\0');
+  std::size_t got = 0;
+  if (int error = read_at(file, at, bytes->data(), bytes->size(), &got); error != 0) return error;
+  bytes->resize(got);
+  return 0;
+}
+
+// Reads the whole file into *bytes, as far as a journal of the system's can reach.
+int read_whole(File& file, std::string* bytes) {
+  std::uint64_t size = 0;
+  if (int error = file_size(file, &size); error != 0) return error;
+  return read_part(file, 0, std::min(size, kLargestJournal), bytes);
+}
+
+}  // namespace
+
+int write_group(File& journal, const GroupJournal& group, std::uint64_t at) {
+  if (int error = write_at(journal, at, group.bytes.data(), group.bytes.size()); error != 0) return error;
+  if (int error = sync_file(journal); error != 0) return error;
+  const std::string commit = commit_mark(group);
+  if (int error = write_at(journal, at + group.bytes.size(), commit.data(), commit.size()); error != 0) return error;
+  return sync_file(journal);
+}
+
+int reset_journal(File& journal) {
+  if (int error = truncate_file(journal, 0); error != 0) return error;
+  return sync_file(journal);
+}
+
+int read_journal(File& journal, std::string* bytes, JournalContents* contents, JournalGroup* group) {
+  std::string file;
+  if (int error = read_whole(journal, &file); error != 0) return error;
+  parse_journal(file, bytes, contents, group);
+  return 0;
+}
+
+Status put_texts_back(const JournalGroup& group, File& text, TextWindow& window, bool look_only,
+                      GroupRecovery* recovery) {
+  *recovery = {};
+  std::string now;
+  for (const JournalMessage& m : group.messages) {
+    if (int error = read_part(text, m.text_offset, m.old_extent.size(), &now); error != 0)
+      return status_of(error, text);
+    MessageFate& fate = recovery->messages.emplace_back(judge_message(m, now));
+    if (fate.kind == MessageFate::Kind::kOld) continue;
+    if (fate.kind == MessageFate::Kind::kNeither) {
+      ++recovery->neither;
+      continue;
+    }
+    ++recovery->put_back;
+    if (look_only) {
+      fate.old_text = m.old_extent;
+      continue;
+    }
+    if (int error = write_through(text, window, m.text_offset, m.old_extent.data(), m.old_extent.size()); error != 0)
+      return status_of(error, text);
+  }
+  if (!look_only && recovery->put_back > 0) {
+    if (int error = sync_file(text); error != 0) return status_of(error, text);
+  }
+  return {};
+}
+
+Status cut_group_entries(const JournalGroup& group, const LogView& log, bool look_only, GroupRecovery* recovery) {
+  if (log.file == nullptr || !log.file->can_read) return {};
+  File& log_file = *log.file;
+  std::uint64_t size = 0;
+  if (int error = file_size(log_file, &size); error != 0) return status_of(error, log_file);
+  if (size <= group.head.log_length && group.head.banner_distance == 0) return {};  // nothing of the group's there
+  std::string whole;
+  if (int error = read_part(log_file, 0, size, &whole); error != 0) return status_of(error, log_file);
+  const LogCut cut = plan_log_cut(whole, group, recovery);
+  if (!cut.changes || look_only) return {};
+  if (!cut.rest.empty()) {
+    if (int error = write_at(log_file, cut.start, cut.rest.data(), cut.rest.size()); error != 0)
+      return status_of(error, log_file);
+  }
+  if (int error = truncate_file(log_file, cut.start + cut.rest.size()); error != 0) return status_of(error, log_file);
+  // The run's next line goes where it would have gone: behind the bytes that
+  // stay (or at a Ctrl-Z among them).
+  if (log.position != nullptr) {
+    const std::uint64_t group_end = cut.start + cut.part, moved = cut.part - cut.kept;
+    *log.position = *log.position >= group_end ? *log.position - moved : cut.start + cut.kept;
+  }
+  return status_of(sync_file(log_file), log_file);
+}
+
+Status salvage_journal(File& journal, File& text, Salvage* salvage) {
+  std::string bytes;
+  if (int error = read_whole(journal, &bytes); error != 0) return status_of(error, journal);
+  const std::vector<JournalMessage> records = salvage_records(bytes);
+  std::vector<SalvagedState> states;
+  std::string now;
+  for (const JournalMessage& m : records) {
+    if (int error = read_part(text, m.text_offset, m.old_extent.size(), &now); error != 0)
+      return status_of(error, text);
+    states.push_back(salvaged_state(m, now));
+  }
+  *salvage = account_of(records, states);
+  return {};
+}
+
+}  // namespace pelko
