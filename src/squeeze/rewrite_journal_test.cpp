@@ -103,5 +103,78 @@ TEST(RewriteJournal, TheCheckSumTellsAnyChangedByte) {
   EXPECT_NE(check_sum(bytes), check_sum(bytes.substr(1)));
 }
 
+// A journal read from its bytes alone: a whole, committed group; the same
+// without its commit mark; with its marks cleared (on the disk, no group
+// under way); and cut while it was written.
+TEST(RewriteJournal, AJournalIsParsedFromItsBytes) {
+  GroupHead head;
+  head.number = 4;
+  head.base_path = "/bbs/MSG.BBS";
+  head.log_length = 44;
+  head.slot_size = 4096;
+  GroupJournal group;
+  begin_group(head, &group);
+  const std::string old_extent = std::string("Path: a\rBody\r") + '\0',
+                    new_extent = std::string("Body\r") + std::string(9, '\0');
+  add_written_out_to_group(512, old_extent, new_extent, "Msg: 00001 ...\r\n", &group);
+  finish_group(&group);
+  const std::string committed = group.bytes + commit_mark(group);
+  struct Case {
+    const char* name;
+    std::string file;
+    JournalContents contents;
+  } cases[] = {
+      {"committed", committed, JournalContents::kGroup},
+      {"its mark not there", group.bytes, JournalContents::kUnmarked},
+      {"its marks cleared", std::string(8, '\0') + group.bytes.substr(8) + std::string(16, '\0'),
+       JournalContents::kEmpty},
+      {"cut while it was written", committed.substr(0, committed.size() / 2), JournalContents::kCut},
+      {"a changed number", committed.substr(0, 24) + "\x05" + committed.substr(25), JournalContents::kDamaged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes;
+    JournalContents contents = JournalContents::kEmpty;
+    JournalGroup read;
+    parse_journal(c.file, &bytes, &contents, &read);
+    EXPECT_EQ(contents, c.contents);
+    if (contents != JournalContents::kGroup && contents != JournalContents::kUnmarked) continue;
+    EXPECT_EQ(read.head.number, 4u);
+    EXPECT_EQ(read.head.base_path, "/bbs/MSG.BBS");
+    ASSERT_EQ(read.messages.size(), 1u);
+    EXPECT_EQ(read.messages[0].text_offset, 512u);
+    EXPECT_EQ(read.messages[0].old_extent, old_extent);
+    EXPECT_EQ(read.messages[0].written_out, new_extent);
+    // What its text is now, judged from the bytes alone.
+    EXPECT_EQ(judge_message(read.messages[0], old_extent).kind, MessageFate::Kind::kOld);
+    EXPECT_EQ(judge_message(read.messages[0], new_extent).kind, MessageFate::Kind::kPutBack);
+    EXPECT_EQ(judge_message(read.messages[0], std::string(old_extent.size(), 'z')).kind, MessageFate::Kind::kNeither);
+  }
+}
+
+// The log's cut planned from its bytes: the group's entry goes, another
+// run's record behind it stays and moves to where the group began.
+TEST(RewriteJournal, TheLogsCutIsPlannedFromItsBytes) {
+  const std::string banner = "PELKO v1.10 run on  5-Mar-1998 at  9:07 am\r\n", entry = "Msg: 00001  Subj: x\r\n",
+                    other = "PELKO v1.10 run on  6-Mar-1998 at  3:15 am\r\n";
+  JournalGroup group;
+  group.head.log_length = banner.size();
+  JournalMessage m;
+  m.entry = entry;
+  group.messages.push_back(m);
+  GroupRecovery recovery;
+  recovery.messages.push_back({MessageFate::Kind::kPutBack, 0, entry, ""});
+  const LogCut cut = plan_log_cut(banner + entry + other, group, &recovery);
+  EXPECT_TRUE(cut.changes);
+  EXPECT_EQ(cut.start, banner.size());
+  EXPECT_EQ(cut.rest, other);
+  EXPECT_EQ(recovery.entries_cut, 1);
+  EXPECT_EQ(recovery.other_bytes_kept, other.size());
+  // A message left alone keeps its entry, and nothing changes.
+  GroupRecovery left;
+  left.messages.push_back({MessageFate::Kind::kNeither, 0, entry, ""});
+  EXPECT_FALSE(plan_log_cut(banner + entry, group, &left).changes);
+}
+
 }  // namespace
 }  // namespace pelko
