@@ -8,6 +8,7 @@
 #include "run/console_output.h"
 #include "run/run_journal.h"
 #include "run/stop_places.h"
+#include "store/archive_store.h"
 
 namespace pelko {
 namespace {

@@ -83,25 +83,6 @@ void begin_record(std::string* out) {
   out->append(kHeadSize - kMagic.size(), '\0');
 }
 
-// Whether a whole record of this program's begins anywhere in the archive
-// after `from`: then what lies at `from` is damage, not the part of the last
-// append that a power cut left.
-bool whole_record_after(File& archive, std::uint64_t from, std::uint64_t size) {
-  std::string rest(static_cast<std::size_t>(size - from), '\0');
-  std::size_t got = 0;
-  if (read_at(archive, from, rest.data(), rest.size(), &got) != 0) return true;  // not known: damage
-  rest.resize(got);
-  for (std::size_t at = rest.find(kMagic, 1); at != std::string::npos; at = rest.find(kMagic, at + 1)) {
-    if (rest.size() - at < kHeadSize) break;
-    const std::uint64_t body = decode_fixed32(rest.data() + at + kBodySizeAt);
-    if (body > rest.size() - at - kHeadSize) continue;
-    if (check_sum(std::string_view(rest).substr(at + kHeadSize, body)) ==
-        decode_fixed64(rest.data() + at + kCheckSumAt))
-      return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 void put_run_record(const ArchiveRun& run, std::string* out) {
@@ -160,76 +141,32 @@ void finish_archive_group(ArchiveGroup* group) {
   finish_record(&group->bytes, ArchiveRecordKind::kGroup);
 }
 
-int index_archive(File& archive, bool check_all, ArchiveIndex* index) {
-  *index = ArchiveIndex{};
-  if (int error = file_size(archive, &index->size); error != 0) return error;
-  std::uint64_t at = 0;
-  std::string body;
-  while (at < index->size) {
-    // What a power cut leaves of the last append: a record whose end never
-    // came, or sectors of it that hold NULs or older bytes. Anything else
-    // that does not check out is damage.
-    const auto cut = [&] {
-      if (whole_record_after(archive, at, index->size)) {
-        index->state = ArchiveIndex::State::kDamaged;
-        index->why = "the record at byte " + std::to_string(at) + " does not check out";
-        index->damaged_at = at;
-        return 0;
-      }
-      index->state = ArchiveIndex::State::kCutEnd;
-      index->cut_at = at;
-      return 0;
-    };
-    char head[kHeadSize];
-    std::size_t got = 0;
-    if (int error = read_at(archive, at, head, kHeadSize, &got); error != 0) return error;
-    if (got < kHeadSize) return cut();
-    const bool ours = std::string_view(head, kMagic.size()) == kMagic;
-    const std::uint32_t kind = decode_fixed32(head + kKindAt), size = decode_fixed32(head + kBodySizeAt);
-    const bool known = kind == static_cast<std::uint32_t>(ArchiveRecordKind::kRun) ||
-                       kind == static_cast<std::uint32_t>(ArchiveRecordKind::kGroup) ||
-                       kind == static_cast<std::uint32_t>(ArchiveRecordKind::kRunEnd);
-    if (!ours || !known || size > kLargestBody) return cut();
-    ArchiveRecord record{at, kHeadSize + static_cast<std::uint64_t>(size), static_cast<ArchiveRecordKind>(kind), 0};
-    if (record.size > index->size - at) return cut();
-    const bool last = at + record.size == index->size;
-    if (check_all || last || record.kind == ArchiveRecordKind::kRun) {
-      body.resize(size);
-      if (int error = read_at(archive, at + kHeadSize, body.data(), size, &got); error != 0) return error;
-      if (got < size) return cut();
-      if (check_sum(body) != decode_fixed64(head + kCheckSumAt)) return cut();
-      if (record.kind == ArchiveRecordKind::kGroup && size >= 4) record.messages = decode_fixed32(body.data());
-    }
-    index->records.push_back(record);
-    at += record.size;
-  }
-  index->cut_at = at;
-  // Behind an ended run's last group there is no torn append: a group
-  // record there that does not check out is damage.
-  const std::vector<ArchiveRecord>& records = index->records;
-  if (!check_all && records.size() >= 2 && records.back().kind == ArchiveRecordKind::kRunEnd &&
-      records[records.size() - 2].kind == ArchiveRecordKind::kGroup) {
-    const ArchiveRecord& group = records[records.size() - 2];
-    if (int error = read_archive_body(archive, group, &body); error == kDeviceIoError) {
-      index->state = ArchiveIndex::State::kDamaged;
-      index->why = "the record at byte " + std::to_string(group.at) + " does not check out";
-      index->damaged_at = group.at;
-    } else if (error != 0) {
-      return error;
-    }
-  }
-  return 0;
+RecordHead decode_record_head(std::string_view head) {
+  RecordHead h;
+  if (head.size() < kRecordHeadSize) return h;
+  const std::uint32_t kind = decode_fixed32(head.data() + kKindAt), size = decode_fixed32(head.data() + kBodySizeAt);
+  const bool known = kind == static_cast<std::uint32_t>(ArchiveRecordKind::kRun) ||
+                     kind == static_cast<std::uint32_t>(ArchiveRecordKind::kGroup) ||
+                     kind == static_cast<std::uint32_t>(ArchiveRecordKind::kRunEnd);
+  h.ours = head.substr(0, kMagic.size()) == kMagic && known && size <= kLargestBody;
+  h.kind = static_cast<ArchiveRecordKind>(kind);
+  h.body_size = size;
+  h.check_sum = decode_fixed64(head.data() + kCheckSumAt);
+  return h;
 }
 
-int read_archive_body(File& archive, const ArchiveRecord& record, std::string* body) {
-  char head[kHeadSize];
-  std::size_t got = 0;
-  if (int error = read_at(archive, record.at, head, kHeadSize, &got); error != 0) return error;
-  if (got < kHeadSize) return kDeviceIoError;
-  body->resize(static_cast<std::size_t>(record.size - kHeadSize));
-  if (int error = read_at(archive, record.at + kHeadSize, body->data(), body->size(), &got); error != 0) return error;
-  if (got < body->size() || check_sum(*body) != decode_fixed64(head + kCheckSumAt)) return kDeviceIoError;
-  return 0;
+bool body_checks_out(const RecordHead& head, std::string_view body) {
+  return body.size() == head.body_size && check_sum(body) == head.check_sum;
+}
+
+bool whole_record_in(std::string_view rest) {
+  for (std::size_t at = rest.find(kMagic, 1); at != std::string_view::npos; at = rest.find(kMagic, at + 1)) {
+    if (rest.size() - at < kHeadSize) break;
+    const std::uint64_t body = decode_fixed32(rest.data() + at + kBodySizeAt);
+    if (body > rest.size() - at - kHeadSize) continue;
+    if (check_sum(rest.substr(at + kHeadSize, body)) == decode_fixed64(rest.data() + at + kCheckSumAt)) return true;
+  }
+  return false;
 }
 
 bool decode_run_record(std::string_view body, ArchiveRun* run) {

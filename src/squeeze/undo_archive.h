@@ -96,16 +96,28 @@ struct ArchiveIndex {
   std::uint64_t damaged_at = 0;  // with kDamaged: the first byte of the record that is
 };
 
-// Walks the archive's records by their heads. Every record's body is read
-// and checked when `check_all`; else only the last one's, the run records'
-// (which tell whose base it is), and the one in front of a last run end
-// (the last group of the run an undo would put back first). Returns 0 or the error number of
-// a read.
-[[nodiscard]] int index_archive(File& archive, bool check_all, ArchiveIndex* index);
+// The bytes of a record's head: its magic, kind, body size and check sum.
+inline constexpr std::size_t kRecordHeadSize = 24;
 
-// Reads the body of `record`. Returns 0 or the error number of a read; a
-// body that no longer checks out gives kDeviceIoError.
-[[nodiscard]] int read_archive_body(File& archive, const ArchiveRecord& record, std::string* body);
+// A record's head as decoded.
+struct RecordHead {
+  bool ours = false;  // this program's magic, a kind it writes and a body size it can reach
+  ArchiveRecordKind kind = ArchiveRecordKind::kRun;
+  std::uint64_t body_size = 0;
+  std::uint64_t check_sum = 0;
+};
+
+// Decodes the kRecordHeadSize bytes of a record's head (fewer: no record).
+RecordHead decode_record_head(std::string_view head);
+
+// Whether `body` is the whole body the head names.
+bool body_checks_out(const RecordHead& head, std::string_view body);
+
+// Whether a whole record of this program's begins anywhere in `rest` (the
+// archive from a record that does not check out on) behind its first
+// byte: then that record is damage, not the part of the last append that a
+// power cut left.
+bool whole_record_in(std::string_view rest);
 
 [[nodiscard]] bool decode_run_record(std::string_view body, ArchiveRun* run);
 

@@ -53,5 +53,25 @@ TEST(UndoArchive, ADroppedLineIsFoundByItsBeginning) {
     EXPECT_FALSE(dropped_line_begins_with(messages[0], kept)) << kept;
 }
 
+// A record read from its bytes alone: its head, its body checked against
+// it, and a whole record behind a torn one found (damage, not a torn end).
+TEST(UndoArchive, ARecordIsReadFromItsBytes) {
+  const ArchiveGroup group = group_of(kText);
+  const std::string& record = group.bytes;
+  const RecordHead head = decode_record_head(record.substr(0, kRecordHeadSize));
+  ASSERT_TRUE(head.ours);
+  EXPECT_EQ(head.kind, ArchiveRecordKind::kGroup);
+  EXPECT_EQ(head.body_size, record.size() - kRecordHeadSize);
+  EXPECT_TRUE(body_checks_out(head, std::string_view(record).substr(kRecordHeadSize)));
+  std::string changed = record;
+  ++changed.back();
+  EXPECT_FALSE(body_checks_out(head, std::string_view(changed).substr(kRecordHeadSize)));
+  EXPECT_FALSE(decode_record_head(record.substr(0, kRecordHeadSize - 1)).ours) << "a head cut short";
+  EXPECT_FALSE(decode_record_head(std::string(kRecordHeadSize, 'x')).ours);
+  // A torn record followed by a whole one is damage; a torn one at the end is not.
+  EXPECT_TRUE(whole_record_in(record.substr(0, 40) + record));
+  EXPECT_FALSE(whole_record_in(record.substr(0, 40)));
+}
+
 }  // namespace
 }  // namespace pelko

@@ -3,18 +3,10 @@
 #include <algorithm>
 
 #include "platform/error_numbers.h"
+#include "store/read_part.h"
 
 namespace pelko {
 namespace {
-
-// Reads `size` bytes of `file` from `at` on into *bytes (fewer at its end).
-int read_part(File& file, std::uint64_t at, std::uint64_t size, std::string* bytes) {
-  bytes->assign(static_cast<std::size_t>(size), '\0');
-  std::size_t got = 0;
-  if (int error = read_at(file, at, bytes->data(), bytes->size(), &got); error != 0) return error;
-  bytes->resize(got);
-  return 0;
-}
 
 // Reads the whole file into *bytes, as far as a journal of the system's can reach.
 int read_whole(File& file, std::string* bytes) {
