@@ -8,8 +8,8 @@
 #include "display/picture.h"
 #include "platform/file.h"
 #include "squeeze/header_squeeze.h"
-#include "squeeze/text_reader.h"
 #include "squeeze/text_rewrite.h"
+#include "store/text_reader.h"
 
 namespace {
 

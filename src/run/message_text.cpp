@@ -4,8 +4,8 @@
 #include "run/screen_updates.h"
 #include "run/stop_places.h"
 #include "squeeze/header_squeeze.h"
-#include "squeeze/text_reader.h"
 #include "squeeze/text_rewrite.h"
+#include "store/text_reader.h"
 
 namespace pelko {
 

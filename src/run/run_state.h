@@ -25,8 +25,8 @@
 #include "squeeze/line_table.h"
 #include "squeeze/rewrite_journal.h"
 #include "squeeze/strip_list.h"
-#include "squeeze/text_reader.h"
 #include "squeeze/undo_archive.h"
+#include "store/text_reader.h"
 
 namespace pelko {
 

@@ -10,7 +10,7 @@
 #include "platform/status.h"
 #include "squeeze/journal_salvage.h"
 #include "squeeze/rewrite_journal.h"
-#include "squeeze/text_reader.h"
+#include "store/text_reader.h"
 
 namespace pelko {
 

@@ -1,4 +1,4 @@
-#include "squeeze/text_reader.h"
+#include "store/text_reader.h"
 
 #include <gtest/gtest.h>
 
