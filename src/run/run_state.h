@@ -19,13 +19,13 @@
 #include "platform/terminal.h"
 #include "run/commit_state.h"
 #include "squeeze/field_table.h"
-#include "squeeze/header_file.h"
 #include "squeeze/header_record.h"
 #include "squeeze/header_squeeze.h"
 #include "squeeze/line_table.h"
 #include "squeeze/rewrite_journal.h"
 #include "squeeze/strip_list.h"
 #include "squeeze/undo_archive.h"
+#include "store/header_file.h"
 #include "store/text_reader.h"
 
 namespace pelko {

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "squeeze/header_file.h"
-#include "testing/scratch.h"
-
 namespace pelko {
 namespace {
 
@@ -110,26 +107,6 @@ TEST(HeaderRecord, SelectionRule) {
     h.board = c.board;
     EXPECT_EQ(is_chosen(h, 7), c.chosen) << c.from << "/" << c.to << "/" << c.subject;
   }
-}
-
-TEST(HeaderFile, AShortPieceAtTheEndIsNotARecord) {
-  testing::ScratchDir dir;
-  std::string bytes(1000, '\0');
-  for (int i = 0; i < 7; ++i) bytes[i * 128] = static_cast<char>('A' + i);
-  testing::write_file(dir / "MSGHDR.BBS", bytes);
-  FileSystemView view = make_file_system_view(dir.path, dir.path);
-  File file;
-  ASSERT_EQ(open_for_reading(view, "MSGHDR.BBS", &file), 0);
-  HeaderFileReader reader;
-  HeaderRecord r;
-  bool complete = false;
-  for (std::uint32_t n = 1; n <= 7; ++n) {
-    ASSERT_EQ(read_header_record(file, reader, n, &r, &complete), 0);
-    ASSERT_TRUE(complete);
-    EXPECT_EQ(r[0], 'A' + n - 1);
-  }
-  ASSERT_EQ(read_header_record(file, reader, 8, &r, &complete), 0);
-  EXPECT_FALSE(complete);
 }
 
 }  // namespace

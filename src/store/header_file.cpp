@@ -1,4 +1,4 @@
-#include "squeeze/header_file.h"
+#include "store/header_file.h"
 
 #include <algorithm>
 
