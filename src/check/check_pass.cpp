@@ -72,7 +72,7 @@ void current_text(RunState& run) {
 // What a run does with the measured text: the squeeze of the whole text.
 void judge_whole_text(RunState& run, Judgement* j) {
   current_text(run);
-  squeeze_current_text(run, run.check.second_pass ? SqueezeCount::kNotCounted : SqueezeCount::kCounted);
+  squeeze_current_text(run, run.check.reckoning.second_pass ? SqueezeCount::kNotCounted : SqueezeCount::kCounted);
   j->worked_on = !run.message.already_squeezed;
   if (run.message.already_squeezed) {
     j->action = CheckAction::kAlreadySqueezed;
@@ -114,7 +114,9 @@ Judgement judge(RunState& run) {
 }
 
 // Whether a pass with the keywords that --fields suggests follows the first.
-bool suggestion_pass_follows(const RunState& run) { return run.check.fields && !run.check.tsv && !run.check.suggest; }
+bool suggestion_pass_follows(const RunState& run) {
+  return run.check.options.fields && !run.check.options.tsv && !run.check.options.suggest;
+}
 
 // Where the header block of the text the first pass worked on ends, as the
 // pass with the suggested keywords needs it. `lines`: the text's lines.
@@ -128,8 +130,8 @@ HeaderBlockPlace header_block_place(RunState& run, int lines) {
   const std::size_t empty_line = text.substr(0, 1) == "\r" ? 0 : text.find("\r\r");
   // A shorter list of keywords may keep more lines than the table holds.
   if (lines + 2 >= kLineSlots) {
-    run.check.texts_of_many_lines.emplace(place.text_offset,
-                                          std::pair{run.message.header.number, run.message.record_number});
+    run.check.reckoning.texts_of_many_lines.emplace(place.text_offset,
+                                                    std::pair{run.message.header.number, run.message.record_number});
   } else if (empty_line != std::string_view::npos) {
     place.block_end = static_cast<std::uint16_t>(empty_line == 0 ? 1 : empty_line + 2);
   }
@@ -180,7 +182,8 @@ Judgement judge_by_header_block(RunState& run, const HeaderBlockPlace& place) {
   run.message.old_size = place.old_size;
   j.new_size = run.message.old_size;
   if (place.block_end == 0) {
-    if (auto many = run.check.texts_of_many_lines.find(place.text_offset); many != run.check.texts_of_many_lines.end())
+    if (auto many = run.check.reckoning.texts_of_many_lines.find(place.text_offset);
+        many != run.check.reckoning.texts_of_many_lines.end())
       std::tie(run.message.header.number, run.message.record_number) = many->second;
     judge_whole_text(run, &j);
     return j;
@@ -212,7 +215,7 @@ bool look_at_keywords(std::size_t at) {
 // `marked_bytes`: what count_fields() found the marked rows' lines to take
 // in the current text's header block.
 void speculate(RunState& run, std::uint64_t marked_bytes) {
-  CheckPlan& c = run.check;
+  FieldsReckoning& c = run.check.reckoning;
   const std::size_t at = c.header_blocks.size() - 1;  // the current text's
   if (look_at_keywords(at)) {
     StripList now = most_costly_fields(c.fields_seen);
@@ -344,7 +347,7 @@ constexpr std::uint64_t kFewMessages = 100;
 
 }  // namespace
 
-bool take_check_options(std::string_view command_line, CheckPlan* plan, std::string* rest, std::string* unknown) {
+bool take_check_options(std::string_view command_line, CheckOptions* plan, std::string* rest, std::string* unknown) {
   std::vector<std::string_view> names;
   bool options_end = false;  // "--": every word after it is part of the name
   std::string_view line = command_line;
@@ -397,7 +400,7 @@ bool take_check_options(std::string_view command_line, CheckPlan* plan, std::str
 }
 
 void show_configuration(RunState& run) {
-  if (run.check.tsv || run.check.suggest) return;
+  if (run.check.options.tsv || run.check.options.suggest) return;
   const Configuration& c = run.config;
   std::string text = "Configuration " + shown_text(run.config_name_written, utf8(run)) + " (" +
                      shown_line(c.host_path, utf8(run)) + "):\n";
@@ -427,13 +430,13 @@ void show_configuration(RunState& run) {
 }
 
 void show_keywords(RunState& run) {
-  if (run.check.tsv || run.check.suggest) {
+  if (run.check.options.tsv || run.check.options.suggest) {
     run.check.warnings_shown = run.closing_lines.size();
     return;
   }
   const StripList& list = run.strip_list;
   std::string text;
-  if (!run.check.undo)
+  if (!run.check.options.undo)
     text = "Keywords of " + shown_text(list.name, utf8(run)) + ": " + std::to_string(list.count) + " (at most " +
            std::to_string(kMaxKeywords) + ")\n";
   for (int i = 0; i < list.count; ++i) {
@@ -456,7 +459,7 @@ void show_keywords(RunState& run) {
 }
 
 void begin_message_lines(RunState& run) {
-  if (run.check.tsv && !run.check.fields) out(run, kCheckTsvHead);
+  if (run.check.options.tsv && !run.check.options.fields) out(run, kCheckTsvHead);
 }
 
 void count_record(RunState& run, bool chosen) {
@@ -470,21 +473,21 @@ void check_message(RunState& run) {
   const bool squeeze = j.action == CheckAction::kSqueeze;
   ++run.totals.chosen;
   if (squeeze) {
-    if (!run.check.second_pass) take_text_tally(&run.keyword_tally);
+    if (!run.check.reckoning.second_pass) take_text_tally(&run.keyword_tally);
     ++run.totals.squeezed;
     run.totals.bytes_removed += static_cast<std::int64_t>(run.message.old_size - j.new_size);
   }
-  if (run.check.fields) {
+  if (run.check.options.fields) {
     if (!j.worked_on) return;
-    const std::uint64_t marked_bytes = count_fields(run.message.text, run.strip_list, &run.check.fields_seen);
+    const std::uint64_t marked_bytes = count_fields(run.message.text, run.strip_list, &run.check.reckoning.fields_seen);
     const int lines = std::max(run.message.line_table.used - 1, 0) + run.message.dropped_lines;
     if (suggestion_pass_follows(run)) {
-      run.check.header_blocks.push_back(header_block_place(run, lines));
+      run.check.reckoning.header_blocks.push_back(header_block_place(run, lines));
       speculate(run, marked_bytes);
     }
     return;
   }
-  out(run, run.check.tsv
+  out(run, run.check.options.tsv
                ? check_tsv_line(run.message.header.number, run.message.header.board, j.action, run.message.old_size,
                                 j.new_size, run.message.dropped_lines, run.message.header.subject, utf8(run))
                : check_line(run.message.header.number, run.message.header.board, j.action, run.message.old_size,
@@ -493,35 +496,35 @@ void check_message(RunState& run) {
 
 void suggestion_pass(RunState& run) {
   if (!suggestion_pass_follows(run)) return;
-  StripList suggested = most_costly_fields(run.check.fields_seen);
+  StripList suggested = most_costly_fields(run.check.reckoning.fields_seen);
   const bool in_use = same_keywords(suggested, run.strip_list);
   run.strip_list = std::move(suggested);
   if (run.strip_list.count == 0) return;  // nothing to suggest, nothing to reckon
   // The keywords in use, perhaps in another order: a run with them removes
   // what the first pass reckoned.
   if (in_use) {
-    run.check.suggested_squeezed = run.totals.squeezed;
-    run.check.suggested_removed = run.totals.bytes_removed;
+    run.check.reckoning.suggested_squeezed = run.totals.squeezed;
+    run.check.reckoning.suggested_removed = run.totals.bytes_removed;
     return;
   }
-  run.check.second_pass = true;
+  run.check.reckoning.second_pass = true;
   // The reckoning made in the first pass holds from where it began.
-  std::size_t end = run.check.header_blocks.size();
-  if (run.check.speculating && same_keywords(run.strip_list, run.check.speculated)) {
-    end = run.check.speculated_from;
-    run.check.suggested_squeezed = run.check.speculated_squeezed;
-    run.check.suggested_removed = run.check.speculated_removed;
+  std::size_t end = run.check.reckoning.header_blocks.size();
+  if (run.check.reckoning.speculating && same_keywords(run.strip_list, run.check.reckoning.speculated)) {
+    end = run.check.reckoning.speculated_from;
+    run.check.reckoning.suggested_squeezed = run.check.reckoning.speculated_squeezed;
+    run.check.reckoning.suggested_removed = run.check.reckoning.speculated_removed;
   }
   for (std::size_t i = 0; i < end; ++i) {
-    const Judgement j = judge_by_header_block(run, run.check.header_blocks[i]);
+    const Judgement j = judge_by_header_block(run, run.check.reckoning.header_blocks[i]);
     if (j.action != CheckAction::kSqueeze) continue;
-    ++run.check.suggested_squeezed;
-    run.check.suggested_removed += static_cast<std::int64_t>(run.message.old_size - j.new_size);
+    ++run.check.reckoning.suggested_squeezed;
+    run.check.reckoning.suggested_removed += static_cast<std::int64_t>(run.message.old_size - j.new_size);
   }
 }
 
 void show_undo_account(RunState& run, const std::string& account) {
-  if (!run.check.tsv)
+  if (!run.check.options.tsv)
     out(run, "Undo: " + shown_line(account, utf8(run)) + "\n" + warning_lines(run, run.check.warnings_shown));
   add_closing_line(run, account);
 }
@@ -534,25 +537,25 @@ int check_exit_code(const RunState& run) {
 void finish_check(RunState& run) {
   look_at_write_access(run);
   const CheckPlan& plan = run.check;
-  if (plan.suggest) {
+  if (plan.options.suggest) {
     // Only the file, ready to be redirected into PELKO.DAT, or written there;
     // with no keyword to suggest nothing is written, so that no PELKO.DAT is
     // ever emptied.
-    const StripList suggested = most_costly_fields(plan.fields_seen);
+    const StripList suggested = most_costly_fields(plan.reckoning.fields_seen);
     std::string dat;
     for (int i = 0; i < suggested.count; ++i) dat += suggested.keywords[static_cast<std::size_t>(i)] + "\r\n";
     if (suggested.count == 0) {
       add_closing_line(run, "no field name to suggest as a keyword: nothing was written");
       return;
     }
-    if (plan.write_keywords)
+    if (plan.options.write_keywords)
       write_keyword_file(run, dat, suggested.count);
     else
       out(run, dat);
     return;
   }
-  if (plan.tsv) {
-    if (plan.fields) out(run, field_table_tsv(plan.fields_seen, utf8(run)));
+  if (plan.options.tsv) {
+    if (plan.options.fields) out(run, field_table_tsv(plan.reckoning.fields_seen, utf8(run)));
     return;
   }
   std::string text = "Boards: header records, and those the selection rule chooses\n";
@@ -567,8 +570,8 @@ void finish_check(RunState& run) {
                                 : "") +
             "\n";
   }
-  if (plan.fields) {
-    const FieldTable& table = plan.fields_seen;
+  if (plan.options.fields) {
+    const FieldTable& table = plan.reckoning.fields_seen;
     text += "Header fields of the " + figure(table.messages) +
             " messages a run would work on (chosen, not squeezed before, not too long): " + figure(table.header_bytes) +
             " bytes in their header blocks\n";
@@ -583,8 +586,8 @@ void finish_check(RunState& run) {
               " write it with --write-keywords):\n";
       for (int i = 0; i < run.strip_list.count; ++i)
         text += run.strip_list.keywords[static_cast<std::size_t>(i)] + "\n";
-      text += "A run with that PELKO.DAT would remove " + grouped_number(plan.suggested_removed) + " bytes from " +
-              figure(plan.suggested_squeezed) + " messages.\n";
+      text += "A run with that PELKO.DAT would remove " + grouped_number(plan.reckoning.suggested_removed) +
+              " bytes from " + figure(plan.reckoning.suggested_squeezed) + " messages.\n";
       text += "The suggestion rests on the header blocks of " + figure(table.messages) +
               (table.messages == 1 ? " message" : " messages") +
               (table.messages < kFewMessages ? ": too few to be a guide; ask again when more have come in.\n" : ".\n");

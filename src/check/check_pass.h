@@ -17,7 +17,7 @@ namespace pelko {
 // "--version"; after "--" every word is a name. The other words, joined by
 // one blank, are the configuration's name, in *rest. Returns false, with
 // *unknown set, for an option it does not know.
-bool take_check_options(std::string_view command_line, CheckPlan* plan, std::string* rest, std::string* unknown);
+bool take_check_options(std::string_view command_line, CheckOptions* plan, std::string* rest, std::string* unknown);
 
 // Each setting of the configuration, the DOS name of its file, the host path
 // that name resolves to, and whether the file is there.

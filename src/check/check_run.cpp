@@ -63,7 +63,7 @@ void look_at_log(RunState& run) {
 }
 
 void start_up_check(RunState& run) {
-  run.screen.lines_to_error = run.check.suggest;
+  run.screen.lines_to_error = run.check.options.suggest;
   stop_without_a_name(run, "Usage: pelko-check xxx");
   read_configuration(run);
   show_configuration(run);
@@ -75,7 +75,7 @@ void start_up_check(RunState& run) {
     tell_what_a_run_does(run, recovery);
   }
   open_archive(run, /*look=*/true);
-  if (!run.check.undo) {
+  if (!run.check.options.undo) {
     run.check.archive_account = archive_account(run);
     // An undo reads no keywords.
     load_keywords(run);
@@ -94,7 +94,7 @@ void check_records(RunState& run) {
     count_record(run, chosen);
     if (run.message.header.board == run.config.internet_board) ++run.totals.board_records;
     if (!chosen) continue;
-    if (!run.check.fields) make_display_forms(run);  // --fields shows no message by itself
+    if (!run.check.options.fields) make_display_forms(run);  // --fields shows no message by itself
     check_message(run);
   }
 }

@@ -76,17 +76,17 @@ int run_program(const RunInput& input, StandardStreams& streams, Console* final_
   }
   if (input.check_only) {
     std::string unknown;
-    if (!take_check_options(input.command_line, &run.check, &command_line, &unknown)) {
+    if (!take_check_options(input.command_line, &run.check.options, &command_line, &unknown)) {
       write_standard_error(streams, program + ": " + printable_subject(unknown) + " is not an option of " + program +
                                         "\n" + usage_text(true));
       return kExitStop;
     }
   }
-  if (input.check_only ? run.check.help : asked == "--help") {
+  if (input.check_only ? run.check.options.help : asked == "--help") {
     write_standard_output(streams, usage_text(input.check_only));
     return kExitNormal;
   }
-  if (input.check_only ? run.check.version : asked == "--version") {
+  if (input.check_only ? run.check.options.version : asked == "--version") {
     write_standard_output(streams, program + " " + std::string(kVersion) + "\n");
     return kExitNormal;
   }
@@ -100,7 +100,7 @@ int run_program(const RunInput& input, StandardStreams& streams, Console* final_
   run.config_name = configuration_name(command_line);
   run.config_name_written = configuration_name(command_line, /*keep_case=*/true);
   try {
-    const int exit_code = input.check_only ? (run.check.undo ? check_undo_run(run) : check_run(run))
+    const int exit_code = input.check_only ? (run.check.options.undo ? check_undo_run(run) : check_run(run))
                           : undo           ? undo_run(run)
                                            : squeeze_run(run);
     write_closing_lines(run);

@@ -68,27 +68,19 @@ struct HeaderBlockPlace {
   std::uint16_t block_end = 0;
 };
 
-// What pelko-check was asked for, and what it counts beyond the totals.
-struct CheckPlan {
+// What pelko-check was asked for.
+struct CheckOptions {
   bool fields = false;          // --fields: the table of header fields instead of a line per message
   bool tsv = false;             // --format=tsv: tab-separated values with a header row, for scripts
   bool suggest = false;         // --suggest: only the suggested PELKO.DAT, with CR LF line ends
   bool write_keywords = false;  // --write-keywords: the suggested list written into PELKO.DAT itself
   bool undo = false;            // --undo: what pelko --undo would put back
   bool help = false, version = false;
-  int run_would_end = 0;  // the exit code a run would end with, when it can be told
-  // A journal left behind: the texts a run would put back first, by text
-  // offset (the pass judges them as they will be), and what a run does with
-  // each message of its group.
-  std::unordered_map<std::uint64_t, std::string> put_back_texts;
-  std::string journal_account;
-  std::string archive_account;     // the undo archive's size and runs: told, not a warning
-  std::size_t warnings_shown = 0;  // the closing lines shown with the keywords, before the pass
-  struct Board {
-    std::uint64_t records = 0;  // header records (not passed over) that lie on it
-    std::uint64_t chosen = 0;   // of them, what the selection rule chooses
-  };
-  std::array<Board, 256> boards{};
+};
+
+// pelko-check --fields' reckoning: the fields the texts hold, and what a
+// run with the keywords it suggests would remove.
+struct FieldsReckoning {
   FieldTable fields_seen;    // over the texts a run would work on
   bool second_pass = false;  // the pass again, with the suggested keywords
   // The header blocks of the messages the first pass worked on: the second
@@ -107,6 +99,25 @@ struct CheckPlan {
   std::int64_t speculated_removed = 0;
   std::uint64_t suggested_squeezed = 0;
   std::int64_t suggested_removed = 0;
+};
+
+// What pelko-check was asked for, and what it counts beyond the totals.
+struct CheckPlan {
+  CheckOptions options;
+  int run_would_end = 0;  // the exit code a run would end with, when it can be told
+  // A journal left behind: the texts a run would put back first, by text
+  // offset (the pass judges them as they will be), and what a run does with
+  // each message of its group.
+  std::unordered_map<std::uint64_t, std::string> put_back_texts;
+  std::string archive_account;  // the undo archive's size and runs: told, not a warning
+  std::string journal_account;
+  std::size_t warnings_shown = 0;  // the closing lines shown with the keywords, before the pass
+  struct Board {
+    std::uint64_t records = 0;  // header records (not passed over) that lie on it
+    std::uint64_t chosen = 0;   // of them, what the selection rule chooses
+  };
+  std::array<Board, 256> boards{};
+  FieldsReckoning reckoning;
 };
 
 // PELKO.LOG through the run.
