@@ -72,7 +72,10 @@ void current_text(RunState& run) {
 // What a run does with the measured text: the squeeze of the whole text.
 void judge_whole_text(RunState& run, Judgement* j) {
   current_text(run);
-  squeeze_current_text(run, run.check.reckoning.second_pass ? SqueezeCount::kNotCounted : SqueezeCount::kCounted);
+  if (run.check.reckoning.second_pass)
+    squeeze_current_text(run, run.check.reckoning.suggested, SqueezeCount::kNotCounted);
+  else
+    squeeze_current_text(run, run.strip_list, SqueezeCount::kCounted);
   j->worked_on = !run.message.already_squeezed;
   if (run.message.already_squeezed) {
     j->action = CheckAction::kAlreadySqueezed;
@@ -195,7 +198,7 @@ Judgement judge_by_header_block(RunState& run, const HeaderBlockPlace& place) {
     stop_on_file_error(
         read_bytes(run.base.text_file, run.message.text_window, place.text_offset, place.block_end, &block),
         place::kReadTextToSqueeze, "reading", run.base.text_file);
-  (void)reckon_text(run, place, block, run.strip_list, &j);
+  (void)reckon_text(run, place, block, run.check.reckoning.suggested, &j);
   return j;
 }
 
@@ -496,13 +499,12 @@ void check_message(RunState& run) {
 
 void suggestion_pass(RunState& run) {
   if (!suggestion_pass_follows(run)) return;
-  StripList suggested = most_costly_fields(run.check.reckoning.fields_seen);
-  const bool in_use = same_keywords(suggested, run.strip_list);
-  run.strip_list = std::move(suggested);
-  if (run.strip_list.count == 0) return;  // nothing to suggest, nothing to reckon
+  FieldsReckoning& r = run.check.reckoning;
+  r.suggested = most_costly_fields(r.fields_seen);
+  if (r.suggested.count == 0) return;  // nothing to suggest, nothing to reckon
   // The keywords in use, perhaps in another order: a run with them removes
   // what the first pass reckoned.
-  if (in_use) {
+  if (same_keywords(r.suggested, run.strip_list)) {
     run.check.reckoning.suggested_squeezed = run.totals.squeezed;
     run.check.reckoning.suggested_removed = run.totals.bytes_removed;
     return;
@@ -510,7 +512,7 @@ void suggestion_pass(RunState& run) {
   run.check.reckoning.second_pass = true;
   // The reckoning made in the first pass holds from where it began.
   std::size_t end = run.check.reckoning.header_blocks.size();
-  if (run.check.reckoning.speculating && same_keywords(run.strip_list, run.check.reckoning.speculated)) {
+  if (run.check.reckoning.speculating && same_keywords(r.suggested, run.check.reckoning.speculated)) {
     end = run.check.reckoning.speculated_from;
     run.check.reckoning.suggested_squeezed = run.check.reckoning.speculated_squeezed;
     run.check.reckoning.suggested_removed = run.check.reckoning.speculated_removed;
@@ -578,14 +580,14 @@ void finish_check(RunState& run) {
     text += field_table_text(table, kFieldRowsShown, utf8(run), blocks(run));
     text += "A run with " + shown_text(run.config.strip_dir_written, utf8(run)) + "PELKO.DAT as it is would remove " +
             grouped_number(run.totals.bytes_removed) + " bytes from " + figure(run.totals.squeezed) + " messages.\n";
-    if (run.strip_list.count == 0) {
+    const StripList& suggested = plan.reckoning.suggested;
+    if (suggested.count == 0) {
       text += "No field name to suggest as a keyword.\n";
     } else {
-      text += "The " + std::to_string(run.strip_list.count) +
+      text += "The " + std::to_string(suggested.count) +
               " field names whose lines take the most bytes, as a PELKO.DAT (save it with CR LF line ends, or"
               " write it with --write-keywords):\n";
-      for (int i = 0; i < run.strip_list.count; ++i)
-        text += run.strip_list.keywords[static_cast<std::size_t>(i)] + "\n";
+      for (int i = 0; i < suggested.count; ++i) text += suggested.keywords[static_cast<std::size_t>(i)] + "\n";
       text += "A run with that PELKO.DAT would remove " + grouped_number(plan.reckoning.suggested_removed) +
               " bytes from " + figure(plan.reckoning.suggested_squeezed) + " messages.\n";
       text += "The suggestion rests on the header blocks of " + figure(table.messages) +

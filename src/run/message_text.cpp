@@ -32,13 +32,13 @@ void read_current_text(RunState& run) {
 
 void strip_header(RunState& run) {
   read_current_text(run);
-  squeeze_current_text(run, SqueezeCount::kCounted);
+  squeeze_current_text(run, run.strip_list, SqueezeCount::kCounted);
 }
 
-void squeeze_current_text(RunState& run, SqueezeCount count) {
+void squeeze_current_text(RunState& run, const StripList& list, SqueezeCount count) {
   const bool counted = count == SqueezeCount::kCounted;
   KeywordTally* tally = counted ? &run.keyword_tally : nullptr;
-  const Squeezed squeezed = squeeze_text(run.message.text, run.strip_list, &run.message.line_table, tally);
+  const Squeezed squeezed = squeeze_text(run.message.text, list, &run.message.line_table, tally);
   run.message.dropped = squeezed.dropped;
   run.message.dropped_lines = squeezed.dropped_lines;
   if (squeezed.result == SqueezeResult::kTableFull)

@@ -28,8 +28,9 @@ void strip_header(RunState& run);
 // pelko-check's pass with the keywords it suggests, neither.
 enum class SqueezeCount { kCounted, kNotCounted };
 
-// The same for the text that run.message.text views already.
-void squeeze_current_text(RunState& run, SqueezeCount count);
+// The same for the text that run.message.text views already, by `list`
+// (PELKO.DAT's, or the keywords pelko-check suggests).
+void squeeze_current_text(RunState& run, const StripList& list, SqueezeCount count);
 
 // Composes the extent of the kept lines (NUL padding behind them) into
 // run.message.extent and sets run.message.new_size. Returns false, and the message is left

@@ -97,6 +97,7 @@ struct FieldsReckoning {
   std::size_t speculated_from = 0;
   std::uint64_t speculated_squeezed = 0;
   std::int64_t speculated_removed = 0;
+  StripList suggested;  // the keywords it suggests, once the first pass is done
   std::uint64_t suggested_squeezed = 0;
   std::int64_t suggested_removed = 0;
 };
