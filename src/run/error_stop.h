@@ -11,6 +11,7 @@
 
 #include "platform/error_numbers.h"
 #include "platform/file.h"
+#include "platform/status.h"
 
 namespace pelko {
 
@@ -69,6 +70,11 @@ std::string refused_hold(const File& file, std::string_view outcome = "nothing w
 // Like stop_on_error, for an operation on `file`.
 inline void stop_on_file_error(int error_number, const StopPlace& place, std::string_view doing, const File& file) {
   if (error_number != 0) error_stop(error_number, place, file_failure(doing, file));
+}
+
+// The same for what the store returns: the failure and the file it names.
+inline void stop_on_status(const Status& status, const StopPlace& place, std::string_view doing) {
+  if (!status.ok()) error_stop(status.error, place, file_failure(doing, *status.file));
 }
 
 // The report line of an early end, framed by its line ends (CR LF):

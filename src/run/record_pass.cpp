@@ -31,9 +31,9 @@ bool next_record(RunState& run) {
     stop_if_signalled(run);
     ++run.message.record_number;
     bool complete = false;
-    stop_on_file_error(read_header_record(run.base.header_file, run.base.header_reader, run.message.record_number,
-                                          &run.message.record, &complete),
-                       place::kReadHeaderRecord, "reading", run.base.header_file);
+    stop_on_status(read_header_record(run.base.header_file, run.base.header_reader, run.message.record_number,
+                                      &run.message.record, &complete),
+                   place::kReadHeaderRecord, "reading");
     if (!complete) return false;
     if (is_passed_over(run.message.record)) continue;
     if (!decode_header(run.message.record, &run.message.header))

@@ -36,8 +36,7 @@ std::vector<const ArchiveRecord*> run_records(const ArchiveIndex& index) {
 
 ArchiveRun read_run(RunState& run, const ArchiveRecord& record) {
   std::string body;
-  stop_on_file_error(read_archive_body(run.archive.file, record, &body), place::kOpenArchive, "reading",
-                     run.archive.file);
+  stop_on_status(read_archive_body(run.archive.file, record, &body), place::kOpenArchive, "reading");
   ArchiveRun read;
   if (!decode_run_record(body, &read))
     refuse_archive(run, "holds a damaged record at byte " + std::to_string(record.at) +
@@ -90,7 +89,7 @@ bool last_run_checks_out(RunState& run, const ArchiveRecord& last) {
   std::uint64_t seen = 0;
   for (const ArchiveRecord& record : a.index.records) {
     if (record.at <= last.at || record.kind != ArchiveRecordKind::kGroup) continue;
-    if (read_archive_body(a.file, record, &body) != 0 || !decode_group_record(body, &messages)) return false;
+    if (!read_archive_body(a.file, record, &body).ok() || !decode_group_record(body, &messages)) return false;
     for (const ArchivedMessage& m : messages) {
       now.assign(m.extent_size, '\0');
       std::size_t got = 0;
@@ -128,7 +127,7 @@ void open_archive(RunState& run, bool look) {
   stop_on_file_error(error, place::kOpenArchive, "opening", a.file);
   if (!a.file.is_open()) return;
   // A look reads every record (it tells how many messages each run holds).
-  stop_on_file_error(index_archive(a.file, /*check_all=*/look, &a.index), place::kOpenArchive, "reading", a.file);
+  stop_on_status(index_archive(a.file, /*check_all=*/look, &a.index), place::kOpenArchive, "reading");
   const auto refuse_or_tell = [&](const std::string& why) {
     if (!look) refuse_archive(run, why + ": it was left as it is; nothing was done");
     add_stop_line(run, archive_label(run) + " " + why + ": pelko will refuse it", kPathFileAccessError);
@@ -138,8 +137,7 @@ void open_archive(RunState& run, bool look) {
     // A run reads only the heads, the run records and the last record: a
     // damaged group record before the last is found by an undo that reaches it.
     ArchiveIndex seen_by_a_run;
-    stop_on_file_error(index_archive(a.file, /*check_all=*/false, &seen_by_a_run), place::kOpenArchive, "reading",
-                       a.file);
+    stop_on_status(index_archive(a.file, /*check_all=*/false, &seen_by_a_run), place::kOpenArchive, "reading");
     if (!look || seen_by_a_run.state == ArchiveIndex::State::kDamaged)
       return refuse_or_tell("is damaged (" + a.index.why + ")" + runs_before(run, a.index.damaged_at));
     add_closing_line(run, archive_label(run) + " is damaged (" + a.index.why +
@@ -290,7 +288,7 @@ void keep_last_runs(RunState& run) {
   const std::uint32_t keep = run.config.undo_keep_runs;
   if (keep == 0 || !a.file.is_open()) return;
   // The runs as they are now, this run's own included.
-  stop_on_file_error(index_archive(a.file, /*check_all=*/false, &a.index), place::kCutArchive, "reading", a.file);
+  stop_on_status(index_archive(a.file, /*check_all=*/false, &a.index), place::kCutArchive, "reading");
   const std::vector<const ArchiveRecord*> runs = run_records(a.index);
   if (a.index.state != ArchiveIndex::State::kWhole || runs.size() <= keep) return;
   const std::uint64_t from = runs[runs.size() - keep]->at;
@@ -358,7 +356,7 @@ std::array<bool, kStripSlots> keywords_dropped_before(RunState& run, const std::
   for (auto record = a.index.records.rbegin(); record != a.index.records.rend() && groups < kGroupsLookedAt; ++record) {
     if (record->kind != ArchiveRecordKind::kGroup) continue;
     ++groups;
-    if (read_archive_body(a.file, *record, &body) != 0 || !decode_group_record(body, &messages)) continue;
+    if (!read_archive_body(a.file, *record, &body).ok() || !decode_group_record(body, &messages)) continue;
     bool all_found = true;
     for (std::size_t k = 0; k < static_cast<std::size_t>(run.strip_list.count); ++k) {
       if (!wanted[k] || found[k]) continue;
@@ -387,7 +385,7 @@ bool plan_undo(RunState& run) {
       refuse_archive(run, "is damaged (a run record inside a run): it was left as it is; nothing was done");
     std::string body;
     std::vector<ArchivedMessage> messages;
-    if (read_archive_body(a.file, record, &body) != 0 || !decode_group_record(body, &messages))
+    if (!read_archive_body(a.file, record, &body).ok() || !decode_group_record(body, &messages))
       refuse_archive(run, "holds a damaged record at byte " + std::to_string(record.at) +
                               ": it was left as it is; nothing was done");
     const std::uint32_t group = static_cast<std::uint32_t>(plan.groups.size());
@@ -421,7 +419,7 @@ const ArchivedMessage& archived_message(RunState& run, const UndoPlan::Message& 
   UndoPlan& plan = run.undo;
   if (plan.loaded != message.group) {
     const ArchiveRecord& record = plan.groups[message.group];
-    if (read_archive_body(run.archive.file, record, &plan.body) != 0 ||
+    if (!read_archive_body(run.archive.file, record, &plan.body).ok() ||
         !decode_group_record(plan.body, &plan.loaded_messages))
       error_stop(kDeviceIoError, place::kOpenArchive,
                  file_failure("reading", run.archive.file) + ": the record at byte " + std::to_string(record.at) +

@@ -110,8 +110,7 @@ bool read_left_journal(RunState& run, File& journal, OwnFileMode mode, JournalGr
   stop_on_file_error(error, place::kOpenJournal, "opening", journal);
   if (!journal.is_open()) return false;
   JournalContents contents = JournalContents::kEmpty;
-  stop_on_file_error(read_journal(journal, &run.base.journal_bytes, &contents, group), place::kRecoverJournal,
-                     "reading", journal);
+  stop_on_status(read_journal(journal, &run.base.journal_bytes, &contents, group), place::kRecoverJournal, "reading");
   if (contents != JournalContents::kGroup && contents != JournalContents::kUnmarked) {
     // No whole group to put back: what its whole records still name is
     // judged from the base before anything goes.
@@ -263,7 +262,7 @@ void recover_from_journal(RunState& run) {
   if (journal.is_open()) {
     // Emptied first: should the removal not reach the disk, an empty journal
     // comes back, not one that would put the group back again.
-    stop_on_file_error(reset_journal(journal), place::kClearJournal, "emptying", journal);
+    stop_on_status(reset_journal(journal), place::kClearJournal, "emptying");
     run.base.left_journal_emptied = true;
   }
 }

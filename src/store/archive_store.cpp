@@ -8,9 +8,9 @@
 
 namespace pelko {
 
-int index_archive(File& archive, bool check_all, ArchiveIndex* index) {
+Status index_archive(File& archive, bool check_all, ArchiveIndex* index) {
   *index = ArchiveIndex{};
-  if (int error = file_size(archive, &index->size); error != 0) return error;
+  if (int error = file_size(archive, &index->size); error != 0) return status_of(error, archive);
   std::uint64_t at = 0;
   std::string head, body;
   while (at < index->size) {
@@ -23,20 +23,21 @@ int index_archive(File& archive, bool check_all, ArchiveIndex* index) {
         index->state = ArchiveIndex::State::kDamaged;
         index->why = "the record at byte " + std::to_string(at) + " does not check out";
         index->damaged_at = at;
-        return 0;
+        return Status{};
       }
       index->state = ArchiveIndex::State::kCutEnd;
       index->cut_at = at;
-      return 0;
+      return Status{};
     };
-    if (int error = read_part(archive, at, kRecordHeadSize, &head); error != 0) return error;
+    if (int error = read_part(archive, at, kRecordHeadSize, &head); error != 0) return status_of(error, archive);
     const RecordHead h = decode_record_head(head);
     if (!h.ours) return cut();
     ArchiveRecord record{at, kRecordHeadSize + h.body_size, h.kind, 0};
     if (record.size > index->size - at) return cut();
     const bool last = at + record.size == index->size;
     if (check_all || last || record.kind == ArchiveRecordKind::kRun) {
-      if (int error = read_part(archive, at + kRecordHeadSize, h.body_size, &body); error != 0) return error;
+      if (int error = read_part(archive, at + kRecordHeadSize, h.body_size, &body); error != 0)
+        return status_of(error, archive);
       if (!body_checks_out(h, body)) return cut();
       if (record.kind == ArchiveRecordKind::kGroup && body.size() >= 4) record.messages = decode_fixed32(body.data());
     }
@@ -50,25 +51,25 @@ int index_archive(File& archive, bool check_all, ArchiveIndex* index) {
   if (!check_all && records.size() >= 2 && records.back().kind == ArchiveRecordKind::kRunEnd &&
       records[records.size() - 2].kind == ArchiveRecordKind::kGroup) {
     const ArchiveRecord& group = records[records.size() - 2];
-    if (int error = read_archive_body(archive, group, &body); error == kDeviceIoError) {
+    if (const Status read = read_archive_body(archive, group, &body); read.error == kDeviceIoError) {
       index->state = ArchiveIndex::State::kDamaged;
       index->why = "the record at byte " + std::to_string(group.at) + " does not check out";
       index->damaged_at = group.at;
-    } else if (error != 0) {
-      return error;
+    } else if (!read.ok()) {
+      return read;
     }
   }
-  return 0;
+  return {};
 }
 
-int read_archive_body(File& archive, const ArchiveRecord& record, std::string* body) {
+Status read_archive_body(File& archive, const ArchiveRecord& record, std::string* body) {
   std::string head;
-  if (int error = read_part(archive, record.at, kRecordHeadSize, &head); error != 0) return error;
+  if (int error = read_part(archive, record.at, kRecordHeadSize, &head); error != 0) return status_of(error, archive);
   const RecordHead h = decode_record_head(head);
   if (int error = read_part(archive, record.at + kRecordHeadSize, record.size - kRecordHeadSize, body); error != 0)
-    return error;
-  if (head.size() < kRecordHeadSize || !body_checks_out(h, *body)) return kDeviceIoError;
-  return 0;
+    return status_of(error, archive);
+  if (head.size() < kRecordHeadSize || !body_checks_out(h, *body)) return status_of(kDeviceIoError, archive);
+  return {};
 }
 
 }  // namespace pelko

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/file.h"
+#include "platform/status.h"
 #include "squeeze/undo_archive.h"
 
 namespace pelko {
@@ -14,12 +15,12 @@ namespace pelko {
 // Walks the archive's records by their heads. Every record's body is read
 // and checked when `check_all`; else only the last one's, the run records'
 // (which tell whose base it is), and the one in front of a last run end
-// (the last group of the run an undo would put back first). Returns 0 or
-// the error number of a read.
-[[nodiscard]] int index_archive(File& archive, bool check_all, ArchiveIndex* index);
+// (the last group of the run an undo would put back first). Returns what
+// failed: a read.
+[[nodiscard]] Status index_archive(File& archive, bool check_all, ArchiveIndex* index);
 
-// Reads the body of `record`. Returns 0 or the error number of a read; a
-// body that no longer checks out gives kDeviceIoError.
-[[nodiscard]] int read_archive_body(File& archive, const ArchiveRecord& record, std::string* body);
+// Reads the body of `record`. Returns what failed: a read, or a body that
+// no longer checks out (kDeviceIoError).
+[[nodiscard]] Status read_archive_body(File& archive, const ArchiveRecord& record, std::string* body);
 
 }  // namespace pelko

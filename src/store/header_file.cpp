@@ -9,8 +9,8 @@ constexpr std::size_t kRecordsPerBlock = 512;
 
 }  // namespace
 
-int read_header_record(File& file, HeaderFileReader& reader, std::uint32_t number, HeaderRecord* record,
-                       bool* complete) {
+Status read_header_record(File& file, HeaderFileReader& reader, std::uint32_t number, HeaderRecord* record,
+                          bool* complete) {
   *complete = false;
   const std::uint64_t position = (static_cast<std::uint64_t>(number) - 1) * kHeaderRecordSize;
   const bool in_block =
@@ -20,16 +20,16 @@ int read_header_record(File& file, HeaderFileReader& reader, std::uint32_t numbe
     std::size_t got = 0;
     if (int error = read_at(file, position, reader.block.data(), reader.block.size(), &got); error != 0) {
       reader.block.clear();
-      return error;
+      return status_of(error, file);
     }
     reader.block.resize(got);
     reader.block_start = position;
-    if (got < kHeaderRecordSize) return 0;
+    if (got < kHeaderRecordSize) return {};
   }
   const auto* start = reader.block.data() + (position - reader.block_start);
   std::copy(start, start + kHeaderRecordSize, record->begin());
   *complete = true;
-  return 0;
+  return {};
 }
 
 }  // namespace pelko

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/status.h"
 #include "squeeze/header_record.h"
 
 namespace pelko {
@@ -17,8 +18,8 @@ struct HeaderFileReader {
 
 // Reads record `number` (counted from 1) of `file` into *record. *complete is
 // false when the file holds no complete record of that number (a shorter
-// piece at the end is not a record). Returns 0 or the read's error number.
-[[nodiscard]] int read_header_record(File& file, HeaderFileReader& reader, std::uint32_t number, HeaderRecord* record,
-                                     bool* complete);
+// piece at the end is not a record). Returns what failed: the read.
+[[nodiscard]] Status read_header_record(File& file, HeaderFileReader& reader, std::uint32_t number,
+                                        HeaderRecord* record, bool* complete);
 
 }  // namespace pelko

@@ -21,11 +21,11 @@ TEST(HeaderFile, AShortPieceAtTheEndIsNotARecord) {
   HeaderRecord r;
   bool complete = false;
   for (std::uint32_t n = 1; n <= 7; ++n) {
-    ASSERT_EQ(read_header_record(file, reader, n, &r, &complete), 0);
+    ASSERT_TRUE(read_header_record(file, reader, n, &r, &complete).ok());
     ASSERT_TRUE(complete);
     EXPECT_EQ(r[0], 'A' + n - 1);
   }
-  ASSERT_EQ(read_header_record(file, reader, 8, &r, &complete), 0);
+  ASSERT_TRUE(read_header_record(file, reader, 8, &r, &complete).ok());
   EXPECT_FALSE(complete);
 }
 

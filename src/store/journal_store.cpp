@@ -17,24 +17,26 @@ int read_whole(File& file, std::string* bytes) {
 
 }  // namespace
 
-int write_group(File& journal, const GroupJournal& group, std::uint64_t at) {
-  if (int error = write_at(journal, at, group.bytes.data(), group.bytes.size()); error != 0) return error;
-  if (int error = sync_file(journal); error != 0) return error;
+Status write_group(File& journal, const GroupJournal& group, std::uint64_t at) {
+  if (int error = write_at(journal, at, group.bytes.data(), group.bytes.size()); error != 0)
+    return status_of(error, journal);
+  if (int error = sync_file(journal); error != 0) return status_of(error, journal);
   const std::string commit = commit_mark(group);
-  if (int error = write_at(journal, at + group.bytes.size(), commit.data(), commit.size()); error != 0) return error;
-  return sync_file(journal);
+  if (int error = write_at(journal, at + group.bytes.size(), commit.data(), commit.size()); error != 0)
+    return status_of(error, journal);
+  return status_of(sync_file(journal), journal);
 }
 
-int reset_journal(File& journal) {
-  if (int error = truncate_file(journal, 0); error != 0) return error;
-  return sync_file(journal);
+Status reset_journal(File& journal) {
+  if (int error = truncate_file(journal, 0); error != 0) return status_of(error, journal);
+  return status_of(sync_file(journal), journal);
 }
 
-int read_journal(File& journal, std::string* bytes, JournalContents* contents, JournalGroup* group) {
+Status read_journal(File& journal, std::string* bytes, JournalContents* contents, JournalGroup* group) {
   std::string file;
-  if (int error = read_whole(journal, &file); error != 0) return error;
+  if (int error = read_whole(journal, &file); error != 0) return status_of(error, journal);
   parse_journal(file, bytes, contents, group);
-  return 0;
+  return {};
 }
 
 Status put_texts_back(const JournalGroup& group, File& text, TextWindow& window, bool look_only,

@@ -16,19 +16,18 @@ namespace pelko {
 
 // Writes the finished group's journal at `at` (a slot's place) over an
 // emptied slot (the file cut to nothing, or its marks cleared): head and
-// body, flush, the commit mark, flush. Returns 0 or an error number. (A run
+// body, flush, the commit mark, flush. Returns what failed. (A run
 // asks its disk helper for the same steps, so that the next group gathers
 // meanwhile; the tests write journals with this.)
-[[nodiscard]] int write_group(File& journal, const GroupJournal& group, std::uint64_t at = 0);
+[[nodiscard]] Status write_group(File& journal, const GroupJournal& group, std::uint64_t at = 0);
 
 // Empties the journal file on the disk (cut to nothing), once its groups
 // are on the disk.
-[[nodiscard]] int reset_journal(File& journal);
+[[nodiscard]] Status reset_journal(File& journal);
 
 // Reads the journal file and parses it (parse_journal): *bytes holds the
-// groups' bodies that *group's views point into. Returns 0 or the error
-// number of a read.
-[[nodiscard]] int read_journal(File& journal, std::string* bytes, JournalContents* contents, JournalGroup* group);
+// groups' bodies that *group's views point into. Returns what failed.
+[[nodiscard]] Status read_journal(File& journal, std::string* bytes, JournalContents* contents, JournalGroup* group);
 
 // Puts every message of `group` back as it was, each that is not wholly
 // old, and flushes MSG.BBS; a message that is neither old nor rewritten is

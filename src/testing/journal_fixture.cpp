@@ -54,7 +54,7 @@ std::string group_journal(const std::string& dir, const std::vector<FixtureMessa
   File file;
   OwnFileProblem problem;
   EXPECT_EQ(open_own_file(make_file_system_view(dir, dir), name, OwnFileMode::kCreate, &file, &problem), 0);
-  EXPECT_EQ(write_group(file, group), 0);
+  EXPECT_TRUE(write_group(file, group).ok());
   EXPECT_EQ(close_file(file), 0);
   const std::string bytes = read_file(dir + "/" + name);
   std::remove((dir + "/" + name).c_str());
