@@ -61,7 +61,7 @@ void BM_MeasureScan(benchmark::State& state) {
   std::uint64_t offset = 0;
   for (auto _ : state) {
     std::uint64_t size = 0;
-    if (pelko::count_text(file, window, offset, &size) != 0) std::abort();
+    if (!pelko::count_text(file, window, offset, &size).ok()) std::abort();
     offset = (offset + size) % file_bytes.size();
     benchmark::DoNotOptimize(size);
   }

@@ -195,9 +195,8 @@ Judgement judge_by_header_block(RunState& run, const HeaderBlockPlace& place) {
   if (auto put_back = run.check.put_back_texts.find(place.text_offset); put_back != run.check.put_back_texts.end())
     block = std::string_view(put_back->second).substr(0, place.block_end);
   else
-    stop_on_file_error(
-        read_bytes(run.base.text_file, run.message.text_window, place.text_offset, place.block_end, &block),
-        place::kReadTextToSqueeze, "reading", run.base.text_file);
+    stop_on_status(read_bytes(run.base.text_file, run.message.text_window, place.text_offset, place.block_end, &block),
+                   place::kReadTextToSqueeze, "reading");
   (void)reckon_text(run, place, block, run.check.reckoning.suggested, &j);
   return j;
 }

@@ -95,7 +95,7 @@ void rewrite_planned(RunState& run, const GroupJournal& journal, const PlannedRe
   bool log_whole = true;
   const std::size_t end = journaled.entry.size();
   if (int error = write_log_entries(run, journaled.entry, {&end, 1}, &log_whole); error != 0) {
-    if (undo_rewrite(run) == 0 && log_whole) run.commit.stage = CommitStage::kRewriting;
+    if (undo_rewrite(run).ok() && log_whole) run.commit.stage = CommitStage::kRewriting;
     error_stop(error, place::kWriteLogEntry, file_failure("writing to", run.log.file));
   }
   run.commit.stage = CommitStage::kRewriting;
@@ -227,10 +227,9 @@ void rewrite_run(RunState& run, const GroupJournal& journal, const std::vector<P
   }
   if (k > from) {
     c.stage = CommitStage::kInDoubt;
-    if (int error =
-            write_through(run.base.text_file, run.message.text_window, at, c.run_extent.data(), c.run_extent.size());
-        error != 0)
-      error_stop(error, place::kWriteText, file_failure("writing to", run.base.text_file));
+    stop_on_status(
+        write_through(run.base.text_file, run.message.text_window, at, c.run_extent.data(), c.run_extent.size()),
+        place::kWriteText, "writing to");
     for (std::size_t m = from; m < k; ++m) {
       const JournalMessage& journaled = c.run_messages[m - from];
       c.entries.append(journaled.entry);

@@ -16,18 +16,18 @@ void measure_text(RunState& run) {
                    std::to_string(run.message.record_number) + ") has the text offset " +
                    std::to_string(run.message.header.text_offset) +
                    ", beyond the 2147483646 that a text offset can reach");
-  stop_on_file_error(
+  stop_on_status(
       count_text(run.base.text_file, run.message.text_window, run.message.header.text_offset, &run.message.old_size),
-      place::kMeasureText, "reading", run.base.text_file);
+      place::kMeasureText, "reading");
   show_old_size(run);
 }
 
 void read_current_text(RunState& run) {
   // The text was measured at no more than kLongestText bytes; should the file
   // have changed since, no more is read, and the rewrite leaves the message.
-  stop_on_file_error(read_text(run.base.text_file, run.message.text_window, run.message.header.text_offset,
-                               kLongestText + 1, &run.message.text),
-                     place::kReadTextToSqueeze, "reading", run.base.text_file);
+  stop_on_status(read_text(run.base.text_file, run.message.text_window, run.message.header.text_offset,
+                           kLongestText + 1, &run.message.text),
+                 place::kReadTextToSqueeze, "reading");
 }
 
 void strip_header(RunState& run) {
@@ -79,18 +79,18 @@ void rewrite_text(RunState& run) {
   if (!journal_holds_group(run)) run.message.old_extent.assign(run.message.text);
   const std::uint64_t at = run.message.header.text_offset;
   run.commit.stage = CommitStage::kInDoubt;
-  if (int error = write_through(run.base.text_file, run.message.text_window, at, run.message.extent.data(),
-                                run.message.extent.size());
-      error != 0) {
-    if (!journal_holds_group(run) && undo_rewrite(run) == 0) run.commit.stage = CommitStage::kRewriting;
-    error_stop(error, place::kWriteText, file_failure("writing to", run.base.text_file));
+  if (const Status written = write_through(run.base.text_file, run.message.text_window, at, run.message.extent.data(),
+                                           run.message.extent.size());
+      !written.ok()) {
+    if (!journal_holds_group(run) && undo_rewrite(run).ok()) run.commit.stage = CommitStage::kRewriting;
+    error_stop(written.error, place::kWriteText, file_failure("writing to", run.base.text_file));
   }
   for (int i = 0; i < run.message.line_table.used; ++i) run.message.line_table.slots[static_cast<std::size_t>(i)] = {};
 }
 
 bool journal_holds_group(const RunState& run) { return !run.journal_off && run.commit.journal_owned; }
 
-int undo_rewrite(RunState& run) {
+Status undo_rewrite(RunState& run) {
   return write_through(run.base.text_file, run.message.text_window, run.message.header.text_offset,
                        run.message.old_extent.data(), run.message.old_extent.size());
 }

@@ -62,8 +62,7 @@ bool journal_holds_group(const RunState& run);
 
 // With the journal switched off: puts back the old extent of the message
 // rewritten last (when its log entry cannot be written: a message is
-// squeezed and logged, or neither). Returns 0 or the error number of the
-// write.
-[[nodiscard]] int undo_rewrite(RunState& run);
+// squeezed and logged, or neither). Returns what failed: the write.
+[[nodiscard]] Status undo_rewrite(RunState& run);
 
 }  // namespace pelko

@@ -57,8 +57,9 @@ Status put_texts_back(const JournalGroup& group, File& text, TextWindow& window,
       fate.old_text = m.old_extent;
       continue;
     }
-    if (int error = write_through(text, window, m.text_offset, m.old_extent.data(), m.old_extent.size()); error != 0)
-      return status_of(error, text);
+    if (const Status written = write_through(text, window, m.text_offset, m.old_extent.data(), m.old_extent.size());
+        !written.ok())
+      return written;
   }
   if (!look_only && recovery->put_back > 0) {
     if (int error = sync_file(text); error != 0) return status_of(error, text);

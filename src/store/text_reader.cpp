@@ -127,45 +127,45 @@ void forget_read_ahead(TextWindow& w) {
   w.ahead_asked = false;
 }
 
-int count_text(File& file, TextWindow& w, std::uint64_t offset, std::uint64_t* size) {
+Status count_text(File& file, TextWindow& w, std::uint64_t offset, std::uint64_t* size) {
   std::size_t from = 0, length = 0;
   if (!find_in_window(w, offset, &from, &length)) {
-    if (int error = fill(file, w, offset, 0); error != 0) return error;
+    if (int error = fill(file, w, offset, 0); error != 0) return status_of(error, file);
     // A text longer than the window is counted on in further fills.
     std::uint64_t counted = 0;
     while (!find_in_window(w, offset + counted, &from, &length)) {
       counted += length;
-      if (int error = fill(file, w, offset + counted, kLargeFill); error != 0) return error;
+      if (int error = fill(file, w, offset + counted, kLargeFill); error != 0) return status_of(error, file);
     }
     *size = counted + length;
-    return 0;
+    return {};
   }
   *size = length;
-  return 0;
+  return {};
 }
 
-int read_text(File& file, TextWindow& w, std::uint64_t offset, std::size_t limit, std::string_view* text) {
+Status read_text(File& file, TextWindow& w, std::uint64_t offset, std::size_t limit, std::string_view* text) {
   std::size_t from = 0, length = 0;
   if (!find_in_window(w, offset, &from, &length) && length < limit) {
-    if (int error = fill(file, w, offset, limit); error != 0) return error;
+    if (int error = fill(file, w, offset, limit); error != 0) return status_of(error, file);
     find_in_window(w, offset, &from, &length);
   }
   *text = std::string_view(window_data(w) + from, std::min(length, limit));
-  return 0;
+  return {};
 }
 
-int read_bytes(File& file, TextWindow& w, std::uint64_t offset, std::size_t size, std::string_view* bytes) {
+Status read_bytes(File& file, TextWindow& w, std::uint64_t offset, std::size_t size, std::string_view* bytes) {
   const bool held = offset >= w.start && offset <= window_end(w) && (offset + size <= window_end(w) || w.reaches_end);
   if (!held || window_size(w) == 0) {
-    if (int error = fill(file, w, offset, size); error != 0) return error;
+    if (int error = fill(file, w, offset, size); error != 0) return status_of(error, file);
   }
   // (Past the end of the file, the window may end before `offset`.)
   const std::size_t from = static_cast<std::size_t>(std::min<std::uint64_t>(offset - w.start, window_size(w)));
   *bytes = std::string_view(window_data(w) + from, std::min(size, window_size(w) - from));
-  return 0;
+  return {};
 }
 
-int write_through(File& file, TextWindow& w, std::uint64_t position, const char* data, std::size_t size) {
+Status write_through(File& file, TextWindow& w, std::uint64_t position, const char* data, std::size_t size) {
   // A part read ahead that the write reaches is read again when needed.
   if (w.ahead_asked && position < w.ahead_at + w.ahead_size && position + size > w.ahead_at) forget_read_ahead(w);
   int error = write_at(file, position, data, size);
@@ -178,7 +178,7 @@ int write_through(File& file, TextWindow& w, std::uint64_t position, const char*
   } else if (begin < end) {
     std::memcpy(window_data(w) + (begin - w.start), data + (begin - position), static_cast<std::size_t>(end - begin));
   }
-  return error;
+  return status_of(error, file);
 }
 
 }  // namespace pelko

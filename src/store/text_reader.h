@@ -15,6 +15,7 @@
 
 #include "platform/file.h"
 #include "platform/read_ahead.h"
+#include "platform/status.h"
 
 namespace pelko {
 
@@ -43,22 +44,22 @@ struct TextWindow {
 void forget_read_ahead(TextWindow& window);
 
 // Counts the bytes of the text at `offset`, its NUL included.
-[[nodiscard]] int count_text(File& file, TextWindow& window, std::uint64_t offset, std::uint64_t* size);
+[[nodiscard]] Status count_text(File& file, TextWindow& window, std::uint64_t offset, std::uint64_t* size);
 
 // Makes *text view the text at `offset`, or its first `limit` bytes when it
 // is longer. The view stays valid until the window is used again.
-[[nodiscard]] int read_text(File& file, TextWindow& window, std::uint64_t offset, std::size_t limit,
-                            std::string_view* text);
+[[nodiscard]] Status read_text(File& file, TextWindow& window, std::uint64_t offset, std::size_t limit,
+                               std::string_view* text);
 
 // Makes *bytes view the `size` bytes at `offset`, or those up to the end of
 // the file when it ends before them: a part of a text whose length is known,
 // read with no search for its NUL. The view stays valid until the window is
 // used again.
-[[nodiscard]] int read_bytes(File& file, TextWindow& window, std::uint64_t offset, std::size_t size,
-                             std::string_view* bytes);
+[[nodiscard]] Status read_bytes(File& file, TextWindow& window, std::uint64_t offset, std::size_t size,
+                                std::string_view* bytes);
 
 // Writes `size` bytes at `position` of the file and into the window.
-[[nodiscard]] int write_through(File& file, TextWindow& window, std::uint64_t position, const char* data,
-                                std::size_t size);
+[[nodiscard]] Status write_through(File& file, TextWindow& window, std::uint64_t position, const char* data,
+                                   std::size_t size);
 
 }  // namespace pelko

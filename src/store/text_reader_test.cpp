@@ -20,7 +20,7 @@ struct TextFile {
   }
   std::uint64_t count(std::uint64_t offset) {
     std::uint64_t size = 0;
-    EXPECT_EQ(count_text(file, window, offset, &size), 0);
+    EXPECT_TRUE(count_text(file, window, offset, &size).ok());
     return size;
   }
   // The window is filled up to `limit` bytes: larger than any text here,
@@ -28,7 +28,7 @@ struct TextFile {
   // sanitizer too).
   std::string read(std::uint64_t offset, std::size_t limit = 8 << 20) {
     std::string_view text;
-    EXPECT_EQ(read_text(file, window, offset, limit, &text), 0);
+    EXPECT_TRUE(read_text(file, window, offset, limit, &text).ok());
     return std::string(text);
   }
 };
@@ -58,7 +58,7 @@ TEST(TextReader, BytesOfAKnownLengthIgnoreTheirNuls) {
   TextFile f(bytes);
   auto bytes_at = [&](std::uint64_t offset, std::size_t size) {
     std::string_view view;
-    EXPECT_EQ(read_bytes(f.file, f.window, offset, size, &view), 0);
+    EXPECT_TRUE(read_bytes(f.file, f.window, offset, size, &view).ok());
     return std::string(view);
   };
   EXPECT_EQ(bytes_at(0, 14), "text 0" + nul + "text 1" + nul);
@@ -86,10 +86,10 @@ TEST(TextReader, WritesAreSeenByLaterReads) {
   TextFile f(bytes);
   EXPECT_EQ(f.read(0), std::string("text 0") + '\0');
   const std::string patch = std::string("\x01PELKO\r", 7);
-  ASSERT_EQ(write_through(f.file, f.window, 0, patch.data(), patch.size()), 0);
+  ASSERT_TRUE(write_through(f.file, f.window, 0, patch.data(), patch.size()).ok());
   EXPECT_EQ(f.count(0), 7u + 6 + 1) << "the patch took the NUL of text 0";
   EXPECT_EQ(f.read(0).substr(0, 7), patch);
-  ASSERT_EQ(write_through(f.file, f.window, 3, "\0", 1), 0);
+  ASSERT_TRUE(write_through(f.file, f.window, 3, "\0", 1).ok());
   EXPECT_EQ(f.count(0), 4u) << "the length found before the write is not reused";
   EXPECT_EQ(testing::read_file(f.dir / "MSG.BBS").substr(0, 7), std::string("\x01PE\0KO\r", 7));
 }
@@ -129,7 +129,7 @@ TEST(TextReader, ThePartReadAheadShowsWhatWasWritten) {
     for (std::size_t k : {i + 40, i}) {
       if (k >= texts.offsets.size() || (k != i && i % 100 != 11)) continue;
       const std::string patch = "#" + std::to_string(i);
-      ASSERT_EQ(write_through(f.file, f.window, texts.offsets[k], patch.data(), patch.size()), 0);
+      ASSERT_TRUE(write_through(f.file, f.window, texts.offsets[k], patch.data(), patch.size()).ok());
       file_now.replace(texts.offsets[k], patch.size(), patch);
     }
   }
@@ -157,7 +157,7 @@ TEST(TextReader, AFailedReadIsToldWhereItWouldBeWithoutReadingAhead) {
     std::size_t failed_at = texts.offsets.size();
     for (std::size_t i = 0; i < texts.offsets.size() && failed_at == texts.offsets.size(); ++i) {
       std::string_view text;
-      if (read_text(f.file, f.window, texts.offsets[i], 10000, &text) != 0) failed_at = i;
+      if (!read_text(f.file, f.window, texts.offsets[i], 10000, &text).ok()) failed_at = i;
     }
     forget_read_ahead(f.window);
     g_fault_injection = nullptr;
