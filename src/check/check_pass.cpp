@@ -294,7 +294,7 @@ void write_new_file(const RunState& run, const std::string& name, const std::str
   OwnFileProblem problem = OwnFileProblem::kNone;
   int error = open_own_file(run.file_system, name, OwnFileMode::kCreate, file, &problem);
   if (problem == OwnFileProblem::kTaken) {
-    stop_on_file_error(remove_file(run.file_system, name), place::kWriteKeywords, "removing", *file);
+    stop_on_status(remove_file(run.file_system, name), place::kWriteKeywords, "removing", *file);
     error = open_own_file(run.file_system, name, OwnFileMode::kCreate, file, &problem);
   }
   stop_on_file_error(error, place::kWriteKeywords, "creating", *file);
@@ -329,10 +329,10 @@ void write_keyword_file(RunState& run, const std::string& dat, int count) {
   std::string old;
   const bool had_one = read_whole_file(run, dir + "PELKO.DAT", &old);
   if (had_one) write_new_file(run, dir + "PELKO.BAK", old, &backup);
-  std::string refusal;
   const std::string target = run.strip_list.host_path;
-  if (int error = rename_host_file(fresh.host_path, target, &refusal); error != 0)
-    error_stop(error, place::kWriteKeywords, "renaming " + fresh.host_path + " to " + target + ": " + refusal);
+  if (const Status renamed = rename_host_file(fresh.host_path, target); !renamed.ok())
+    error_stop(renamed.error, place::kWriteKeywords,
+               "renaming " + fresh.host_path + " to " + target + ": " + renamed.words);
   stop_on_file_error(sync_directory_of(fresh), place::kWriteKeywords, "renaming", fresh);
   std::string text = "Wrote " + std::to_string(count) + " keywords to " + shown_text(run.strip_list.name, utf8(run)) +
                      " (" + shown_line(target, utf8(run)) + ")";

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/dos_name.h"
+#include "platform/status.h"
 
 namespace pelko {
 
@@ -100,10 +101,12 @@ enum class OwnFileProblem { kNone, kSymbolicLink, kNotAPlainFile, kMoreThanOneNa
                                        OwnFileProblem* problem);
 
 // Removes the file at `host_path`; one that is not there is no failure.
-[[nodiscard]] int remove_host_file(const std::string& host_path, std::string* refusal = nullptr);
+// Returns what failed, with the system's words.
+[[nodiscard]] Status remove_host_file(const std::string& host_path);
 
 // Renames the file at `from` to `to`, replacing the file there as one step.
-[[nodiscard]] int rename_host_file(const std::string& from, const std::string& to, std::string* refusal = nullptr);
+// Returns what failed, with the system's words.
+[[nodiscard]] Status rename_host_file(const std::string& from, const std::string& to);
 
 // What tells one file from every other on the host, whatever its name.
 struct FileIdentity {
@@ -151,7 +154,7 @@ std::string process_start(int pid);
 
 // Removes the file of that name; *refusal, when given, gets the reason of a
 // failure.
-[[nodiscard]] int remove_file(const FileSystemView& view, std::string_view dos_name, std::string* refusal = nullptr);
+[[nodiscard]] Status remove_file(const FileSystemView& view, std::string_view dos_name);
 
 // Cuts the file to `size` bytes.
 [[nodiscard]] int truncate_file(File& file, std::uint64_t size);

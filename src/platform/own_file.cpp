@@ -49,34 +49,29 @@ int open_own_host_file(OwnFileMode mode, File* file, OwnFileProblem* problem) {
   return 0;
 }
 
-int remove_host_file(const std::string& host_path, std::string* refusal) {
+Status remove_host_file(const std::string& host_path) {
   const HostCode code = host_remove(host_path);
   if (code == 0) {
     record_io(IoEvent::Kind::kRemove, host_path);
-    return 0;
+    return {};
   }
-  if (host_code_is_not_found(code)) return 0;
-  if (refusal) *refusal = host_words(code);
-  return map_host_error(code, IoOp::kWrite);
+  if (host_code_is_not_found(code)) return {};
+  return {map_host_error(code, IoOp::kWrite), nullptr, host_words(code)};
 }
 
-int rename_host_file(const std::string& from, const std::string& to, std::string* refusal) {
+Status rename_host_file(const std::string& from, const std::string& to) {
   const HostCode code = host_rename(from, to);
   if (code == 0) {
     record_io(IoEvent::Kind::kRename, from, 0, to);
-    return 0;
+    return {};
   }
-  if (refusal) *refusal = host_words(code);
-  return map_host_error(code, IoOp::kWrite);
+  return {map_host_error(code, IoOp::kWrite), nullptr, host_words(code)};
 }
 
-int remove_file(const FileSystemView& view, std::string_view dos_name, std::string* refusal) {
+Status remove_file(const FileSystemView& view, std::string_view dos_name) {
   const ResolvedName name = resolve_dos_name(view, dos_name);
-  if (name.error != 0) {
-    if (refusal) *refusal = name.why;
-    return name.error;
-  }
-  return name.exists ? remove_host_file(name.host_path, refusal) : 0;
+  if (name.error != 0) return {name.error, nullptr, name.why};
+  return name.exists ? remove_host_file(name.host_path) : Status{};
 }
 
 int open_own_file(const FileSystemView& view, std::string_view dos_name, OwnFileMode mode, File* file,

@@ -77,6 +77,15 @@ inline void stop_on_status(const Status& status, const StopPlace& place, std::st
   if (!status.ok()) error_stop(status.error, place, file_failure(doing, *status.file));
 }
 
+// The same for an operation on the name of `named` (removed or renamed):
+// the system's words are the status's own.
+inline void stop_on_status(const Status& status, const StopPlace& place, std::string_view doing, const File& named) {
+  if (status.ok()) return;
+  std::string line = file_failure(doing, named);
+  if (named.refusal.empty() && !status.words.empty()) line += ": " + status.words;
+  error_stop(status.error, place, line);
+}
+
 // The report line of an early end, framed by its line ends (CR LF):
 // "\r\nFile not found in module PELKO    at address 1A2F:0041\r\n"; the stop
 // has two line ends in front: "\r\n\r\nSTOP in module PELKO    at address ...".

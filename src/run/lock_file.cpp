@@ -169,23 +169,22 @@ bool move_stale_away(RunState& run, const File& lock, const std::string& stale) 
   const std::string own = "." + std::to_string(this_process_id()) + "-" + std::to_string(++takes);
   const std::string aside_name = std::string(kLockFileName) + own;
   const std::string aside = lock.host_path + own;
-  std::string refusal;
-  if (rename_host_file(lock.host_path, aside, &refusal) != 0) return false;  // gone already
+  if (!rename_host_file(lock.host_path, aside).ok()) return false;  // gone already
   // Another taker that opened it by its old name a moment before may still
   // hold it open (on Windows that bars a read or a removal): tried again.
   std::string moved;
   for (int attempt = 0; attempt < kTakeAttempts && (moved = lock_bytes(run, aside_name)).empty(); ++attempt)
     std::this_thread::yield();
   if (moved == stale) {
-    int error = 0;
-    for (int attempt = 0; attempt < kTakeAttempts && (error = remove_host_file(aside, &refusal)) != 0; ++attempt)
+    Status removed;
+    for (int attempt = 0; attempt < kTakeAttempts && !(removed = remove_host_file(aside)).ok(); ++attempt)
       std::this_thread::yield();
-    if (error != 0) error_stop(error, place::kTakeLockFile, "removing " + aside + ": " + refusal);
+    if (!removed.ok()) error_stop(removed.error, place::kTakeLockFile, "removing " + aside + ": " + removed.words);
     return true;
   }
   // Another run's own, made a moment ago: it goes back, and is judged as
   // that run's on the next look.
-  (void)rename_host_file(aside, lock.host_path, &refusal);
+  (void)rename_host_file(aside, lock.host_path);
   return false;
 }
 
@@ -275,10 +274,9 @@ void drop_lock_file(RunState& run, bool checked) {
   File& lock = run.base.lock_file;
   if (!lock.is_open()) return;
   const int error = close_file(lock);
-  std::string refusal;
   // (Not flushed: one that comes back after a power cut names a run that is
   // gone, and is taken over.)
-  (void)remove_host_file(lock.host_path, &refusal);
+  (void)remove_host_file(lock.host_path);
   note_held(lock.host_path, false);
   if (checked) stop_on_file_error(error, place::kDropLockFile, "closing", lock);
 }

@@ -299,7 +299,7 @@ void keep_last_runs(RunState& run) {
   OwnFileProblem problem = OwnFileProblem::kNone;
   int error = open_own_file_beside(run.base.text_file, kArchiveCopyName, OwnFileMode::kCreate, &copy, &problem);
   if (problem == OwnFileProblem::kTaken) {  // a copy that a stop left: it goes
-    stop_on_file_error(remove_host_file(copy.host_path), place::kCutArchive, "removing", copy);
+    stop_on_status(remove_host_file(copy.host_path), place::kCutArchive, "removing", copy);
     problem = OwnFileProblem::kNone;
     error = open_own_file_beside(run.base.text_file, kArchiveCopyName, OwnFileMode::kCreate, &copy, &problem);
   }
@@ -317,9 +317,9 @@ void keep_last_runs(RunState& run) {
   stop_on_file_error(sync_file(copy), place::kCutArchive, "flushing", copy);
   stop_on_file_error(close_file(copy), place::kCutArchive, "closing", copy);
   stop_on_file_error(close_file(a.file), place::kCutArchive, "closing", a.file);
-  std::string refusal;
-  if (int failed = rename_host_file(copy.host_path, a.file.host_path, &refusal); failed != 0)
-    error_stop(failed, place::kCutArchive, "renaming " + copy.host_path + " to " + a.file.host_path + ": " + refusal);
+  if (const Status renamed = rename_host_file(copy.host_path, a.file.host_path); !renamed.ok())
+    error_stop(renamed.error, place::kCutArchive,
+               "renaming " + copy.host_path + " to " + a.file.host_path + ": " + renamed.words);
   stop_on_file_error(sync_directory_of(a.file), place::kCutArchive, "renaming", a.file);
   add_closing_line(run, archive_label(run) + ": the " + std::to_string(runs.size() - keep) +
                             " oldest run(s) went, as UNDO_KEEP_RUNS " + std::to_string(keep) + " says");
@@ -436,9 +436,8 @@ void cut_undone_run(RunState& run) {
   if (run.undo.run_at > 0) return;
   // Nothing left: the archive goes.
   stop_on_file_error(close_file(a.file), place::kCutArchive, "closing", a.file);
-  std::string refusal;
-  if (int error = remove_host_file(a.file.host_path, &refusal); error != 0)
-    error_stop(error, place::kCutArchive, "removing " + archive_label(run) + ": " + refusal);
+  if (const Status removed = remove_host_file(a.file.host_path); !removed.ok())
+    error_stop(removed.error, place::kCutArchive, "removing " + archive_label(run) + ": " + removed.words);
   stop_on_file_error(sync_directory_of(a.file), place::kCutArchive, "removing", a.file);
 }
 

@@ -28,7 +28,7 @@ void remove_created_files(RunState& run) {
   for (File* file : {&run.log.file, &run.base.header_file, &run.base.text_file}) {
     std::uint64_t size = 1;
     if (!file->created || file->unheld || (file->is_open() && (file_size(*file, &size) != 0 || size != 0))) continue;
-    if (remove_file(run.file_system, file->name) == 0) file->created = false;
+    if (remove_file(run.file_system, file->name).ok()) file->created = false;
   }
 }
 

@@ -159,9 +159,8 @@ bool read_left_journal(RunState& run, File& journal, OwnFileMode mode, JournalGr
 // Removes the journal, and makes the removal stick: a journal that came
 // back after a power cut would put back messages squeezed since.
 void remove_journal(const RunState& run, File& journal) {
-  std::string refusal;
-  if (int error = remove_host_file(journal.host_path, &refusal); error != 0)
-    error_stop(error, place::kClearJournal, "removing " + journal_label(run, journal) + ": " + refusal);
+  if (const Status removed = remove_host_file(journal.host_path); !removed.ok())
+    error_stop(removed.error, place::kClearJournal, "removing " + journal_label(run, journal) + ": " + removed.words);
   stop_on_file_error(sync_directory_of(journal), place::kClearJournal, "removing", journal);
 }
 
@@ -271,7 +270,7 @@ void remove_left_journal_at_stop(RunState& run) {
   File& journal = run.base.left_journal;
   if (!journal.is_open() || !run.base.left_journal_emptied) return;
   (void)close_file(journal);
-  if (remove_host_file(journal.host_path) == 0) (void)sync_directory_of(journal);
+  if (remove_host_file(journal.host_path).ok()) (void)sync_directory_of(journal);
 }
 
 void remove_left_journal(RunState& run) {
@@ -398,7 +397,7 @@ void end_journal_quietly(RunState& run) {
                               " puts that right and carries the run on");
     return;
   }
-  if (remove_host_file(run.commit.journal_file.host_path) == 0) (void)sync_directory_of(run.commit.journal_file);
+  if (remove_host_file(run.commit.journal_file.host_path).ok()) (void)sync_directory_of(run.commit.journal_file);
 }
 
 }  // namespace pelko
