@@ -245,6 +245,23 @@ void rewrite_run(RunState& run, const GroupJournal& journal, const std::vector<P
   }
 }
 
+// After a group's rewrites into MSG.BBS, `size_before` bytes long before
+// them: stops when another program cut the file short meanwhile (a rewrite
+// in the instant after its text was read again may have grown it back in
+// part, with NULs in any gap).
+void stop_if_cut_under_rewrites(RunState& run, std::uint64_t size_before) {
+  std::uint64_t size_after = 0;
+  stop_on_file_error(file_size(run.base.text_file, &size_after), place::kWriteText, "reading the size of",
+                     run.base.text_file);
+  if (size_after >= size_before) return;
+  error_stop(kDeviceIoError, place::kWriteText,
+             file_failure("rewriting", run.base.text_file) + ": another program cut the file short from " +
+                 std::to_string(size_before) + " bytes while the run rewrote its texts, and it is " +
+                 std::to_string(size_after) +
+                 " bytes long now (a rewrite may have grown it back in part); look at the end of the file, or"
+                 " restore it from a backup");
+}
+
 // Rewrites and logs the messages of a group whose journal is on the disk,
 // then asks for its closing flushes and its marks cleared (its journal
 // written at `at`).

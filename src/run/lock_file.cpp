@@ -1,5 +1,6 @@
 #include "run/lock_file.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -20,11 +21,18 @@ constexpr std::string_view kLockFileName = "PELKO.LCK";
 // taker reading it at that instant bars the move on Windows (an open file is
 // not renamed there): the take is tried again, a bounded number of times.
 constexpr int kTakeAttempts = 16;
-// A lock file is written as soon as it is made: one that still names nobody
-// after this many looks, a few milliseconds apart, is one whose making a
-// power cut broke off.
-constexpr int kTornLooks = 20;
-constexpr std::chrono::milliseconds kTornLookGap{5};
+// Takes of the lock file before a run gives up: on Windows a removed file's
+// name stays taken while another run still has it open, for as long as a
+// loaded host takes to close it, so a taker waits, a little longer each
+// round (a few tenths of a second in all).
+constexpr int kTakeRounds = 64;
+constexpr long kLongestBackOffMicroseconds = 4000;
+// How long a lock file that is not as expected is looked at again, a few
+// milliseconds apart: one that still names nobody then is one whose making
+// a power cut broke off; a run's own that another taker moved aside for a
+// moment is back by then.
+constexpr int kLaterLooks = 20;
+constexpr std::chrono::milliseconds kLookGap{5};
 
 struct LockOwner {
   std::string host;
@@ -150,7 +158,8 @@ LockOwner judge_holder(RunState& run, const File& lock, const std::string& bytes
 // with each attempt, and not the same for two takers.
 std::chrono::microseconds take_back_off(int attempt) {
   const std::size_t own = std::hash<std::thread::id>{}(std::this_thread::get_id());
-  return std::chrono::microseconds(100 * (attempt + 1) + static_cast<long>((own >> 4) % 1000));
+  return std::chrono::microseconds(std::min(100L * (attempt + 1), kLongestBackOffMicroseconds) +
+                                   static_cast<long>((own >> 4) % 1000));
 }
 
 // Opens the lock file beside the real MSG.BBS, whatever name reached it.
@@ -197,7 +206,7 @@ void take_lock_file(RunState& run) {
   const LockOwner me = this_run();
   File& lock = run.base.lock_file;
   int unfinished_looks = 0;
-  for (int attempt = 0; attempt < kTakeAttempts + kTornLooks; ++attempt) {
+  for (int attempt = 0; attempt < kTakeRounds + kLaterLooks; ++attempt) {
     OwnFileProblem problem = OwnFileProblem::kNone;
     const int error = open_lock(run, OwnFileMode::kCreate, &lock, &problem);
     if (problem == OwnFileProblem::kNone) {
@@ -212,8 +221,8 @@ void take_lock_file(RunState& run) {
       // (A taker of a stale one that read it before this run made its own
       // may move it aside for a moment, and put it back.)
       std::string now;
-      for (int look = 0; look < kTornLooks && now != line; ++look) {
-        if (look > 0) std::this_thread::sleep_for(kTornLookGap);
+      for (int look = 0; look < kLaterLooks && now != line; ++look) {
+        if (look > 0) std::this_thread::sleep_for(kLookGap);
         File again;
         stop_on_file_error(read_lock_bytes(run, std::string(kLockFileName), &again, &now), place::kTakeLockFile,
                            "reading", again);
@@ -229,9 +238,9 @@ void take_lock_file(RunState& run) {
     }
     if (problem != OwnFileProblem::kTaken) refuse(run, lock, "is not a plain file of this program's: remove it");
     const std::string bytes = lock_bytes(run, std::string(kLockFileName));
-    if (is_unfinished(bytes) && ++unfinished_looks < kTornLooks) {
+    if (is_unfinished(bytes) && ++unfinished_looks < kLaterLooks) {
       // Made a moment ago and not yet written, or gone: look again.
-      std::this_thread::sleep_for(kTornLookGap);
+      std::this_thread::sleep_for(kLookGap);
       continue;
     }
     const bool broken_off = is_unfinished(bytes);

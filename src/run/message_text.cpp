@@ -60,19 +60,6 @@ bool compose_rewrite(RunState& run) {
   return true;
 }
 
-void stop_if_cut_under_rewrites(RunState& run, std::uint64_t size_before) {
-  std::uint64_t size_after = 0;
-  stop_on_file_error(file_size(run.base.text_file, &size_after), place::kWriteText, "reading the size of",
-                     run.base.text_file);
-  if (size_after >= size_before) return;
-  error_stop(kDeviceIoError, place::kWriteText,
-             file_failure("rewriting", run.base.text_file) + ": another program cut the file short from " +
-                 std::to_string(size_before) + " bytes while the run rewrote its texts, and it is " +
-                 std::to_string(size_after) +
-                 " bytes long now (a rewrite may have grown it back in part); look at the end of the file, or"
-                 " restore it from a backup");
-}
-
 void rewrite_text(RunState& run) {
   // The text as the squeeze read it is the old extent; it changes under the
   // write, so it is kept apart first.

@@ -49,12 +49,6 @@ void squeeze_current_text(RunState& run, const StripList& list, SqueezeCount cou
 // the journal on the disk.
 void rewrite_text(RunState& run);
 
-// After a group's rewrites into MSG.BBS, `size_before` bytes long before
-// them: stops when another program cut the file short meanwhile (a rewrite
-// in the instant after its text was read again may have grown it back in
-// part, with NULs in any gap).
-void stop_if_cut_under_rewrites(RunState& run, std::uint64_t size_before);
-
 // Whether the group being rewritten is in the journal on the disk: then a
 // failed rewrite or log entry is put right by the next run, never undone in
 // place.

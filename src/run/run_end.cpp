@@ -27,7 +27,11 @@ void remove_created_files(RunState& run) {
   if (run.held_by_lock_file) return;
   for (File* file : {&run.log.file, &run.base.header_file, &run.base.text_file}) {
     std::uint64_t size = 1;
-    if (!file->created || file->unheld || (file->is_open() && (file_size(*file, &size) != 0 || size != 0))) continue;
+    // (One whose hold was refused is another's: a run that opened it a
+    // moment after this one created it holds it now.)
+    if (!file->created || file->unheld || file->holder != Holder::kNone ||
+        (file->is_open() && (file_size(*file, &size) != 0 || size != 0)))
+      continue;
     if (remove_file(run.file_system, file->name).ok()) file->created = false;
   }
 }

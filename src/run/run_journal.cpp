@@ -110,12 +110,14 @@ bool read_left_journal(RunState& run, File& journal, OwnFileMode mode, JournalGr
   stop_on_file_error(error, place::kOpenJournal, "opening", journal);
   if (!journal.is_open()) return false;
   JournalContents contents = JournalContents::kEmpty;
-  stop_on_status(read_journal(journal, &run.base.journal_bytes, &contents, group), place::kRecoverJournal, "reading");
+  std::string file;
+  stop_on_status(read_journal_file(journal, &file), place::kRecoverJournal, "reading");
+  parse_journal(file, &run.base.journal_bytes, &contents, group);
   if (contents != JournalContents::kGroup && contents != JournalContents::kUnmarked) {
     // No whole group to put back: what its whole records still name is
     // judged from the base before anything goes.
     Salvage salvage;
-    if (const Status judged = salvage_journal(journal, run.base.text_file, &salvage); !judged.ok())
+    if (const Status judged = salvage_journal(file, run.base.text_file, &salvage); !judged.ok())
       error_stop(judged.error, place::kRecoverJournal, file_failure("judging what it names from", *judged.file));
     if (contents == JournalContents::kDamaged || salvage.half_rewritten > 0) {
       refuse_unreadable(run, journal, contents, salvage, look);

@@ -550,10 +550,13 @@ bool holds_banner(std::string_view log, std::uint64_t at, std::uint64_t sum) {
 // place before it that begins a line, holds them, and has the run's own
 // banner as far in front of it as the group's start had. Where none holds
 // them, the group began where it says, and none of its entries is there.
-GroupEntries locate_group_entries(std::string_view log, const JournalGroup& group, std::uint64_t* start) {
-  const std::uint64_t recorded = *start, size = log.size();
-  if (recorded < size) {
-    const GroupEntries found = group_entries_in(log.substr(static_cast<std::size_t>(recorded)), group);
+// `log` is the log from byte `from` on; *whole_needed is set when the
+// search must reach further back than that.
+GroupEntries locate_group_entries(std::string_view log, std::uint64_t from, const JournalGroup& group,
+                                  std::uint64_t* start, bool* whole_needed) {
+  const std::uint64_t recorded = *start, size = from + log.size();
+  if (recorded >= from && recorded < size) {
+    const GroupEntries found = group_entries_in(log.substr(static_cast<std::size_t>(recorded - from)), group);
     if (found.taken > 0 || group.messages.empty()) return found;
   }
   const std::uint64_t distance = group.head.banner_distance;
@@ -561,7 +564,12 @@ GroupEntries locate_group_entries(std::string_view log, const JournalGroup& grou
   // The run's banner where it was: nothing before it moved, and the group's
   // entries are not in the log (an earlier run's of the same messages,
   // under a banner of the same minute, are no entries of this group).
-  if (holds_banner(log, recorded - distance, group.head.banner_sum)) return {};
+  const std::uint64_t banner_at = recorded - distance;
+  if (banner_at >= from && holds_banner(log, banner_at - from, group.head.banner_sum)) return {};
+  if (from > 0) {
+    *whole_needed = true;
+    return {};
+  }
   // Only a recovery moves what a log holds, and only towards its start.
   const std::string_view first = group.messages.front().entry;
   const std::string_view needle = first.substr(0, std::min<std::size_t>(first.size(), 16));
@@ -595,12 +603,19 @@ MessageFate judge_message(const JournalMessage& m, std::string_view now) {
   return fate;
 }
 
-LogCut plan_log_cut(std::string_view log, const JournalGroup& group, GroupRecovery* recovery) {
+std::uint64_t log_needed_from(const JournalGroup& group) {
+  const std::uint64_t recorded = group.head.log_length, distance = group.head.banner_distance;
+  // (The byte before the banner too: it shows that the banner begins a line.)
+  const std::uint64_t banner_at = distance != 0 && distance <= recorded ? recorded - distance : recorded;
+  return banner_at > 0 ? banner_at - 1 : 0;
+}
+
+LogCut plan_log_cut(std::string_view log, std::uint64_t from, const JournalGroup& group, GroupRecovery* recovery) {
   LogCut cut;
   cut.start = group.head.log_length;
-  const GroupEntries found = locate_group_entries(log, group, &cut.start);
+  const GroupEntries found = locate_group_entries(log, from, group, &cut.start, &cut.whole_needed);
   if (found.taken == 0) return cut;
-  const std::string_view tail = log.substr(static_cast<std::size_t>(cut.start));
+  const std::string_view tail = log.substr(static_cast<std::size_t>(cut.start - from));
   cut.part = found.bytes + found.cut_short;
   std::string kept;  // what of the group's part stays: the whole entries of messages left alone
   for (std::size_t i = 0; i < found.taken; ++i) {

@@ -205,15 +205,21 @@ MessageFate judge_message(const JournalMessage& message, std::string_view now);
 
 // What cutting a group's entries off the log comes to.
 struct LogCut {
-  std::uint64_t start = 0;  // where the group's part of the log begins
-  std::uint64_t part = 0;   // its bytes: the whole entries, and the one whose write was cut
-  std::uint64_t kept = 0;   // the bytes of it that stay: the entries of messages left alone
-  std::string rest;         // what goes in place of the log from `start` on
-  bool changes = false;     // whether the log changes at all
+  std::uint64_t start = 0;    // where the group's part of the log begins
+  std::uint64_t part = 0;     // its bytes: the whole entries, and the one whose write was cut
+  std::uint64_t kept = 0;     // the bytes of it that stay: the entries of messages left alone
+  std::string rest;           // what goes in place of the log from `start` on
+  bool changes = false;       // whether the log changes at all
+  bool whole_needed = false;  // the log from `from` on did not suffice: plan again with the whole log
 };
 
-// Plans cutting the group's entries off `log` (the whole log), counting in
-// *recovery what goes and what stays. Only what is provably the group's
+// Where the log must be read from for plan_log_cut: the run's banner in
+// front of the group's start (which tells whether anything before it moved).
+std::uint64_t log_needed_from(const JournalGroup& group);
+
+// Plans cutting the group's entries off the log, `log` its bytes from
+// `from` on (log_needed_from(), or the whole log when the plan says it
+// needs it), counting in *recovery what goes and what stays. Only what is provably the group's
 // goes: its entries from the group's start on (or, where another base's
 // recovery moved them, from where they went), in their order, each whole or
 // with NULs where a power cut left the file longer than what reached it,
@@ -221,6 +227,6 @@ struct LogCut {
 // follows it. A message left alone keeps its entry; whatever else the log
 // holds behind them (another base's run, another program's lines) stays.
 // REQUIRES: recovery->messages holds the fates of the group's messages.
-LogCut plan_log_cut(std::string_view log, const JournalGroup& group, GroupRecovery* recovery);
+LogCut plan_log_cut(std::string_view log, std::uint64_t from, const JournalGroup& group, GroupRecovery* recovery);
 
 }  // namespace pelko

@@ -164,7 +164,7 @@ TEST(RewriteJournal, TheLogsCutIsPlannedFromItsBytes) {
   group.messages.push_back(m);
   GroupRecovery recovery;
   recovery.messages.push_back({MessageFate::Kind::kPutBack, 0, entry, ""});
-  const LogCut cut = plan_log_cut(banner + entry + other, group, &recovery);
+  const LogCut cut = plan_log_cut(banner + entry + other, 0, group, &recovery);
   EXPECT_TRUE(cut.changes);
   EXPECT_EQ(cut.start, banner.size());
   EXPECT_EQ(cut.rest, other);
@@ -173,7 +173,7 @@ TEST(RewriteJournal, TheLogsCutIsPlannedFromItsBytes) {
   // A message left alone keeps its entry, and nothing changes.
   GroupRecovery left;
   left.messages.push_back({MessageFate::Kind::kNeither, 0, entry, ""});
-  EXPECT_FALSE(plan_log_cut(banner + entry, group, &left).changes);
+  EXPECT_FALSE(plan_log_cut(banner + entry, 0, group, &left).changes);
 }
 
 }  // namespace

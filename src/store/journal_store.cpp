@@ -6,16 +6,6 @@
 #include "store/read_part.h"
 
 namespace pelko {
-namespace {
-
-// Reads the whole file into *bytes, as far as a journal of the system's can reach.
-int read_whole(File& file, std::string* bytes) {
-  std::uint64_t size = 0;
-  if (int error = file_size(file, &size); error != 0) return error;
-  return read_part(file, 0, std::min(size, kLargestJournal), bytes);
-}
-
-}  // namespace
 
 Status write_group(File& journal, const GroupJournal& group, std::uint64_t at) {
   if (int error = write_at(journal, at, group.bytes.data(), group.bytes.size()); error != 0)
@@ -32,11 +22,10 @@ Status reset_journal(File& journal) {
   return status_of(sync_file(journal), journal);
 }
 
-Status read_journal(File& journal, std::string* bytes, JournalContents* contents, JournalGroup* group) {
-  std::string file;
-  if (int error = read_whole(journal, &file); error != 0) return status_of(error, journal);
-  parse_journal(file, bytes, contents, group);
-  return {};
+Status read_journal_file(File& journal, std::string* file) {
+  std::uint64_t size = 0;
+  if (int error = file_size(journal, &size); error != 0) return status_of(error, journal);
+  return status_of(read_part(journal, 0, std::min(size, kLargestJournal), file), journal);
 }
 
 Status put_texts_back(const JournalGroup& group, File& text, TextWindow& window, bool look_only,
@@ -72,10 +61,16 @@ Status cut_group_entries(const JournalGroup& group, const LogView& log, bool loo
   File& log_file = *log.file;
   std::uint64_t size = 0;
   if (int error = file_size(log_file, &size); error != 0) return status_of(error, log_file);
-  if (size <= group.head.log_length && group.head.banner_distance == 0) return {};  // nothing of the group's there
-  std::string whole;
-  if (int error = read_part(log_file, 0, size, &whole); error != 0) return status_of(error, log_file);
-  const LogCut cut = plan_log_cut(whole, group, recovery);
+  // The log from the run's banner on, and the whole log only where the
+  // group's entries moved.
+  const std::uint64_t from = std::min(log_needed_from(group), size);
+  std::string part;
+  if (int error = read_part(log_file, from, size - from, &part); error != 0) return status_of(error, log_file);
+  LogCut cut = plan_log_cut(part, from, group, recovery);
+  if (cut.whole_needed) {
+    if (int error = read_part(log_file, 0, size, &part); error != 0) return status_of(error, log_file);
+    cut = plan_log_cut(part, 0, group, recovery);
+  }
   if (!cut.changes || look_only) return {};
   if (!cut.rest.empty()) {
     if (int error = write_at(log_file, cut.start, cut.rest.data(), cut.rest.size()); error != 0)
@@ -91,10 +86,8 @@ Status cut_group_entries(const JournalGroup& group, const LogView& log, bool loo
   return status_of(sync_file(log_file), log_file);
 }
 
-Status salvage_journal(File& journal, File& text, Salvage* salvage) {
-  std::string bytes;
-  if (int error = read_whole(journal, &bytes); error != 0) return status_of(error, journal);
-  const std::vector<JournalMessage> records = salvage_records(bytes);
+Status salvage_journal(std::string_view journal, File& text, Salvage* salvage) {
+  const std::vector<JournalMessage> records = salvage_records(journal);
   std::vector<SalvagedState> states;
   std::string now;
   for (const JournalMessage& m : records) {

@@ -25,9 +25,10 @@ namespace pelko {
 // are on the disk.
 [[nodiscard]] Status reset_journal(File& journal);
 
-// Reads the journal file and parses it (parse_journal): *bytes holds the
-// groups' bodies that *group's views point into. Returns what failed.
-[[nodiscard]] Status read_journal(File& journal, std::string* bytes, JournalContents* contents, JournalGroup* group);
+// Reads the journal file whole into *file (as far as a journal of the
+// system's can reach), for parse_journal and salvage_journal. Returns what
+// failed.
+[[nodiscard]] Status read_journal_file(File& journal, std::string* file);
 
 // Puts every message of `group` back as it was, each that is not wholly
 // old, and flushes MSG.BBS; a message that is neither old nor rewritten is
@@ -51,9 +52,9 @@ struct LogView {
 [[nodiscard]] Status cut_group_entries(const JournalGroup& group, const LogView& log, bool look_only,
                                        GroupRecovery* recovery);
 
-// Finds every whole message record in the journal file and judges each
-// text against MSG.BBS (salvage_records, salvaged_state, account_of).
-// Returns what failed: a read of the journal or of MSG.BBS.
-[[nodiscard]] Status salvage_journal(File& journal, File& text, Salvage* salvage);
+// Finds every whole message record in the journal file's bytes `journal`
+// and judges each text against MSG.BBS (salvage_records, salvaged_state,
+// account_of). Returns what failed: a read of MSG.BBS.
+[[nodiscard]] Status salvage_journal(std::string_view journal, File& text, Salvage* salvage);
 
 }  // namespace pelko
