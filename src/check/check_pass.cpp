@@ -273,7 +273,7 @@ std::string warning_lines(const RunState& run, std::size_t from) {
 void look_at_write_access(RunState& run) {
   if (!run.base.text_file.is_open() || run.base.text_file.can_write || run.totals.squeezed == 0) return;
   add_closing_line(run, read_only_base_warning(run.base.text_file));
-  if (run.check.run_would_end == 0) run.check.run_would_end = write_at(run.base.text_file, 0, "", 0);
+  if (run.check.run_would_end == 0) run.check.run_would_end = write_at(run.base.text_file, 0, "", 0).error;
 }
 
 std::string padded(std::string text, std::size_t width) {
@@ -292,30 +292,30 @@ std::string number(std::uint64_t n, int width) {
 // name removed first, and writes `bytes` into it, flushed.
 void write_new_file(const RunState& run, const std::string& name, const std::string& bytes, File* file) {
   OwnFileProblem problem = OwnFileProblem::kNone;
-  int error = open_own_file(run.file_system, name, OwnFileMode::kCreate, file, &problem);
+  Status created = open_own_file(run.file_system, name, OwnFileMode::kCreate, file, &problem);
   if (problem == OwnFileProblem::kTaken) {
     stop_on_status(remove_file(run.file_system, name), place::kWriteKeywords, "removing", *file);
-    error = open_own_file(run.file_system, name, OwnFileMode::kCreate, file, &problem);
+    created = open_own_file(run.file_system, name, OwnFileMode::kCreate, file, &problem);
   }
-  stop_on_file_error(error, place::kWriteKeywords, "creating", *file);
-  stop_on_file_error(write_at(*file, 0, bytes.data(), bytes.size()), place::kWriteKeywords, "writing to", *file);
-  stop_on_file_error(sync_file(*file), place::kWriteKeywords, "flushing", *file);
-  stop_on_file_error(close_file(*file), place::kWriteKeywords, "closing", *file);
+  stop_on_status(created, place::kWriteKeywords, "creating", *file);
+  stop_on_status(write_at(*file, 0, bytes.data(), bytes.size()), place::kWriteKeywords, "writing to", *file);
+  stop_on_status(sync_file(*file), place::kWriteKeywords, "flushing", *file);
+  stop_on_status(close_file(*file), place::kWriteKeywords, "closing", *file);
 }
 
 // The bytes of the file `name`, or false when it is not there.
 bool read_whole_file(RunState& run, const std::string& name, std::string* bytes) {
   File file;
-  const int error = open_for_reading(run.file_system, name, &file);
-  if (error == kFileNotFound) return false;
-  stop_on_file_error(error, place::kWriteKeywords, "opening", file);
+  const Status opened = open_for_reading(run.file_system, name, &file);
+  if (opened.error == kFileNotFound) return false;
+  stop_on_status(opened, place::kWriteKeywords, "opening", file);
   std::uint64_t size = 0;
-  stop_on_file_error(file_size(file, &size), place::kWriteKeywords, "reading", file);
+  stop_on_status(file_size(file, &size), place::kWriteKeywords, "reading", file);
   bytes->resize(static_cast<std::size_t>(size));
   std::size_t got = 0;
-  stop_on_file_error(read_at(file, 0, bytes->data(), bytes->size(), &got), place::kWriteKeywords, "reading", file);
+  stop_on_status(read_at(file, 0, bytes->data(), bytes->size(), &got), place::kWriteKeywords, "reading", file);
   bytes->resize(got);
-  stop_on_file_error(close_file(file), place::kWriteKeywords, "closing", file);
+  stop_on_status(close_file(file), place::kWriteKeywords, "closing", file);
   return true;
 }
 
@@ -333,7 +333,7 @@ void write_keyword_file(RunState& run, const std::string& dat, int count) {
   if (const Status renamed = rename_host_file(fresh.host_path, target); !renamed.ok())
     error_stop(renamed.error, place::kWriteKeywords,
                "renaming " + fresh.host_path + " to " + target + ": " + renamed.words);
-  stop_on_file_error(sync_directory_of(fresh), place::kWriteKeywords, "renaming", fresh);
+  stop_on_status(sync_directory_of(fresh), place::kWriteKeywords, "renaming", fresh);
   std::string text = "Wrote " + std::to_string(count) + " keywords to " + shown_text(run.strip_list.name, utf8(run)) +
                      " (" + shown_line(target, utf8(run)) + ")";
   text += had_one ? "; the old one is kept as " + shown_text(backup.name, utf8(run)) + " (" +

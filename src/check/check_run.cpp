@@ -54,12 +54,12 @@ void look_at_log(RunState& run) {
   const ResolvedName resolved = resolve_dos_name(run.file_system, name);
   if (resolved.error == 0 && !resolved.exists) return;
   File& log = run.log.file;
-  stop_on_file_error(open_for_reading(run.file_system, name, &log), place::kOpenLog, "opening", log);
-  stop_on_file_error(file_identity(log, &run.log.identity), place::kOpenLog, "opening", log);
+  stop_on_status(open_for_reading(run.file_system, name, &log), place::kOpenLog, "opening", log);
+  stop_on_status(file_identity(log, &run.log.identity), place::kOpenLog, "opening", log);
   run.log.looked_at = true;
-  if (probe_hold(log, HoldMode::kExclusive) == kPermissionDenied)
+  if (probe_hold(log, HoldMode::kExclusive).error == kPermissionDenied)
     add_stop_line(run, refused_hold(log, kRunWouldStop), kPermissionDenied);
-  stop_on_file_error(close_file(log), place::kCloseLog, "closing", log);
+  stop_on_status(close_file(log), place::kCloseLog, "closing", log);
 }
 
 void start_up_check(RunState& run) {
@@ -94,7 +94,7 @@ void check_records(RunState& run) {
     count_record(run, chosen);
     if (run.message.header.board == run.config.internet_board) ++run.totals.board_records;
     if (!chosen) continue;
-    if (!run.check.options.fields) make_display_forms(run);  // --fields shows no message by itself
+    if (!run.check.options.fields) make_display_forms(run.message);  // --fields shows no message by itself
     check_message(run);
   }
 }

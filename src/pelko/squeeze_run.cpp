@@ -30,8 +30,8 @@ void start_up_run(RunState& run) {
 
 // Steps through one message that the selection rule chose.
 void squeeze_message(RunState& run) {
-  make_display_forms(run);
-  show_message(run);
+  make_display_forms(run.message);
+  show_message(run.screen.console, run.message);
   if (run.base.left_alone.contains(run.message.header.text_offset)) {
     refresh_screen(run, /*force=*/false);
     return;
@@ -65,6 +65,7 @@ void squeeze_pass(RunState& run) {
   }
   commit_group(run);
   finish_flushes(run);
+  add_rewritten(run.totals, run.commit.rewritten);
 }
 
 }  // namespace

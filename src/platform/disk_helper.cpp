@@ -1,6 +1,7 @@
 #include "platform/disk_helper.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace pelko {
 namespace {
@@ -14,7 +15,7 @@ void serve(DiskHelper& h) {
     h.tasks.pop_front();
     h.busy = true;
     lock.unlock();
-    int error = 0;
+    Status error;
     switch (task.kind) {
       case DiskHelper::Task::Kind::kWriteback: start_writeback(*task.file, task.from, task.to); break;
       case DiskHelper::Task::Kind::kFlush: error = sync_file(*task.file); break;
@@ -22,11 +23,11 @@ void serve(DiskHelper& h) {
         // Marks are cleared only once what they guard is on the disk: after
         // a failed flush they stay.
         lock.lock();
-        const bool failed_before = h.error != 0;
+        const bool failed_before = !h.failed.ok();
         lock.unlock();
         if (failed_before) break;
         static constexpr char kZeros[64] = {};
-        for (std::uint64_t at = task.from; at < task.to && error == 0; at += sizeof kZeros)
+        for (std::uint64_t at = task.from; at < task.to && error.ok(); at += sizeof kZeros)
           error = write_at(*task.file, at, kZeros,
                            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof kZeros, task.to - at)));
         break;
@@ -35,7 +36,7 @@ void serve(DiskHelper& h) {
         // What follows a failure is not written: a commit mark never goes
         // behind a journal that did not reach the disk.
         lock.lock();
-        const bool failed_before = h.error != 0;
+        const bool failed_before = !h.failed.ok();
         lock.unlock();
         if (!failed_before) error = write_at(*task.file, task.from, task.data, task.size);
         break;
@@ -47,9 +48,8 @@ void serve(DiskHelper& h) {
       ++h.writebacks;
       h.writeback_bytes += task.to - task.from;
     }
-    if (error != 0 && h.error == 0) {
-      h.error = error;
-      h.failed = task.file;
+    if (!error.ok() && h.failed.ok()) {
+      h.failed = std::move(error);
       h.failed_kind = task.kind;
       h.failed_what = task.what;
     }
@@ -114,9 +114,8 @@ void ask_write(DiskHelper& h, File& file, std::uint64_t at, const char* data, st
 HelperFailure wait_for_disk_helper(DiskHelper& h) {
   std::unique_lock<std::mutex> lock(h.mutex);
   if (h.thread.joinable()) h.done.wait(lock, [&] { return h.tasks.empty() && !h.busy; });
-  const HelperFailure failure{h.error, h.failed, h.failed_kind, h.failed_what};
-  h.error = 0;
-  h.failed = nullptr;
+  HelperFailure failure{std::move(h.failed), h.failed_kind, h.failed_what};
+  h.failed = {};
   return failure;
 }
 

@@ -37,8 +37,7 @@ struct DiskHelper {
   bool busy = false;      // a task is under way
   bool stopping = false;  // the helper is to end
   // The first failure of a flush or an erasure, until it is taken.
-  int error = 0;
-  File* failed = nullptr;
+  Status failed;
   Task::Kind failed_kind = Task::Kind::kFlush;
   int failed_what = 0;
   // Writeback started, for the tests: ranges and bytes.
@@ -69,14 +68,13 @@ void ask_write(DiskHelper& helper, File& file, std::uint64_t at, const char* dat
 
 // The first flush, erasure or write that failed.
 struct HelperFailure {
-  int error = 0;  // 0: none
-  File* file = nullptr;
+  Status status;  // ok: none
   DiskHelper::Task::Kind kind = DiskHelper::Task::Kind::kFlush;
   int what = 0;  // as it was asked
 };
 
 // Waits until every task asked so far is done. Returns the first flush,
-// erasure or write that failed (error 0: none), which is then forgotten.
+// erasure or write that failed (none: its status ok), which is then forgotten.
 [[nodiscard]] HelperFailure wait_for_disk_helper(DiskHelper& helper);
 
 // Ends the helper: writebacks not yet begun are dropped (they are only a

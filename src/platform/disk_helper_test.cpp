@@ -19,11 +19,11 @@ struct TwoFiles {
   File a, b;
   TwoFiles() {
     const FileSystemView view = make_file_system_view(dir.path, dir.path);
-    EXPECT_EQ(open_for_update(view, "A.BBS", &a), 0);
-    EXPECT_EQ(open_for_update(view, "B.BBS", &b), 0);
+    EXPECT_EQ(open_for_update(view, "A.BBS", &a).error, 0);
+    EXPECT_EQ(open_for_update(view, "B.BBS", &b).error, 0);
     const std::string bytes(64, 'x');
-    EXPECT_EQ(write_at(a, 0, bytes.data(), bytes.size()), 0);
-    EXPECT_EQ(write_at(b, 0, bytes.data(), bytes.size()), 0);
+    EXPECT_EQ(write_at(a, 0, bytes.data(), bytes.size()).error, 0);
+    EXPECT_EQ(write_at(b, 0, bytes.data(), bytes.size()).error, 0);
   }
 };
 
@@ -63,7 +63,7 @@ TEST(DiskHelper, RangesOfOneFileThatFollowOnAreMergedWhileTheyWait) {
             (std::vector<Range>{{&f.a, 0, 20}, {&f.b, 20, 30}, {&f.a, 30, 40}, {&f.a, 45, 50}, {&f.a, 50, 64}}));
 
   start_disk_helper(h);
-  EXPECT_EQ(wait_for_disk_helper(h).error, 0);
+  EXPECT_EQ(wait_for_disk_helper(h).status.error, 0);
   EXPECT_TRUE(h.tasks.empty());
   EXPECT_EQ(h.writebacks, 5u);
   EXPECT_EQ(h.writeback_bytes, 20u + 10 + 10 + 5 + 14);
@@ -93,13 +93,13 @@ TEST(DiskHelper, TheFirstFailureIsReportedOnceWithItsFileAndItsKind) {
     }
     ask_flush(h, f.a, 3);
     const HelperFailure failed = wait_for_disk_helper(h);
-    EXPECT_EQ(failed.error, kDeviceIoError);
-    EXPECT_EQ(failed.file, &f.b);
+    EXPECT_EQ(failed.status.error, kDeviceIoError);
+    EXPECT_EQ(failed.status.file, &f.b);
     EXPECT_EQ(failed.kind, c.failing);
     EXPECT_EQ(failed.what, 2);
     EXPECT_EQ(faults.syncs(), c.failing == Kind::kFlush ? 3 : 2);
     // Taken once: the next wait has nothing to report.
-    EXPECT_EQ(wait_for_disk_helper(h).error, 0);
+    EXPECT_EQ(wait_for_disk_helper(h).status.error, 0);
   }
 }
 
@@ -111,10 +111,10 @@ TEST(DiskHelper, AnErasureWritesZerosOverItsRangeOnly) {
   ask_erase(h, f.b, 1, 2);
   ask_erase(h, f.b, 60, 200);  // past the end: the file grows
   ask_flush(h, f.b);
-  EXPECT_EQ(wait_for_disk_helper(h).error, 0);
+  EXPECT_EQ(wait_for_disk_helper(h).status.error, 0);
   std::string bytes(200, '?');
   std::size_t got = 0;
-  ASSERT_EQ(read_at(f.b, 0, bytes.data(), bytes.size(), &got), 0);
+  ASSERT_EQ(read_at(f.b, 0, bytes.data(), bytes.size(), &got).error, 0);
   EXPECT_EQ(got, 200u);
   EXPECT_EQ(bytes, "x" + std::string(1, '\0') + std::string(58, 'x') + std::string(140, '\0'));
 }
@@ -125,7 +125,7 @@ TEST(DiskHelper, StoppingMakesTheFlushesAskedAndDropsWritebacksNotBegun) {
   DiskHelper h;
   // Never started: stopping and waiting do nothing, and do not hang.
   stop_disk_helper(h);
-  EXPECT_EQ(wait_for_disk_helper(h).error, 0);
+  EXPECT_EQ(wait_for_disk_helper(h).status.error, 0);
 
   // Asked before the thread runs, then stopped at once, as an error stop or
   // a signal stop does: some writebacks may be begun, every flush is made.
@@ -141,15 +141,15 @@ TEST(DiskHelper, StoppingMakesTheFlushesAskedAndDropsWritebacksNotBegun) {
   EXPECT_EQ(faults.syncs(), 2);
   std::string bytes(64, '?');
   std::size_t got = 0;
-  ASSERT_EQ(read_at(f.b, 0, bytes.data(), bytes.size(), &got), 0);
+  ASSERT_EQ(read_at(f.b, 0, bytes.data(), bytes.size(), &got).error, 0);
   EXPECT_EQ(bytes, std::string(64, '\0'));
   stop_disk_helper(h);  // once more: nothing happens
-  EXPECT_EQ(wait_for_disk_helper(h).error, 0);
+  EXPECT_EQ(wait_for_disk_helper(h).status.error, 0);
 
   // A stopped helper can be started again for the next group.
   start_disk_helper(h);
   ask_flush(h, f.a);
-  EXPECT_EQ(wait_for_disk_helper(h).error, 0);
+  EXPECT_EQ(wait_for_disk_helper(h).status.error, 0);
   EXPECT_EQ(faults.syncs(), 3);
 }
 

@@ -1,8 +1,8 @@
 // Files: opening by DOS name, positioned reads and writes, closing.
 //
-// Every operation returns 0 on success or the error number of the refusal
-// (platform/error_numbers.h); the callers turn that into an error stop. A
-// refusal also leaves its reason, in the system's words, in File::refusal.
+// Every operation returns what it came to as a Status: on a refusal its
+// error number (platform/error_numbers.h), the file, and the reason in the
+// system's words; the callers turn that into an error stop.
 #pragma once
 
 #include <cstddef>
@@ -45,7 +45,6 @@ struct File {
   std::string name;               // the DOS name it was opened by
   std::string host_path;          // the host path that name resolved to
   bool created = false;           // it was not there, and the open created it empty
-  std::string refusal;            // why the last operation that failed was refused
   Holder holder = Holder::kNone;  // after a refused hold: who holds it
   int holder_pid = 0;             // and its process id, where the system gives one
   bool unheld = false;            // after a hold: the file system has no locks, so it is not held
@@ -59,23 +58,23 @@ struct File {
 };
 
 // Opens an existing file for reading (the configuration file, PELKO.DAT).
-[[nodiscard]] int open_for_reading(const FileSystemView& view, std::string_view dos_name, File* file);
+[[nodiscard]] Status open_for_reading(const FileSystemView& view, std::string_view dos_name, File* file);
 
 // Opens a file for reading and writing at any position (the header and text
 // files), or for appending (the log, which is read back only for its Ctrl-Z
 // mark). A missing file is created empty. When read and write access is
 // refused the open falls back to writing only, then (not for appending) to
 // reading only.
-[[nodiscard]] int open_for_update(const FileSystemView& view, std::string_view dos_name, File* file);
-[[nodiscard]] int open_for_appending(const FileSystemView& view, std::string_view dos_name, File* file);
+[[nodiscard]] Status open_for_update(const FileSystemView& view, std::string_view dos_name, File* file);
+[[nodiscard]] Status open_for_appending(const FileSystemView& view, std::string_view dos_name, File* file);
 
 // Reads up to `size` bytes at `position`; fewer only at the end of the file.
-[[nodiscard]] int read_at(File& file, std::uint64_t position, void* data, std::size_t size, std::size_t* got);
+[[nodiscard]] Status read_at(File& file, std::uint64_t position, void* data, std::size_t size, std::size_t* got);
 
 // Writes all `size` bytes at `position`. A write done only in part is 61.
 // *written, when given, tells how many bytes reached the file, also on failure.
-[[nodiscard]] int write_at(File& file, std::uint64_t position, const void* data, std::size_t size,
-                           std::size_t* written = nullptr);
+[[nodiscard]] Status write_at(File& file, std::uint64_t position, const void* data, std::size_t size,
+                              std::size_t* written = nullptr);
 
 // The program's own work files (the rewrite journal) are never reached
 // through another name: a symbolic link, an entry that is not a plain file,
@@ -87,18 +86,18 @@ enum class OwnFileMode {
 };
 enum class OwnFileProblem { kNone, kSymbolicLink, kNotAPlainFile, kMoreThanOneName, kTaken };
 
-// Opens `dos_name` as an own work file. Returns 0 (with *file open, or not
-// open when an existing file was asked for and there is none) or an error
-// number; a refused name is 75 with *problem saying why.
-[[nodiscard]] int open_own_file(const FileSystemView& view, std::string_view dos_name, OwnFileMode mode, File* file,
-                                OwnFileProblem* problem);
+// Opens `dos_name` as an own work file. Returns success (with *file open,
+// or not open when an existing file was asked for and there is none) or the
+// refusal; a refused name is 75 with *problem saying why.
+[[nodiscard]] Status open_own_file(const FileSystemView& view, std::string_view dos_name, OwnFileMode mode, File* file,
+                                   OwnFileProblem* problem);
 
 // Opens the own work file `name` in the directory where `base` really lies
 // (behind any symbolic links), as open_own_file does: so that whatever name
 // a run reached `base` by, it finds the same file beside it. `name` is also
 // the name the file is told by.
-[[nodiscard]] int open_own_file_beside(const File& base, std::string_view name, OwnFileMode mode, File* file,
-                                       OwnFileProblem* problem);
+[[nodiscard]] Status open_own_file_beside(const File& base, std::string_view name, OwnFileMode mode, File* file,
+                                          OwnFileProblem* problem);
 
 // Removes the file at `host_path`; one that is not there is no failure.
 // Returns what failed, with the system's words.
@@ -119,27 +118,27 @@ inline bool operator==(const FileIdentity& a, const FileIdentity& b) {
   return a.device == b.device && a.inode == b.inode;
 }
 
-[[nodiscard]] int file_identity(File& file, FileIdentity* identity);
+[[nodiscard]] Status file_identity(File& file, FileIdentity* identity);
 
 // The file's full host path, links in its directories resolved; the path it
 // was opened by when that cannot be had.
 std::string full_host_path(const File& file);
 
 // Holds the whole file against other runs until it is closed: shared holds
-// go together, an exclusive one goes with no other. Returns 0, or 70 when
+// go together, an exclusive one goes with no other. Succeeds, or fails with 70 when
 // another process holds it in a way that bars this hold, with `holder` and
-// `holder_pid` saying who. On a file system without locks it returns 0 with
+// `holder_pid` saying who. On a file system without locks it succeeds with
 // `unheld` set: the caller must hold the file some other way.
 enum class HoldMode { kShared, kExclusive };
-[[nodiscard]] int hold_file(File& file, HoldMode mode);
+[[nodiscard]] Status hold_file(File& file, HoldMode mode);
 
 // Whether another open of the file could hold it in `mode` now, as far as
 // the system tells without taking a lock (a lock taken to try would bar the
-// board for that instant): 0, or 70 with `holder` and `holder_pid` set as
+// board for that instant): success, or 70 with `holder` and `holder_pid` set as
 // hold_file() sets them. The holds of this open, and on Linux the flock
 // locks of this process, do not count. On Windows only an exclusive holder
 // is met (the system tells of a shared one only to an exclusive lock).
-[[nodiscard]] int probe_hold(File& file, HoldMode mode);
+[[nodiscard]] Status probe_hold(File& file, HoldMode mode);
 
 // This process's id, the host's name, and whether a process of that id runs
 // on this host.
@@ -152,17 +151,16 @@ bool process_is_running(int pid);
 // ticks, on Windows its creation time); "" when the system does not say.
 std::string process_start(int pid);
 
-// Removes the file of that name; *refusal, when given, gets the reason of a
-// failure.
+// Removes the file of that name; one that is not there is no failure.
 [[nodiscard]] Status remove_file(const FileSystemView& view, std::string_view dos_name);
 
 // Cuts the file to `size` bytes.
-[[nodiscard]] int truncate_file(File& file, std::uint64_t size);
+[[nodiscard]] Status truncate_file(File& file, std::uint64_t size);
 
-[[nodiscard]] int file_size(File& file, std::uint64_t* size);
+[[nodiscard]] Status file_size(File& file, std::uint64_t* size);
 
 // Flushes what was written to the disk.
-[[nodiscard]] int sync_file(File& file);
+[[nodiscard]] Status sync_file(File& file);
 
 // Starts writing bytes [from, to) of the file to the disk, and does not wait:
 // only a start, whose failure shows in the flush that follows. Where the
@@ -171,9 +169,9 @@ void start_writeback(File& file, std::uint64_t from, std::uint64_t to);
 
 // Flushes the directory that holds the file, so that its creation or
 // removal is on the disk.
-[[nodiscard]] int sync_directory_of(File& file);
+[[nodiscard]] Status sync_directory_of(File& file);
 
 // Closes the file; a File that is not open is left alone.
-[[nodiscard]] int close_file(File& file);
+[[nodiscard]] Status close_file(File& file);
 
 }  // namespace pelko

@@ -1,6 +1,6 @@
 // The file layer's policy over the host's calls (platform/host_io.h), the
 // same on every host: reads and writes looped until done, a write done only
-// in part told as such, the words of every failure kept in the file, and the
+// in part told as such, the words of every failure told with it, and the
 // seams for fault injection and for the recording of changes.
 #include <cstring>
 #include <string>
@@ -16,17 +16,19 @@ namespace pelko {
 namespace {
 
 // A failure the host gave: its error number for `op`, its words kept.
-int refuse_code(File& file, HostCode code, IoOp op) { return refuse(file, map_host_error(code, op), host_words(code)); }
+Status refuse_code(const File& file, HostCode code, IoOp op) {
+  return refuse(file, map_host_error(code, op), host_words(code));
+}
 
 // A failure a test injected: the host's code for it, in the C library's
 // words (the same on every host).
-int refuse_injected(File& file, int err, IoOp op) {
+Status refuse_injected(const File& file, int err, IoOp op) {
   return refuse(file, map_host_error(host_code_of_injected(err), op), std::strerror(err));
 }
 
 }  // namespace
 
-int read_at(File& file, std::uint64_t position, void* data, std::size_t size, std::size_t* got) {
+Status read_at(File& file, std::uint64_t position, void* data, std::size_t size, std::size_t* got) {
   *got = 0;
   if (!file.can_read) return refuse(file, kPathFileAccessError, "it could be opened for writing only");
   auto* bytes = static_cast<char*>(data);
@@ -39,10 +41,10 @@ int read_at(File& file, std::uint64_t position, void* data, std::size_t size, st
     if (n == 0) break;
     *got += n;
   }
-  return 0;
+  return {};
 }
 
-int write_at(File& file, std::uint64_t position, const void* data, std::size_t size, std::size_t* written) {
+Status write_at(File& file, std::uint64_t position, const void* data, std::size_t size, std::size_t* written) {
   std::size_t ignored = 0;
   std::size_t& done = written ? *written : ignored;
   done = 0;
@@ -78,16 +80,16 @@ int write_at(File& file, std::uint64_t position, const void* data, std::size_t s
     return refuse(file, kDiskFull, part + ": " + words);
   }
   file.unflushed += size;
-  return 0;
+  return {};
 }
 
-int file_size(File& file, std::uint64_t* size) {
+Status file_size(File& file, std::uint64_t* size) {
   if (HostCode code = host_size(file.handle, size); code != 0) return refuse_code(file, code, IoOp::kRead);
-  return 0;
+  return {};
 }
 
-int sync_file(File& file) {
-  if (!file.can_write) return 0;
+Status sync_file(File& file) {
+  if (!file.can_write) return {};
   if (int injected = injected_fault(IoKind::kSync); injected != 0) {
     record_io(IoEvent::Kind::kSyncFailed, file.host_path);
     return refuse_injected(file, injected, IoOp::kWrite);
@@ -98,11 +100,11 @@ int sync_file(File& file) {
   }
   record_io(IoEvent::Kind::kSync, file.host_path);
   file.unflushed = 0;
-  return 0;
+  return {};
 }
 
-int close_file(File& file) {
-  if (file.handle == kNoHandle) return 0;
+Status close_file(File& file) {
+  if (file.handle == kNoHandle) return {};
   const NativeHandle handle = file.handle;
   file.handle = kNoHandle;
   if (int injected = injected_fault(IoKind::kClose); injected != 0) {
@@ -110,13 +112,13 @@ int close_file(File& file) {
     return refuse_injected(file, injected, IoOp::kClose);
   }
   if (HostCode code = host_close(handle); code != 0) return refuse_code(file, code, IoOp::kClose);
-  return 0;
+  return {};
 }
 
-int truncate_file(File& file, std::uint64_t size) {
+Status truncate_file(File& file, std::uint64_t size) {
   if (HostCode code = host_truncate(file.handle, size); code != 0) return refuse_code(file, code, IoOp::kWrite);
   record_io(IoEvent::Kind::kTruncate, file.host_path, size);
-  return 0;
+  return {};
 }
 
 }  // namespace pelko

@@ -48,10 +48,10 @@ int open_error(HostCode code, IoOp op) {
 }
 
 // Creates the missing file empty.
-int create_empty(File* file) {
+Status create_empty(File* file) {
   const Tried t = try_create(file->host_path);
   if (t.code != 0) {
-    if (host_code_is_exists(t.code)) return 0;  // made by someone else meanwhile
+    if (host_code_is_exists(t.code)) return {};  // made by someone else meanwhile
     // Refused as the open of an existing file would be: a write-protected
     // disk (a read-only mount) is 70 whether the file is there or not.
     const int error = host_code_is_access_refusal(t.code)                      ? open_error(t.code, IoOp::kCreate)
@@ -61,32 +61,32 @@ int create_empty(File* file) {
   }
   file->created = true;
   record_io(IoEvent::Kind::kCreate, file->host_path);
-  return 0;
+  return {};
 }
 
-int open_with_fallback(const FileSystemView& view, std::string_view dos_name, File* file, bool may_read_only) {
+Status open_with_fallback(const FileSystemView& view, std::string_view dos_name, File* file, bool may_read_only) {
   ResolvedName name;
-  int error = 0;
-  if (!begin_open(view, dos_name, file, &name, &error)) return error;
-  if (!name.exists && (error = create_empty(file)) != 0) return error;
+  Status refused;
+  if (!begin_open(view, dos_name, file, &name, &refused)) return refused;
+  if (!name.exists && !(refused = create_empty(file)).ok()) return refused;
   const Tried both = try_open(name.host_path, HostAccess::kReadWrite, &file->handle);
   if (both.code == 0) {
     file->can_read = file->can_write = true;
-    return 0;
+    return {};
   }
   if (!host_code_is_access_refusal(both.code))
     return refuse(*file, map_host_error(both.code, IoOp::kOpenForWriting), both.words);
   Tried last = try_open(name.host_path, HostAccess::kWrite, &file->handle);
   if (last.code == 0) {
     file->can_write = true;
-    return 0;
+    return {};
   }
   if (may_read_only && host_code_is_access_refusal(last.code)) {
     last = try_open(name.host_path, HostAccess::kRead, &file->handle);
     if (last.code == 0) {
       file->can_read = true;
       file->write_refusal = static_cast<int>(both.code);
-      return 0;
+      return {};
     }
   }
   return refuse(*file, open_error(last.code, IoOp::kOpenForWriting), last.words);
@@ -94,22 +94,22 @@ int open_with_fallback(const FileSystemView& view, std::string_view dos_name, Fi
 
 }  // namespace
 
-int open_for_reading(const FileSystemView& view, std::string_view dos_name, File* file) {
+Status open_for_reading(const FileSystemView& view, std::string_view dos_name, File* file) {
   ResolvedName name;
-  int error = 0;
-  if (!begin_open(view, dos_name, file, &name, &error)) return error;
+  Status refused;
+  if (!begin_open(view, dos_name, file, &name, &refused)) return refused;
   if (!name.exists) return refuse(*file, kFileNotFound, host_words(host_code_of_injected(ENOENT)));
   const Tried t = try_open(name.host_path, HostAccess::kRead, &file->handle);
   if (t.code != 0) return refuse(*file, open_error(t.code, IoOp::kOpenForReading), t.words);
   file->can_read = true;
-  return 0;
+  return {};
 }
 
-int open_for_update(const FileSystemView& view, std::string_view dos_name, File* file) {
+Status open_for_update(const FileSystemView& view, std::string_view dos_name, File* file) {
   return open_with_fallback(view, dos_name, file, /*may_read_only=*/true);
 }
 
-int open_for_appending(const FileSystemView& view, std::string_view dos_name, File* file) {
+Status open_for_appending(const FileSystemView& view, std::string_view dos_name, File* file) {
   return open_with_fallback(view, dos_name, file, /*may_read_only=*/false);
 }
 

@@ -24,8 +24,8 @@
 namespace pelko {
 namespace {
 
-// Keeps the system's reason for a refusal in the file, and returns `error`.
-int refuse(File& file, int error, int err) { return refuse(file, error, std::string(std::strerror(err))); }
+// The refusal `error` of an operation on `file`, in the system's words for `err`.
+Status refuse(const File& file, int error, int err) { return refuse(file, error, std::string(std::strerror(err))); }
 
 }  // namespace
 
@@ -37,7 +37,7 @@ void start_writeback(File& file, std::uint64_t from, std::uint64_t to) {
   (void)::sync_file_range(file.handle, static_cast<off_t>(from), static_cast<off_t>(to - from), SYNC_FILE_RANGE_WRITE);
 }
 
-int sync_directory_of(File& file) {
+Status sync_directory_of(File& file) {
   const std::size_t slash = file.host_path.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : file.host_path.substr(0, slash);
   if (int injected = injected_fault(IoKind::kSync); injected != 0)
@@ -49,17 +49,17 @@ int sync_directory_of(File& file) {
   ::close(fd);
   if (result != 0 && err != EINVAL && err != EROFS) return refuse(file, map_host_error(err, IoOp::kWrite), err);
   record_io(IoEvent::Kind::kSyncDirectory, dir);
-  return 0;
+  return {};
 }
 
-int file_identity(File& file, FileIdentity* identity) {
+Status file_identity(File& file, FileIdentity* identity) {
   struct stat st {};
   if (::fstat(file.handle, &st) != 0) return refuse(file, map_host_error(errno, IoOp::kRead), errno);
   identity->device = static_cast<std::uint64_t>(st.st_dev);
   identity->inode = static_cast<std::uint64_t>(st.st_ino);
   identity->names = static_cast<std::uint64_t>(st.st_nlink);
   identity->plain = S_ISREG(st.st_mode);
-  return 0;
+  return {};
 }
 
 std::string full_host_path(const File& file) {
@@ -105,7 +105,7 @@ int flock_holder(int fd, int skip_pid = 0, bool writers_only = false) {
   return holder;
 }
 
-int refuse_hold(File& file, Holder holder, int pid) {
+Status refuse_hold(File& file, Holder holder, int pid) {
   file.holder = holder;
   file.holder_pid = pid;
   return refuse(file, kPermissionDenied, "another process holds it");
@@ -115,7 +115,7 @@ bool no_locks_here(int err) { return err == ENOLCK || err == EINVAL || err == EO
 
 }  // namespace
 
-int hold_file(File& file, HoldMode mode) {
+Status hold_file(File& file, HoldMode mode) {
   // Two locks, so that a holder of either kind is met: an open file
   // description lock (it belongs to this open of the file, goes with its
   // close or the process's end, and conflicts with the record locks of
@@ -161,14 +161,14 @@ int hold_file(File& file, HoldMode mode) {
       result = ::flock(file.handle, flock_mode);
     }
   } while (result != 0 && errno == EINTR);
-  if (result == 0) return 0;
+  if (result == 0) return {};
   if (errno == EWOULDBLOCK) return refuse_hold(file, Holder::kOtherProgram, flock_holder(file.handle));
   if (!no_locks_here(errno)) return refuse(file, map_host_error(errno, IoOp::kRead), errno);
   file.unheld = !record_locks;  // neither kind of lock is to be had here
-  return 0;
+  return {};
 }
 
-int probe_hold(File& file, HoldMode mode) {
+Status probe_hold(File& file, HoldMode mode) {
   file.holder = Holder::kNone;
   file.holder_pid = 0;
   struct flock probe {};
@@ -184,7 +184,7 @@ int probe_hold(File& file, HoldMode mode) {
   if (const int pid = flock_holder(file.handle, this_process_id(), /*writers_only=*/mode == HoldMode::kShared);
       pid != 0)
     return refuse_hold(file, Holder::kOtherProgram, pid);
-  return 0;
+  return {};
 }
 
 int this_process_id() { return static_cast<int>(::getpid()); }

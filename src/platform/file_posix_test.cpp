@@ -23,12 +23,14 @@ std::string read_only_file_faults(const std::string& dir) {
   std::string faults;
   FileSystemView view = make_file_system_view(dir, dir);
   File file;
-  if (open_for_update(view, "MSG.BBS", &file) != 0) return "the open failed: " + file.refusal;
+  if (const Status opened = open_for_update(view, "MSG.BBS", &file); !opened.ok())
+    return "the open failed: " + opened.words;
   if (!file.can_read) faults += "it cannot be read; ";
   if (file.can_write) faults += "it can be written; ";
-  if (write_at(file, 0, "x", 1) != kPathFileAccessError) faults += "the write is not refused with 5; ";
+  if (write_at(file, 0, "x", 1).error != kPathFileAccessError) faults += "the write is not refused with 5; ";
   File log;
-  if (open_for_appending(view, "MSG.BBS", &log) != kPathFileAccessError) faults += "the append is not refused with 5; ";
+  if (open_for_appending(view, "MSG.BBS", &log).error != kPathFileAccessError)
+    faults += "the append is not refused with 5; ";
   return faults;
 }
 
@@ -69,10 +71,10 @@ TEST(File, WritingToAFileOpenedForReadingOnly) {
   testing::write_file(dir / "A.TXT", "text");
   FileSystemView view = make_file_system_view(dir.path, dir.path);
   File file;
-  ASSERT_EQ(open_for_reading(view, "A.TXT", &file), 0);
-  EXPECT_EQ(write_at(file, 0, "x", 1), kPathFileAccessError);
+  ASSERT_EQ(open_for_reading(view, "A.TXT", &file).error, 0);
+  EXPECT_EQ(write_at(file, 0, "x", 1).error, kPathFileAccessError);
   file.write_refusal = EROFS;  // as when the disk is write-protected
-  EXPECT_EQ(write_at(file, 0, "x", 1), kPermissionDenied);
+  EXPECT_EQ(write_at(file, 0, "x", 1).error, kPermissionDenied);
 }
 
 // A read-only mount refuses the log with the same error whether it is there
@@ -89,9 +91,9 @@ TEST(File, AReadOnlyMountIsTheSameRefusalWhetherTheFileIsThereOrNot) {
     read_only.lasting = true;
     g_fault_injection = &read_only;
     File log;
-    const int error = open_for_appending(make_file_system_view(dir.path, dir.path), "PELKO.LOG", &log);
+    const Status opened = open_for_appending(make_file_system_view(dir.path, dir.path), "PELKO.LOG", &log);
     g_fault_injection = nullptr;
-    EXPECT_EQ(error, kPermissionDenied) << log.refusal;
+    EXPECT_EQ(opened.error, kPermissionDenied) << opened.words;
   }
 }
 

@@ -17,11 +17,11 @@
 namespace pelko {
 namespace {
 
-// Keeps the system's reason for a refusal in the file, and returns `error`.
-int refuse(File& file, int error, DWORD code) { return refuse(file, error, system_message(code)); }
+// The refusal `error` of an operation on `file`, in the system's words for `code`.
+Status refuse(const File& file, int error, DWORD code) { return refuse(file, error, system_message(code)); }
 
 // The same, for the call that just failed.
-int refuse_last(File& file, IoOp op) {
+Status refuse_last(const File& file, IoOp op) {
   const DWORD code = GetLastError();
   return refuse(file, map_host_error(code, op), code);
 }
@@ -38,7 +38,7 @@ void start_writeback(File&, std::uint64_t, std::uint64_t) {}
 // The file system keeps its directories' records in its own log, which a
 // flush of the file's data does not outrun; a directory cannot be flushed
 // from an ordinary program.
-int sync_directory_of(File& file) {
+Status sync_directory_of(File& file) {
   if (int injected = injected_fault(IoKind::kSync); injected != 0) {
     // Told in the C library's words, as on every host.
     return refuse(file, map_host_error(host_code_of_injected(injected), IoOp::kWrite),
@@ -46,17 +46,17 @@ int sync_directory_of(File& file) {
   }
   const std::size_t slash = file.host_path.find_last_of("\\/");
   record_io(IoEvent::Kind::kSyncDirectory, slash == std::string::npos ? "." : file.host_path.substr(0, slash));
-  return 0;
+  return {};
 }
 
-int file_identity(File& file, FileIdentity* identity) {
+Status file_identity(File& file, FileIdentity* identity) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(file.handle, &info)) return refuse_last(file, IoOp::kRead);
   identity->device = info.dwVolumeSerialNumber;
   identity->inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   identity->names = info.nNumberOfLinks;
   identity->plain = GetFileType(file.handle) == FILE_TYPE_DISK && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-  return 0;
+  return {};
 }
 
 std::string full_host_path(const File& file) {
@@ -72,7 +72,7 @@ std::string full_host_path(const File& file) {
   return file.host_path;
 }
 
-int hold_file(File& file, HoldMode mode) {
+Status hold_file(File& file, HoldMode mode) {
   // A lock over every byte the file can hold: it belongs to this handle,
   // goes with its close or the process's end, and bars the other programs'
   // reads and writes as well while it lasts.
@@ -80,11 +80,11 @@ int hold_file(File& file, HoldMode mode) {
   const bool exclusive = mode == HoldMode::kExclusive && file.can_write;
   if (injected_lock_fault() != 0) {
     file.unheld = true;  // as on a share without locks
-    return 0;
+    return {};
   }
   OVERLAPPED whole{};
   const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive || !file.can_read ? LOCKFILE_EXCLUSIVE_LOCK : 0);
-  if (LockFileEx(file.handle, flags, 0, MAXDWORD, MAXDWORD, &whole)) return 0;
+  if (LockFileEx(file.handle, flags, 0, MAXDWORD, MAXDWORD, &whole)) return {};
   const DWORD code = GetLastError();
   if (code == ERROR_LOCK_VIOLATION || code == ERROR_SHARING_VIOLATION || code == ERROR_IO_PENDING) {
     // The system does not say whose lock it is: a run of PELKO's, or
@@ -94,7 +94,7 @@ int hold_file(File& file, HoldMode mode) {
   }
   if (code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION) {
     file.unheld = true;  // no locks here
-    return 0;
+    return {};
   }
   return refuse(file, map_host_error(code, IoOp::kRead), code);
 }
@@ -104,22 +104,22 @@ int hold_file(File& file, HoldMode mode) {
 // run of PELKO's, or a board that writes). Whether another open holds the
 // file shared is not to be had without an exclusive lock, which would bar
 // the board's reads for that instant: 0 then.
-int probe_hold(File& file, HoldMode) {
+Status probe_hold(File& file, HoldMode) {
   file.holder = Holder::kNone;
   file.holder_pid = 0;
-  if (injected_lock_fault() != 0) return 0;
+  if (injected_lock_fault() != 0) return {};
   OVERLAPPED whole{};
   if (LockFileEx(file.handle, LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole)) {
     OVERLAPPED again{};
     (void)UnlockFileEx(file.handle, 0, MAXDWORD, MAXDWORD, &again);
-    return 0;
+    return {};
   }
   const DWORD code = GetLastError();
   if (code == ERROR_LOCK_VIOLATION || code == ERROR_SHARING_VIOLATION || code == ERROR_IO_PENDING) {
     file.holder = Holder::kUnknown;
     return refuse(file, kPermissionDenied, "another process holds it");
   }
-  return 0;
+  return {};
 }
 
 int this_process_id() { return static_cast<int>(GetCurrentProcessId()); }

@@ -88,9 +88,9 @@ TEST(Win32Names, NameBytesAreCodePage437) {
   ScratchDir dir;
   const FileSystemView view = make_file_system_view(dir.path, dir.path);
   File file;
-  ASSERT_EQ(open_for_update(view, "M\x84L\x9B.BBS", &file), 0);  // ä and ¢
+  ASSERT_EQ(open_for_update(view, "M\x84L\x9B.BBS", &file).error, 0);  // ä and ¢
   EXPECT_EQ(file.host_path, dir / "M\xC3\xA4L\xC2\xA2.BBS");
-  ASSERT_EQ(close_file(file), 0);
+  ASSERT_EQ(close_file(file).error, 0);
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dir.path) / std::filesystem::path(L"M\u00e4L\u00a2.BBS")));
 }
 
@@ -135,7 +135,7 @@ TEST(Win32Holds, AFileHeldWithoutSharingIsPermissionDenied) {
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(board, INVALID_HANDLE_VALUE);
   File file;
-  EXPECT_EQ(open_for_update(make_file_system_view(dir.path, dir.path), "MSG.BBS", &file), kPermissionDenied);
+  EXPECT_EQ(open_for_update(make_file_system_view(dir.path, dir.path), "MSG.BBS", &file).error, kPermissionDenied);
   const testing::WholeRun run = testing::run_whole("pelko.cfg", dir.path);
   CloseHandle(board);
   EXPECT_EQ(run.exit_code, kPermissionDenied) << run.streams.out;
@@ -150,12 +150,12 @@ TEST(Win32Holds, AReadOnlyFileFallsBackToReading) {
   testing::write_file(dir / "MSG.BBS", "text");
   ASSERT_TRUE(SetFileAttributesA((dir / "MSG.BBS").c_str(), FILE_ATTRIBUTE_READONLY));
   File file;
-  const int error = open_for_update(make_file_system_view(dir.path, dir.path), "MSG.BBS", &file);
+  const int error = open_for_update(make_file_system_view(dir.path, dir.path), "MSG.BBS", &file).error;
   SetFileAttributesA((dir / "MSG.BBS").c_str(), FILE_ATTRIBUTE_NORMAL);
   ASSERT_EQ(error, 0);
   if (file.can_write) GTEST_SKIP() << "this host lets a read-only file be written (wine as root)";
   EXPECT_TRUE(file.can_read);
-  EXPECT_EQ(write_at(file, 0, "x", 1), kPathFileAccessError);
+  EXPECT_EQ(write_at(file, 0, "x", 1).error, kPathFileAccessError);
 }
 
 // Two runs at once: the second one's hold is refused.
@@ -164,14 +164,14 @@ TEST(Win32Holds, AHeldFileIsRefusedToASecondHolder) {
   testing::write_file(dir / "MSG.BBS", "text");
   const FileSystemView view = make_file_system_view(dir.path, dir.path);
   File first, second, reader;
-  ASSERT_EQ(open_for_update(view, "MSG.BBS", &first), 0);
-  ASSERT_EQ(hold_file(first, HoldMode::kExclusive), 0);
-  ASSERT_EQ(open_for_update(view, "MSG.BBS", &second), 0);
-  EXPECT_EQ(hold_file(second, HoldMode::kExclusive), kPermissionDenied);
-  ASSERT_EQ(open_for_reading(view, "MSG.BBS", &reader), 0);
-  EXPECT_EQ(hold_file(reader, HoldMode::kShared), kPermissionDenied);
-  ASSERT_EQ(close_file(first), 0);
-  EXPECT_EQ(hold_file(reader, HoldMode::kShared), 0);
+  ASSERT_EQ(open_for_update(view, "MSG.BBS", &first).error, 0);
+  ASSERT_EQ(hold_file(first, HoldMode::kExclusive).error, 0);
+  ASSERT_EQ(open_for_update(view, "MSG.BBS", &second).error, 0);
+  EXPECT_EQ(hold_file(second, HoldMode::kExclusive).error, kPermissionDenied);
+  ASSERT_EQ(open_for_reading(view, "MSG.BBS", &reader).error, 0);
+  EXPECT_EQ(hold_file(reader, HoldMode::kShared).error, kPermissionDenied);
+  ASSERT_EQ(close_file(first).error, 0);
+  EXPECT_EQ(hold_file(reader, HoldMode::kShared).error, 0);
 }
 
 // pelko-check asks whether a run could hold the log: an exclusive holder
@@ -181,13 +181,13 @@ TEST(Win32Holds, AProbeMeetsAnExclusiveHolderAndHoldsNothing) {
   testing::write_file(dir / "PELKO.LOG", "log");
   const FileSystemView view = make_file_system_view(dir.path, dir.path);
   File holder, looker;
-  ASSERT_EQ(open_for_reading(view, "PELKO.LOG", &looker), 0);
-  EXPECT_EQ(probe_hold(looker, HoldMode::kExclusive), 0);
-  ASSERT_EQ(open_for_update(view, "PELKO.LOG", &holder), 0);
-  ASSERT_EQ(hold_file(holder, HoldMode::kExclusive), 0) << "the probe let go of what it asked for";
-  EXPECT_EQ(probe_hold(looker, HoldMode::kExclusive), kPermissionDenied);
-  ASSERT_EQ(close_file(holder), 0);
-  EXPECT_EQ(probe_hold(looker, HoldMode::kExclusive), 0);
+  ASSERT_EQ(open_for_reading(view, "PELKO.LOG", &looker).error, 0);
+  EXPECT_EQ(probe_hold(looker, HoldMode::kExclusive).error, 0);
+  ASSERT_EQ(open_for_update(view, "PELKO.LOG", &holder).error, 0);
+  ASSERT_EQ(hold_file(holder, HoldMode::kExclusive).error, 0) << "the probe let go of what it asked for";
+  EXPECT_EQ(probe_hold(looker, HoldMode::kExclusive).error, kPermissionDenied);
+  ASSERT_EQ(close_file(holder).error, 0);
+  EXPECT_EQ(probe_hold(looker, HoldMode::kExclusive).error, 0);
 }
 
 // NUL is no terminal, though the C runtime's isatty() says it is.

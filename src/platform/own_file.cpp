@@ -13,7 +13,7 @@
 
 namespace pelko {
 
-int open_own_host_file(OwnFileMode mode, File* file, OwnFileProblem* problem) {
+Status open_own_host_file(OwnFileMode mode, File* file, OwnFileProblem* problem) {
   const bool reading_only = mode == OwnFileMode::kExistingForReading;
   NativeHandle handle = kNoHandle;
   HostCode code = 0;
@@ -26,7 +26,7 @@ int open_own_host_file(OwnFileMode mode, File* file, OwnFileProblem* problem) {
     words = host_words(code);
   }
   if (code != 0 && *problem == OwnFileProblem::kNone) {
-    if (host_code_is_not_found(code) && mode != OwnFileMode::kCreate) return 0;  // there is none
+    if (host_code_is_not_found(code) && mode != OwnFileMode::kCreate) return {};  // there is none
     if (host_code_is_exists(code)) *problem = OwnFileProblem::kTaken;
   }
   if (*problem != OwnFileProblem::kNone)
@@ -46,7 +46,7 @@ int open_own_host_file(OwnFileMode mode, File* file, OwnFileProblem* problem) {
   file->can_write = !reading_only;
   file->created = mode == OwnFileMode::kCreate;
   if (file->created) record_io(IoEvent::Kind::kCreate, file->host_path);
-  return 0;
+  return {};
 }
 
 Status remove_host_file(const std::string& host_path) {
@@ -74,20 +74,20 @@ Status remove_file(const FileSystemView& view, std::string_view dos_name) {
   return name.exists ? remove_host_file(name.host_path) : Status{};
 }
 
-int open_own_file(const FileSystemView& view, std::string_view dos_name, OwnFileMode mode, File* file,
-                  OwnFileProblem* problem) {
+Status open_own_file(const FileSystemView& view, std::string_view dos_name, OwnFileMode mode, File* file,
+                     OwnFileProblem* problem) {
   *problem = OwnFileProblem::kNone;
   ResolvedName name;
-  int error = 0;
-  if (!begin_open(view, dos_name, file, &name, &error)) {
-    if (error == kPathFileAccessError && !name.host_path.empty()) *problem = OwnFileProblem::kNotAPlainFile;
-    return error;
+  Status refused;
+  if (!begin_open(view, dos_name, file, &name, &refused)) {
+    if (refused.error == kPathFileAccessError && !name.host_path.empty()) *problem = OwnFileProblem::kNotAPlainFile;
+    return refused;
   }
   return open_own_host_file(mode, file, problem);
 }
 
-int open_own_file_beside(const File& base, std::string_view name, OwnFileMode mode, File* file,
-                         OwnFileProblem* problem) {
+Status open_own_file_beside(const File& base, std::string_view name, OwnFileMode mode, File* file,
+                            OwnFileProblem* problem) {
   *problem = OwnFileProblem::kNone;
   const std::string real = full_host_path(base);
   // What ends a directory in a host path: "/", and on Windows "\\" as well.

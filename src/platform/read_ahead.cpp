@@ -86,7 +86,7 @@ void ask_read_ahead(ReadAhead& h, const File& file, std::uint64_t at, char* into
   h.work.notify_one();
 }
 
-int take_read_ahead(ReadAhead& h, File& file, std::size_t* got) {
+Status take_read_ahead(ReadAhead& h, File& file, std::size_t* got) {
   *got = 0;
   if (!wait_for_read(h) || h.code != 0) return read_at(file, h.at, h.into, h.size, got);
   // Each host read is counted now, where read_at() would have made it.
@@ -94,7 +94,7 @@ int take_read_ahead(ReadAhead& h, File& file, std::size_t* got) {
     if (int injected = injected_fault(IoKind::kRead); injected != 0)
       return refuse(file, map_host_error(host_code_of_injected(injected), IoOp::kRead), std::strerror(injected));
   *got = h.got;
-  return 0;
+  return {};
 }
 
 void drop_read_ahead(ReadAhead& h) { (void)wait_for_read(h); }

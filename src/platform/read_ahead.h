@@ -55,11 +55,11 @@ bool read_ahead_started(const ReadAhead& helper);
 // and `into` stays untouched until the read is taken or dropped.
 void ask_read_ahead(ReadAhead& helper, const File& file, std::uint64_t at, char* into, std::size_t size);
 
-// Waits for the read asked and takes it: 0 with *got bytes read (fewer than
-// asked at the end of the file), or the error number of a failure, kept in
-// `file` as read_at() keeps it. A failure of the host's is read again on
+// Waits for the read asked and takes it: success with *got bytes read (fewer
+// than asked at the end of the file), or the failure, as read_at() tells it.
+// A failure of the host's is read again on
 // the spot and told as that read tells it.
-[[nodiscard]] int take_read_ahead(ReadAhead& helper, File& file, std::size_t* got);
+[[nodiscard]] Status take_read_ahead(ReadAhead& helper, File& file, std::size_t* got);
 
 // Waits for a read asked to be done, and forgets it.
 void drop_read_ahead(ReadAhead& helper);

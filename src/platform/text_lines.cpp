@@ -13,22 +13,22 @@ constexpr unsigned char kLf = 0x0A;
 constexpr unsigned char kCtrlZ = 0x1A;
 
 // Makes at least one unread byte available; false at the end of the file.
-int fill(TextLineReader& r, bool* more) {
+Status fill(TextLineReader& r, bool* more) {
   *more = false;
   if (r.next < r.block.size()) {
     *more = true;
-    return 0;
+    return {};
   }
-  if (r.at_end) return 0;
+  if (r.at_end) return {};
   r.block.resize(kBlockSize);
   std::size_t got = 0;
-  if (int error = read_at(*r.file, r.position, r.block.data(), kBlockSize, &got); error != 0) return error;
+  if (Status read = read_at(*r.file, r.position, r.block.data(), kBlockSize, &got); !read.ok()) return read;
   r.block.resize(got);
   r.position += got;
   r.next = 0;
   if (got == 0) r.at_end = true;
   *more = got > 0;
-  return 0;
+  return {};
 }
 
 }  // namespace
@@ -39,13 +39,13 @@ TextLineReader make_text_line_reader(File& file) {
   return reader;
 }
 
-int read_text_line(TextLineReader& r, std::string* line, bool* has_line) {
+Status read_text_line(TextLineReader& r, std::string* line, bool* has_line) {
   line->clear();
   *has_line = false;
   for (;;) {
     bool more = false;
-    if (int error = fill(r, &more); error != 0) return error;
-    if (!more) return 0;
+    if (Status filled = fill(r, &more); !filled.ok()) return filled;
+    if (!more) return {};
     unsigned char c = r.block[r.next++];
     ++r.bytes;
     if (c == 0) {
@@ -56,7 +56,7 @@ int read_text_line(TextLineReader& r, std::string* line, bool* has_line) {
       r.at_end = true;
       r.block.clear();
       r.next = 0;
-      return 0;
+      return {};
     }
     if (r.skip_lf) {
       r.skip_lf = false;
@@ -65,9 +65,9 @@ int read_text_line(TextLineReader& r, std::string* line, bool* has_line) {
     *has_line = true;
     if (c == kCr && (line->empty() || static_cast<unsigned char>(line->back()) != kLf)) {
       r.skip_lf = true;
-      return 0;
+      return {};
     }
-    if (line->size() >= kMaxTextLine) return kOutOfStringSpace;
+    if (line->size() >= kMaxTextLine) return {kOutOfStringSpace, r.file, {}};
     line->push_back(static_cast<char>(c));
   }
 }

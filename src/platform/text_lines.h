@@ -31,9 +31,9 @@ struct TextLineReader {
 TextLineReader make_text_line_reader(File& file);
 
 // Reads the next line into *line; *has_line is false when the file has no
-// further line. Returns 0, or the error number of a read failure or of a line
-// longer than kMaxTextLine (14, "Out of string space").
-[[nodiscard]] int read_text_line(TextLineReader& reader, std::string* line, bool* has_line);
+// further line. Returns success, or a read failure or a line longer than
+// kMaxTextLine (14, "Out of string space").
+[[nodiscard]] Status read_text_line(TextLineReader& reader, std::string* line, bool* has_line);
 
 // The byte-order mark that an editor may put in front of a text file.
 // UTF-16's arrives as two bytes: the NULs of its letters are dropped as every

@@ -18,13 +18,13 @@ std::vector<std::string> lines_of(const std::string& bytes, int* error = nullptr
   testing::write_file(dir / "T.TXT", bytes);
   FileSystemView view = make_file_system_view(dir.path, dir.path);
   File file;
-  EXPECT_EQ(open_for_reading(view, "T.TXT", &file), 0);
+  EXPECT_EQ(open_for_reading(view, "T.TXT", &file).error, 0);
   TextLineReader reader = make_text_line_reader(file);
   std::vector<std::string> lines;
   std::string line;
   bool has_line = false;
   for (;;) {
-    int e = read_text_line(reader, &line, &has_line);
+    int e = read_text_line(reader, &line, &has_line).error;
     if (error) *error = e;
     if (e != 0 || !has_line) break;
     lines.push_back(line);

@@ -72,8 +72,16 @@ struct HandedGroup {
   bool waiting = false;            // its journal is with the helper, its rewrites to come
 };
 
+// What the group commit rewrote over the run: the driver adds it to the
+// run's totals once the pass is done.
+struct RewriteTally {
+  std::uint64_t messages = 0;
+  std::int64_t bytes_removed = 0;  // sum of old_size - new_size (an undo's: negative, the bytes it adds)
+};
+
 struct GroupCommit {
   CommitStage stage = CommitStage::kGathering;
+  RewriteTally rewritten;
   std::vector<PlannedRewrite> planned;
   std::uint64_t planned_from = 0, planned_to = 0;  // the bytes the planned extents lie within
   GroupJournal journal;                            // the journal of the group being gathered
@@ -89,7 +97,8 @@ struct GroupCommit {
   // each group's closing flushes while the next group is gathered.
   DiskHelper disk_helper;
   std::uint64_t written_from = 0, written_to = 0;  // extents written since the last writeback asked
-  std::string text_now;                            // a planned text as the file holds it just before its rewrite
+  std::string text_now;                            // planned texts as the file holds them just before their rewrite
+  std::string extent;                              // a planned text's new extent, composed from its journal record
   std::string run_extent;                          // the new extents of a run of planned texts, one behind the other
   std::vector<JournalMessage> run_messages;        // their records in the journal
   std::string entries;                             // the log entries of the group's messages rewritten so far

@@ -98,14 +98,14 @@ void apply_configuration_line(std::string line, Configuration* config, int* numb
 
 void read_configuration(RunState& run) {
   File file;
-  stop_on_file_error(open_for_reading(run.file_system, run.config_name_written, &file), place::kOpenConfiguration,
-                     "opening", file);
+  stop_on_status(open_for_reading(run.file_system, run.config_name_written, &file), place::kOpenConfiguration,
+                 "opening", file);
   TextLineReader reader = make_text_line_reader(file);
   std::string line;
   bool has_line = false;
   bool first_line = true;
   for (;;) {
-    stop_on_file_error(read_text_line(reader, &line, &has_line), place::kReadConfiguration, "reading", file);
+    stop_on_status(read_text_line(reader, &line, &has_line), place::kReadConfiguration, "reading", file);
     if (!has_line) break;
     // A mark that an editor put in front can never begin a key: read past.
     if (first_line) {
@@ -123,7 +123,7 @@ void read_configuration(RunState& run) {
                      (number_error == kOverflow ? "does not fit a 16-bit number" : "has a wrong type mark"));
   }
   run.config.utf16 |= looks_like_utf16(reader);
-  stop_on_file_error(close_file(file), place::kCloseConfiguration, "closing", file);
+  stop_on_status(close_file(file), place::kCloseConfiguration, "closing", file);
   run.config.host_path = file.host_path;
 
   Configuration& c = run.config;

@@ -45,11 +45,11 @@ void error_stop(int error_number, const StopPlace& place, std::string detail) {
   throw RunEnd{error_number, place, 0, std::move(detail)};
 }
 
-std::string file_failure(std::string_view doing, const File& file) {
+std::string file_failure(std::string_view doing, const File& file, std::string_view words) {
   std::string line(doing);
   line += " " + cp437_text(file.name);
   if (!file.host_path.empty()) line += " (" + file.host_path + ")";
-  if (!file.refusal.empty()) line += ": " + file.refusal;
+  if (!words.empty()) line += ": " + std::string(words);
   return line;
 }
 

@@ -59,31 +59,30 @@ inline void stop_on_error(int error_number, const StopPlace& place) {
 }
 
 // What failed on a file, as the plain line tells it: `doing` (such as
-// "opening"), the DOS name, the host path and the system's reason:
+// "opening"), the DOS name, the host path and the system's reason `words`:
 // «opening C:\PELKO\PELKO.DAT (/PELKO/PELKO.DAT): No such file or directory».
-std::string file_failure(std::string_view doing, const File& file);
+std::string file_failure(std::string_view doing, const File& file, std::string_view words = {});
+
+// The same for what an operation on a file came to.
+// REQUIRES: !status.ok(), and status.file set.
+inline std::string file_failure(std::string_view doing, const Status& status) {
+  return file_failure(doing, *status.file, status.words);
+}
 
 // Why nothing was done when a hold on `file` was refused: who holds it, as
 // far as the system tells.
 std::string refused_hold(const File& file, std::string_view outcome = "nothing was done");
 
-// Like stop_on_error, for an operation on `file`.
-inline void stop_on_file_error(int error_number, const StopPlace& place, std::string_view doing, const File& file) {
-  if (error_number != 0) error_stop(error_number, place, file_failure(doing, file));
-}
-
-// The same for what the store returns: the failure and the file it names.
+// Ends the run when an operation on a file failed: the failure, the file
+// it names and the system's words; returns otherwise.
 inline void stop_on_status(const Status& status, const StopPlace& place, std::string_view doing) {
-  if (!status.ok()) error_stop(status.error, place, file_failure(doing, *status.file));
+  if (!status.ok()) error_stop(status.error, place, file_failure(doing, status));
 }
 
-// The same for an operation on the name of `named` (removed or renamed):
-// the system's words are the status's own.
+// The same for an operation on `named` or its name (removed or renamed,
+// with no file of the status's own).
 inline void stop_on_status(const Status& status, const StopPlace& place, std::string_view doing, const File& named) {
-  if (status.ok()) return;
-  std::string line = file_failure(doing, named);
-  if (named.refusal.empty() && !status.words.empty()) line += ": " + status.words;
-  error_stop(status.error, place, line);
+  if (!status.ok()) error_stop(status.error, place, file_failure(doing, named, status.words));
 }
 
 // The report line of an early end, framed by its line ends (CR LF):

@@ -5,13 +5,13 @@
 namespace pelko {
 
 void hold_or_stop(RunState& run, File& file, HoldMode mode, const StopPlace& where) {
-  const int error = hold_file(file, mode);
-  if (error == 0) return;
-  if (error == kPermissionDenied) {
+  const Status held = hold_file(file, mode);
+  if (held.ok()) return;
+  if (held.error == kPermissionDenied) {
     run.refused_to_start = true;
     add_closing_line(run, refused_hold(file));
   }
-  error_stop(error, where, run.refused_to_start ? "" : file_failure("holding", file));
+  error_stop(held.error, where, run.refused_to_start ? "" : file_failure("holding", held));
 }
 
 }  // namespace pelko

@@ -29,10 +29,10 @@ void log_rewritten(RunState& run) {
   GroupCommit& c = run.commit;
   if (c.entries.empty()) return;
   bool log_whole = true;
-  const int error = write_log_entries(run, c.entries, c.entry_ends, &log_whole);
+  const Status written = write_log_entries(run, c.entries, c.entry_ends, &log_whole);
   c.entries.clear();
   c.entry_ends.clear();
-  if (error != 0) error_stop(error, place::kWriteLogEntry, file_failure("writing to", run.log.file));
+  stop_on_status(written, place::kWriteLogEntry, "writing to");
   c.stage = CommitStage::kRewriting;
 }
 
@@ -43,18 +43,19 @@ void log_rewritten(RunState& run) {
   error_stop(error, where, words);
 }
 
+// The same for a read again of the texts that failed.
+void stop_on_failed_reread(RunState& run, const Status& read) {
+  if (!read.ok()) stop_before_rewrite(run, read.error, place::kReadTextToSqueeze, file_failure("reading", read));
+}
+
 // Once `p` is rewritten, and logged or held by its group's journal (a
-// failure here parts nothing): the screen and the totals take it.
-void rewritten(RunState& run, const PlannedRewrite& p, const JournalMessage& journaled) {
-  run.message.header.text_offset = static_cast<std::uint32_t>(p.text_offset);
-  run.message.old_size = p.old_size;
+// failure here parts nothing): the screen and the commit's tally take it.
+void rewritten(GroupCommit& c, Console& console, const PlannedRewrite& p, const JournalMessage& journaled) {
   // An undo's screen shows the text as the run left it, then as it is put
   // back: the whole extent.
-  run.message.new_size = journaled.written_out.empty() ? p.new_size : p.old_size;
-  show_new_size(run);
-  ++run.totals.squeezed;
-  // (An undo's: the bytes it adds.)
-  run.totals.bytes_removed += static_cast<std::int64_t>(p.old_size - p.new_size);
+  show_new_size(console, journaled.written_out.empty() ? p.new_size : p.old_size);
+  ++c.rewritten.messages;
+  c.rewritten.bytes_removed += static_cast<std::int64_t>(p.old_size - p.new_size);
 }
 
 // Why the text as read again, `text`, is not rewritten as `journaled`
@@ -71,35 +72,43 @@ std::string why_not_rewritten(std::string_view text, std::uint64_t old_size, con
 }
 
 // Rewrites one planned message in place and logs it, with the journal
-// switched off: its new extent as the group's journal keeps it. (While the
-// journal holds the group, runs of messages go through rewrite_run().)
+// switched off: its new extent as the group's journal keeps it. With no
+// journal to put it right, a rewrite whose write or log entry fails is
+// undone in place, as far as that write goes: a message is squeezed and
+// logged, or neither. (While the journal holds the group, runs of messages
+// go through rewrite_run().)
 void rewrite_planned(RunState& run, const GroupJournal& journal, const PlannedRewrite& p) {
-  run.message.header.text_offset = static_cast<std::uint32_t>(p.text_offset);
+  GroupCommit& c = run.commit;
   const JournalMessage journaled = message_in_group(journal, p.journal_at);
   // Read again from the file itself, not from what the pass read. (Only
   // grown: a resize to each text's size would fill it with zeros first.)
-  if (run.commit.text_now.size() < p.old_size) run.commit.text_now.resize(p.old_size);
+  if (c.text_now.size() < p.old_size) c.text_now.resize(p.old_size);
   std::size_t got = 0;
-  if (int error = read_at(run.base.text_file, p.text_offset, run.commit.text_now.data(), p.old_size, &got); error != 0)
-    stop_before_rewrite(run, error, place::kReadTextToSqueeze, file_failure("reading", run.base.text_file));
-  run.message.text = std::string_view(run.commit.text_now).substr(0, got);
-  if (const std::string why = why_not_rewritten(run.message.text, p.old_size, journaled, &run.message.extent);
-      !why.empty())
+  stop_on_failed_reread(run, read_at(run.base.text_file, p.text_offset, c.text_now.data(), p.old_size, &got));
+  const std::string_view old(c.text_now.data(), got);
+  if (const std::string why = why_not_rewritten(old, p.old_size, journaled, &c.run_extent); !why.empty())
     stop_before_rewrite(
         run, kDeviceIoError, place::kWriteText,
         file_failure("rewriting", run.base.text_file) + ": the text at offset " + std::to_string(p.text_offset) + why);
-  run.message.old_size = p.old_size;
-  run.message.new_size = p.new_size;
-  rewrite_text(run);
-  // A message is squeezed and logged, or neither.
+  TextWindow& window = run.message.text_window;
+  const auto put_old_back = [&] {
+    return write_through(run.base.text_file, window, p.text_offset, old.data(), old.size()).ok();
+  };
+  c.stage = CommitStage::kInDoubt;
+  if (const Status written =
+          write_through(run.base.text_file, window, p.text_offset, c.run_extent.data(), c.run_extent.size());
+      !written.ok()) {
+    if (put_old_back()) c.stage = CommitStage::kRewriting;
+    stop_on_status(written, place::kWriteText, "writing to");
+  }
   bool log_whole = true;
   const std::size_t end = journaled.entry.size();
-  if (int error = write_log_entries(run, journaled.entry, {&end, 1}, &log_whole); error != 0) {
-    if (undo_rewrite(run).ok() && log_whole) run.commit.stage = CommitStage::kRewriting;
-    error_stop(error, place::kWriteLogEntry, file_failure("writing to", run.log.file));
+  if (const Status logged = write_log_entries(run, journaled.entry, {&end, 1}, &log_whole); !logged.ok()) {
+    if (put_old_back() && log_whole) c.stage = CommitStage::kRewriting;
+    stop_on_status(logged, place::kWriteLogEntry, "writing to");
   }
-  run.commit.stage = CommitStage::kRewriting;
-  rewritten(run, p, journaled);
+  c.stage = CommitStage::kRewriting;
+  rewritten(c, run.screen.console, p, journaled);
 }
 
 // Where the gathered extents lie, with the one planned last.
@@ -123,6 +132,8 @@ bool overlaps(const std::vector<PlannedRewrite>& planned, std::uint64_t from, st
 }
 
 }  // namespace
+
+bool journal_holds_group(const RunState& run) { return !run.journal_off && run.commit.journal_owned; }
 
 bool overlaps_group(const RunState& run, std::uint64_t offset, std::uint64_t size) {
   const GroupCommit& c = run.commit;
@@ -161,19 +172,18 @@ void plan_put_back(RunState& run, std::string_view now, const std::string& old) 
 
 void finish_flushes(RunState& run) {
   const HelperFailure failed = wait_for_disk_helper(run.commit.disk_helper);
-  if (failed.error != 0) {
+  if (!failed.status.ok()) {
     // A flush that failed may have lost what it was to write, even if a
     // later one succeeds, and after any failure the helper clears no marks:
     // the journal then stays.
     run.commit.stage = CommitStage::kFailed;
-    const File& file = *failed.file;
     switch (failed.what) {
-      case kEraseJournalMarks: error_stop(failed.error, place::kClearJournal, file_failure("emptying", file));
-      case kWriteJournal: error_stop(failed.error, place::kWriteJournal, file_failure("writing to", file));
-      case kFlushJournal: error_stop(failed.error, place::kWriteJournal, file_failure("flushing", file));
-      case kFlushText: error_stop(failed.error, place::kSyncText, file_failure("flushing", file));
-      case kFlushArchive: error_stop(failed.error, place::kWriteArchive, file_failure("flushing", file));
-      default: error_stop(failed.error, place::kSyncLog, file_failure("flushing", file));
+      case kEraseJournalMarks: stop_on_status(failed.status, place::kClearJournal, "emptying"); break;
+      case kWriteJournal: stop_on_status(failed.status, place::kWriteJournal, "writing to"); break;
+      case kFlushJournal: stop_on_status(failed.status, place::kWriteJournal, "flushing"); break;
+      case kFlushText: stop_on_status(failed.status, place::kSyncText, "flushing"); break;
+      case kFlushArchive: stop_on_status(failed.status, place::kWriteArchive, "flushing"); break;
+      default: stop_on_status(failed.status, place::kSyncLog, "flushing");
     }
   }
   if (run.commit.stage == CommitStage::kFlushing) run.commit.stage = CommitStage::kGathering;
@@ -208,9 +218,7 @@ void rewrite_run(RunState& run, const GroupJournal& journal, const std::vector<P
   const std::size_t span = static_cast<std::size_t>(planned[to - 1].text_offset + planned[to - 1].old_size - at);
   if (c.text_now.size() < span) c.text_now.resize(span);
   std::size_t got = 0;
-  run.message.header.text_offset = static_cast<std::uint32_t>(at);
-  if (int error = read_at(run.base.text_file, at, c.text_now.data(), span, &got); error != 0)
-    stop_before_rewrite(run, error, place::kReadTextToSqueeze, file_failure("reading", run.base.text_file));
+  stop_on_failed_reread(run, read_at(run.base.text_file, at, c.text_now.data(), span, &got));
   const std::string_view now(c.text_now.data(), got);
   c.run_extent.clear();
   c.run_messages.clear();
@@ -220,9 +228,9 @@ void rewrite_run(RunState& run, const GroupJournal& journal, const std::vector<P
     const PlannedRewrite& p = planned[k];
     const JournalMessage journaled = message_in_group(journal, p.journal_at);
     const std::string_view text = now.substr(std::min<std::size_t>(p.text_offset - at, now.size()), p.old_size);
-    why = why_not_rewritten(text, p.old_size, journaled, &run.message.extent);
+    why = why_not_rewritten(text, p.old_size, journaled, &c.extent);
     if (!why.empty()) break;
-    c.run_extent.append(run.message.extent);
+    c.run_extent.append(c.extent);
     c.run_messages.push_back(journaled);
   }
   if (k > from) {
@@ -234,11 +242,10 @@ void rewrite_run(RunState& run, const GroupJournal& journal, const std::vector<P
       const JournalMessage& journaled = c.run_messages[m - from];
       c.entries.append(journaled.entry);
       c.entry_ends.push_back(c.entries.size());
-      rewritten(run, planned[m], journaled);
+      rewritten(c, run.screen.console, planned[m], journaled);
     }
   }
   if (!why.empty()) {
-    run.message.header.text_offset = static_cast<std::uint32_t>(planned[k].text_offset);
     stop_before_rewrite(run, kDeviceIoError, place::kWriteText,
                         file_failure("rewriting", run.base.text_file) + ": the text at offset " +
                             std::to_string(planned[k].text_offset) + why);
@@ -251,8 +258,8 @@ void rewrite_run(RunState& run, const GroupJournal& journal, const std::vector<P
 // part, with NULs in any gap).
 void stop_if_cut_under_rewrites(RunState& run, std::uint64_t size_before) {
   std::uint64_t size_after = 0;
-  stop_on_file_error(file_size(run.base.text_file, &size_after), place::kWriteText, "reading the size of",
-                     run.base.text_file);
+  stop_on_status(file_size(run.base.text_file, &size_after), place::kWriteText, "reading the size of",
+                 run.base.text_file);
   if (size_after >= size_before) return;
   error_stop(kDeviceIoError, place::kWriteText,
              file_failure("rewriting", run.base.text_file) + ": another program cut the file short from " +
@@ -274,8 +281,8 @@ void rewrite_group(RunState& run, const GroupJournal& journal, const std::vector
   // written (a look at the size of each write would cost a tenth of the
   // run, as it waits for the writeback under way).
   std::uint64_t size_before = 0;
-  stop_on_file_error(file_size(run.base.text_file, &size_before), place::kReadTextToSqueeze, "reading the size of",
-                     run.base.text_file);
+  stop_on_status(file_size(run.base.text_file, &size_before), place::kReadTextToSqueeze, "reading the size of",
+                 run.base.text_file);
   for (std::size_t from = 0; from < planned.size();) {
     const std::size_t to = journal_holds_group(run) ? rewrite_run_end(planned, from) : from + 1;
     if (journal_holds_group(run))
@@ -322,8 +329,7 @@ void hand_on_group(RunState& run) {
   // first rewrite, before a journal is made for a group it cannot write.
   if (!run.base.text_file.can_write) {
     add_closing_line(run, read_only_base_warning(run.base.text_file));
-    error_stop(write_at(run.base.text_file, c.planned.front().text_offset, "", 0), place::kWriteText,
-               file_failure("writing to", run.base.text_file));
+    stop_on_status(write_at(run.base.text_file, c.planned.front().text_offset, "", 0), place::kWriteText, "writing to");
   }
   // A stop from here to the end leaves both groups as they are: the one
   // handed on before is not rewritten, and the gathered one not handed on
@@ -403,7 +409,7 @@ void commit_group_before_stop(RunState& run) {
     // group, stays for the next run.
   }
   stop_disk_helper(run.commit.disk_helper);
-  if (wait_for_disk_helper(run.commit.disk_helper).error != 0)
+  if (!wait_for_disk_helper(run.commit.disk_helper).status.ok())
     run.commit.stage = CommitStage::kFailed;
   else if (run.commit.stage == CommitStage::kFlushing)
     run.commit.stage = CommitStage::kGathering;

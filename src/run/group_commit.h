@@ -49,6 +49,17 @@ void rewrite_handed_group(RunState& run);
 // and its flushes asked for.
 void commit_group(RunState& run);
 
+// Whether the group being rewritten is in the journal on the disk: then a
+// failed rewrite or log entry is put right by the next run, never undone in
+// place.
+bool journal_holds_group(const RunState& run);
+
+// What the commit rewrote, added to the run's totals.
+inline void add_rewritten(RunTotals& totals, const RewriteTally& rewritten) {
+  totals.squeezed += rewritten.messages;
+  totals.bytes_removed += rewritten.bytes_removed;
+}
+
 // Waits for everything asked of the disk helper: the handed group's
 // journal, and the closing flushes of the groups committed; a failure ends
 // the run.

@@ -77,25 +77,25 @@ std::string owner_line(const LockOwner& owner) {
 
 // The first bytes of the file `name` beside the real MSG.BBS into *bytes
 // ("" when it is not there, or no plain file of its own), read through
-// *file. Returns 0 or the error number of the open or the read.
-int read_lock_bytes(const RunState& run, const std::string& name, File* file, std::string* bytes) {
+// *file. Returns what the open and the read came to.
+Status read_lock_bytes(const RunState& run, const std::string& name, File* file, std::string* bytes) {
   bytes->clear();
   OwnFileProblem problem = OwnFileProblem::kNone;
-  const int error = open_own_file_beside(run.base.text_file, name, OwnFileMode::kExistingForReading, file, &problem);
-  if (error != 0 || !file->is_open()) return problem == OwnFileProblem::kNone ? error : 0;
+  Status opened = open_own_file_beside(run.base.text_file, name, OwnFileMode::kExistingForReading, file, &problem);
+  if (!opened.ok() || !file->is_open()) return problem == OwnFileProblem::kNone ? opened : Status{};
   char buffer[512];
   std::size_t got = 0;
-  const int read_error = read_at(*file, 0, buffer, sizeof buffer, &got);
-  const int close_error = close_file(*file);
-  if (read_error == 0) bytes->assign(buffer, got);
-  return read_error != 0 ? read_error : close_error;
+  Status read = read_at(*file, 0, buffer, sizeof buffer, &got);
+  Status closed = close_file(*file);
+  if (read.ok()) bytes->assign(buffer, got);
+  return !read.ok() ? read : closed;
 }
 
 // The same, "" when it cannot be read.
 std::string lock_bytes(const RunState& run, const std::string& name) {
   File file;
   std::string bytes;
-  return read_lock_bytes(run, name, &file, &bytes) == 0 ? bytes : std::string();
+  return read_lock_bytes(run, name, &file, &bytes).ok() ? bytes : std::string();
 }
 
 // Whether the bytes are a lock file's line not yet (or never) wholly on the
@@ -163,7 +163,7 @@ std::chrono::microseconds take_back_off(int attempt) {
 }
 
 // Opens the lock file beside the real MSG.BBS, whatever name reached it.
-int open_lock(const RunState& run, OwnFileMode mode, File* lock, OwnFileProblem* problem) {
+Status open_lock(const RunState& run, OwnFileMode mode, File* lock, OwnFileProblem* problem) {
   return open_own_file_beside(run.base.text_file, kLockFileName, mode, lock, problem);
 }
 
@@ -208,13 +208,13 @@ void take_lock_file(RunState& run) {
   int unfinished_looks = 0;
   for (int attempt = 0; attempt < kTakeRounds + kLaterLooks; ++attempt) {
     OwnFileProblem problem = OwnFileProblem::kNone;
-    const int error = open_lock(run, OwnFileMode::kCreate, &lock, &problem);
+    const Status created = open_lock(run, OwnFileMode::kCreate, &lock, &problem);
     if (problem == OwnFileProblem::kNone) {
-      stop_on_file_error(error, place::kTakeLockFile, "creating", lock);
+      stop_on_status(created, place::kTakeLockFile, "creating", lock);
       const std::string line = owner_line(me);
       note_held(lock.host_path, true);  // from its creation: another run here must not take it for a stale one
-      stop_on_file_error(write_at(lock, 0, line.data(), line.size()), place::kTakeLockFile, "writing to", lock);
-      stop_on_file_error(sync_file(lock), place::kTakeLockFile, "flushing", lock);
+      stop_on_status(write_at(lock, 0, line.data(), line.size()), place::kTakeLockFile, "writing to", lock);
+      stop_on_status(sync_file(lock), place::kTakeLockFile, "flushing", lock);
       // Written late (this run held up between making and writing it), it
       // may have been taken for one a power cut broke off: it is the run's
       // only when the name still gives its line.
@@ -224,8 +224,8 @@ void take_lock_file(RunState& run) {
       for (int look = 0; look < kLaterLooks && now != line; ++look) {
         if (look > 0) std::this_thread::sleep_for(kLookGap);
         File again;
-        stop_on_file_error(read_lock_bytes(run, std::string(kLockFileName), &again, &now), place::kTakeLockFile,
-                           "reading", again);
+        stop_on_status(read_lock_bytes(run, std::string(kLockFileName), &again, &now), place::kTakeLockFile, "reading",
+                       again);
         if (!now.empty() && now != line) break;  // another run's
       }
       if (now != line) {
@@ -233,7 +233,7 @@ void take_lock_file(RunState& run) {
         note_held(lock.host_path, false);
         refuse(run, lock, "was taken over by another run while this one made it");
       }
-      stop_on_file_error(sync_directory_of(lock), place::kTakeLockFile, "creating", lock);
+      stop_on_status(sync_directory_of(lock), place::kTakeLockFile, "creating", lock);
       return;
     }
     if (problem != OwnFileProblem::kTaken) refuse(run, lock, "is not a plain file of this program's: remove it");
@@ -267,9 +267,9 @@ void look_at_lock_file(RunState& run) {
   if (!run.base.text_file.is_open()) return;  // no MSG.BBS: nothing holds it
   File lock;
   OwnFileProblem problem = OwnFileProblem::kNone;
-  const int error = open_lock(run, OwnFileMode::kExistingForReading, &lock, &problem);
+  const Status opened = open_lock(run, OwnFileMode::kExistingForReading, &lock, &problem);
   if (problem == OwnFileProblem::kNone) {
-    stop_on_file_error(error, place::kTakeLockFile, "opening", lock);
+    stop_on_status(opened, place::kTakeLockFile, "opening", lock);
     if (!lock.is_open()) return;  // no run holds the base
     (void)close_file(lock);
   } else if (problem != OwnFileProblem::kTaken) {
@@ -282,12 +282,12 @@ void look_at_lock_file(RunState& run) {
 void drop_lock_file(RunState& run, bool checked) {
   File& lock = run.base.lock_file;
   if (!lock.is_open()) return;
-  const int error = close_file(lock);
+  const Status closed = close_file(lock);
   // (Not flushed: one that comes back after a power cut names a run that is
   // gone, and is taken over.)
   (void)remove_host_file(lock.host_path);
   note_held(lock.host_path, false);
-  if (checked) stop_on_file_error(error, place::kDropLockFile, "closing", lock);
+  if (checked) stop_on_status(closed, place::kDropLockFile, "closing", lock);
 }
 
 }  // namespace pelko

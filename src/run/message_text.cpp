@@ -19,7 +19,7 @@ void measure_text(RunState& run) {
   stop_on_status(
       count_text(run.base.text_file, run.message.text_window, run.message.header.text_offset, &run.message.old_size),
       place::kMeasureText, "reading");
-  show_old_size(run);
+  show_old_size(run.screen.console, run.message.old_size);
 }
 
 void read_current_text(RunState& run) {
@@ -58,28 +58,6 @@ bool compose_rewrite(RunState& run) {
   if (!compose_extent(run.message.line_table, run.message.old_size, &run.message.extent)) return false;
   run.message.new_size = kept_size(run.message.line_table);
   return true;
-}
-
-void rewrite_text(RunState& run) {
-  // The text as the squeeze read it is the old extent; it changes under the
-  // write, so it is kept apart first.
-  if (!journal_holds_group(run)) run.message.old_extent.assign(run.message.text);
-  const std::uint64_t at = run.message.header.text_offset;
-  run.commit.stage = CommitStage::kInDoubt;
-  if (const Status written = write_through(run.base.text_file, run.message.text_window, at, run.message.extent.data(),
-                                           run.message.extent.size());
-      !written.ok()) {
-    if (!journal_holds_group(run) && undo_rewrite(run).ok()) run.commit.stage = CommitStage::kRewriting;
-    error_stop(written.error, place::kWriteText, file_failure("writing to", run.base.text_file));
-  }
-  for (int i = 0; i < run.message.line_table.used; ++i) run.message.line_table.slots[static_cast<std::size_t>(i)] = {};
-}
-
-bool journal_holds_group(const RunState& run) { return !run.journal_off && run.commit.journal_owned; }
-
-Status undo_rewrite(RunState& run) {
-  return write_through(run.base.text_file, run.message.text_window, run.message.header.text_offset,
-                       run.message.old_extent.data(), run.message.old_extent.size());
 }
 
 }  // namespace pelko

@@ -38,25 +38,4 @@ void squeeze_current_text(RunState& run, const StripList& list, SqueezeCount cou
 // one NUL behind them, or when the text changed since it was measured.
 [[nodiscard]] bool compose_rewrite(RunState& run);
 
-// Writes run.message.extent over the old extent in one write (the new size is shown
-// once the message is logged). From then on the commit stands in doubt,
-// until the message is logged. A write that fails, wholly or in part, ends
-// the run and leaves the journal, from which the next run puts the group
-// back: a write in place to undo it could fail half done as well, on a disk
-// that keeps failing. (With the journal switched off, the old extent is
-// written back as far as it can be.)
-// REQUIRES: compose_rewrite() returned true, and the message's group is in
-// the journal on the disk.
-void rewrite_text(RunState& run);
-
-// Whether the group being rewritten is in the journal on the disk: then a
-// failed rewrite or log entry is put right by the next run, never undone in
-// place.
-bool journal_holds_group(const RunState& run);
-
-// With the journal switched off: puts back the old extent of the message
-// rewritten last (when its log entry cannot be written: a message is
-// squeezed and logged, or neither). Returns what failed: the write.
-[[nodiscard]] Status undo_rewrite(RunState& run);
-
 }  // namespace pelko

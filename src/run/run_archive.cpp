@@ -49,10 +49,9 @@ ArchiveRun read_run(RunState& run, const ArchiveRecord& record) {
 // journal with it; should it not go, the journal stays to tell of it.
 void append(RunState& run, const std::string& bytes) {
   File& file = run.archive.file;
-  if (int error = write_at(file, run.archive.index.size, bytes.data(), bytes.size()); error != 0) {
-    const std::string why = file_failure("writing to", file);
-    if (truncate_file(file, run.archive.index.size) != 0 || sync_file(file) != 0) run.archive.torn = true;
-    error_stop(error, place::kWriteArchive, why);
+  if (const Status written = write_at(file, run.archive.index.size, bytes.data(), bytes.size()); !written.ok()) {
+    if (!truncate_file(file, run.archive.index.size).ok() || !sync_file(file).ok()) run.archive.torn = true;
+    stop_on_status(written, place::kWriteArchive, "writing to");
   }
   run.archive.index.size += bytes.size();
 }
@@ -93,8 +92,8 @@ bool last_run_checks_out(RunState& run, const ArchiveRecord& last) {
     for (const ArchivedMessage& m : messages) {
       now.assign(m.extent_size, '\0');
       std::size_t got = 0;
-      stop_on_file_error(read_at(run.base.text_file, m.text_offset, now.data(), now.size(), &got), place::kOpenArchive,
-                         "reading", run.base.text_file);
+      stop_on_status(read_at(run.base.text_file, m.text_offset, now.data(), now.size(), &got), place::kOpenArchive,
+                     "reading", run.base.text_file);
       now.resize(got);
       if (archived_state(m, now) == ArchivedState::kChanged) return false;
       ++seen;
@@ -111,9 +110,9 @@ void open_archive(RunState& run, bool look) {
   RunArchive& a = run.archive;
   if (a.off || !run.base.text_file.is_open()) return;
   OwnFileProblem problem = OwnFileProblem::kNone;
-  const int error = open_own_file_beside(run.base.text_file, kUndoArchiveName,
-                                         look ? OwnFileMode::kExistingForReading : OwnFileMode::kExistingForUpdate,
-                                         &a.file, &problem);
+  const Status opened = open_own_file_beside(run.base.text_file, kUndoArchiveName,
+                                             look ? OwnFileMode::kExistingForReading : OwnFileMode::kExistingForUpdate,
+                                             &a.file, &problem);
   if (problem != OwnFileProblem::kNone) {
     if (look) {
       add_stop_line(run, archive_label(run) + " " + own_file_problem_words(problem) + ": pelko will refuse it",
@@ -124,7 +123,7 @@ void open_archive(RunState& run, bool look) {
                             ": it is not an undo archive of this program and was left as it is;"
                             " remove it and run again");
   }
-  stop_on_file_error(error, place::kOpenArchive, "opening", a.file);
+  stop_on_status(opened, place::kOpenArchive, "opening", a.file);
   if (!a.file.is_open()) return;
   // A look reads every record (it tells how many messages each run holds).
   stop_on_status(index_archive(a.file, /*check_all=*/look, &a.index), place::kOpenArchive, "reading");
@@ -186,8 +185,8 @@ void open_archive(RunState& run, bool look) {
       add_closing_line(run, archive_label(run) + cut + ": pelko will cut it off");
       return;
     }
-    stop_on_file_error(truncate_file(a.file, a.index.cut_at), place::kOpenArchive, "cutting", a.file);
-    stop_on_file_error(sync_file(a.file), place::kOpenArchive, "flushing", a.file);
+    stop_on_status(truncate_file(a.file, a.index.cut_at), place::kOpenArchive, "cutting", a.file);
+    stop_on_status(sync_file(a.file), place::kOpenArchive, "flushing", a.file);
     a.index.size = a.index.cut_at;
     a.index.state = ArchiveIndex::State::kWhole;
     add_closing_line(run, archive_label(run) + cut + ": it was cut off");
@@ -209,13 +208,13 @@ void archive_group(RunState& run) {
   finish_archive_group(&a.group);
   if (!a.file.is_open()) {
     OwnFileProblem problem = OwnFileProblem::kNone;
-    const int error =
+    const Status created =
         open_own_file_beside(run.base.text_file, kUndoArchiveName, OwnFileMode::kCreate, &a.file, &problem);
     if (problem != OwnFileProblem::kNone)
       refuse_archive(
           run, own_file_problem_words(problem) + ": it is not an undo archive of this program and was left as it is");
-    stop_on_file_error(error, place::kWriteArchive, "creating", a.file);
-    stop_on_file_error(sync_directory_of(a.file), place::kWriteArchive, "creating", a.file);
+    stop_on_status(created, place::kWriteArchive, "creating", a.file);
+    stop_on_status(sync_directory_of(a.file), place::kWriteArchive, "creating", a.file);
     a.index = ArchiveIndex{};
   }
   // Written before the group's journal; flushed with MSG.BBS and the log at
@@ -228,7 +227,7 @@ void archive_group(RunState& run) {
     std::string head;
     put_run_record({run.base.identity, run.base.path, run.date_text, run.time_text}, &head);
     append(run, head);
-    stop_on_file_error(sync_file(a.file), place::kWriteArchive, "flushing", a.file);
+    stop_on_status(sync_file(a.file), place::kWriteArchive, "flushing", a.file);
     a.run_written = true;
   }
   append(run, a.group.bytes);
@@ -257,7 +256,7 @@ void end_archive_run(RunState& run) {
   append(run, end);
   a.run_ended = true;  // a stop after this adds no second end
   a.index.records.push_back({a.index.size - end.size(), end.size(), ArchiveRecordKind::kRunEnd, 0});
-  stop_on_file_error(sync_file(a.file), place::kWriteArchive, "flushing", a.file);
+  stop_on_status(sync_file(a.file), place::kWriteArchive, "flushing", a.file);
 }
 
 void end_archive_run_at_stop(RunState& run) {
@@ -265,7 +264,7 @@ void end_archive_run_at_stop(RunState& run) {
   if (a.off || !a.run_written || a.run_ended || !a.file.is_open() || a.torn) return;
   std::string end;
   put_run_end_record(&end);
-  if (write_at(a.file, a.index.size, end.data(), end.size()) == 0 && sync_file(a.file) == 0) {
+  if (write_at(a.file, a.index.size, end.data(), end.size()).ok() && sync_file(a.file).ok()) {
     a.index.records.push_back({a.index.size, end.size(), ArchiveRecordKind::kRunEnd, 0});
     a.index.size += end.size();
     a.run_ended = true;
@@ -273,7 +272,7 @@ void end_archive_run_at_stop(RunState& run) {
   }
   // No end: what reached the file of it goes again (as far as it can), and
   // the journal stays to tell the next run that this one stopped.
-  if (truncate_file(a.file, a.index.size) == 0) (void)sync_file(a.file);
+  if (truncate_file(a.file, a.index.size).ok()) (void)sync_file(a.file);
   a.torn = true;
 }
 
@@ -297,30 +296,30 @@ void keep_last_runs(RunState& run) {
   // new.
   File copy;
   OwnFileProblem problem = OwnFileProblem::kNone;
-  int error = open_own_file_beside(run.base.text_file, kArchiveCopyName, OwnFileMode::kCreate, &copy, &problem);
+  Status created = open_own_file_beside(run.base.text_file, kArchiveCopyName, OwnFileMode::kCreate, &copy, &problem);
   if (problem == OwnFileProblem::kTaken) {  // a copy that a stop left: it goes
     stop_on_status(remove_host_file(copy.host_path), place::kCutArchive, "removing", copy);
     problem = OwnFileProblem::kNone;
-    error = open_own_file_beside(run.base.text_file, kArchiveCopyName, OwnFileMode::kCreate, &copy, &problem);
+    created = open_own_file_beside(run.base.text_file, kArchiveCopyName, OwnFileMode::kCreate, &copy, &problem);
   }
   if (problem != OwnFileProblem::kNone) return;  // something else has that name: the archive stays as it is
-  stop_on_file_error(error, place::kCutArchive, "creating", copy);
+  stop_on_status(created, place::kCutArchive, "creating", copy);
   std::string chunk;
   for (std::uint64_t at = from; at < a.index.size;) {
     chunk.resize(static_cast<std::size_t>(std::min<std::uint64_t>(a.index.size - at, 1u << 20)));
     std::size_t got = 0;
-    stop_on_file_error(read_at(a.file, at, chunk.data(), chunk.size(), &got), place::kCutArchive, "reading", a.file);
+    stop_on_status(read_at(a.file, at, chunk.data(), chunk.size(), &got), place::kCutArchive, "reading", a.file);
     if (got != chunk.size()) error_stop(kDeviceIoError, place::kCutArchive, file_failure("reading", a.file));
-    stop_on_file_error(write_at(copy, at - from, chunk.data(), chunk.size()), place::kCutArchive, "writing to", copy);
+    stop_on_status(write_at(copy, at - from, chunk.data(), chunk.size()), place::kCutArchive, "writing to", copy);
     at += got;
   }
-  stop_on_file_error(sync_file(copy), place::kCutArchive, "flushing", copy);
-  stop_on_file_error(close_file(copy), place::kCutArchive, "closing", copy);
-  stop_on_file_error(close_file(a.file), place::kCutArchive, "closing", a.file);
+  stop_on_status(sync_file(copy), place::kCutArchive, "flushing", copy);
+  stop_on_status(close_file(copy), place::kCutArchive, "closing", copy);
+  stop_on_status(close_file(a.file), place::kCutArchive, "closing", a.file);
   if (const Status renamed = rename_host_file(copy.host_path, a.file.host_path); !renamed.ok())
     error_stop(renamed.error, place::kCutArchive,
                "renaming " + copy.host_path + " to " + a.file.host_path + ": " + renamed.words);
-  stop_on_file_error(sync_directory_of(a.file), place::kCutArchive, "renaming", a.file);
+  stop_on_status(sync_directory_of(a.file), place::kCutArchive, "renaming", a.file);
   add_closing_line(run, archive_label(run) + ": the " + std::to_string(runs.size() - keep) +
                             " oldest run(s) went, as UNDO_KEEP_RUNS " + std::to_string(keep) + " says");
 }
@@ -431,14 +430,14 @@ const ArchivedMessage& archived_message(RunState& run, const UndoPlan::Message& 
 
 void cut_undone_run(RunState& run) {
   RunArchive& a = run.archive;
-  stop_on_file_error(truncate_file(a.file, run.undo.run_at), place::kCutArchive, "cutting", a.file);
-  stop_on_file_error(sync_file(a.file), place::kCutArchive, "flushing", a.file);
+  stop_on_status(truncate_file(a.file, run.undo.run_at), place::kCutArchive, "cutting", a.file);
+  stop_on_status(sync_file(a.file), place::kCutArchive, "flushing", a.file);
   if (run.undo.run_at > 0) return;
   // Nothing left: the archive goes.
-  stop_on_file_error(close_file(a.file), place::kCutArchive, "closing", a.file);
+  stop_on_status(close_file(a.file), place::kCutArchive, "closing", a.file);
   if (const Status removed = remove_host_file(a.file.host_path); !removed.ok())
     error_stop(removed.error, place::kCutArchive, "removing " + archive_label(run) + ": " + removed.words);
-  stop_on_file_error(sync_directory_of(a.file), place::kCutArchive, "removing", a.file);
+  stop_on_status(sync_directory_of(a.file), place::kCutArchive, "removing", a.file);
 }
 
 void close_archive(RunState& run) { (void)close_file(run.archive.file); }

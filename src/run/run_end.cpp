@@ -30,7 +30,7 @@ void remove_created_files(RunState& run) {
     // (One whose hold was refused is another's: a run that opened it a
     // moment after this one created it holds it now.)
     if (!file->created || file->unheld || file->holder != Holder::kNone ||
-        (file->is_open() && (file_size(*file, &size) != 0 || size != 0)))
+        (file->is_open() && (!file_size(*file, &size).ok() || size != 0)))
       continue;
     if (remove_file(run.file_system, file->name).ok()) file->created = false;
   }
@@ -65,20 +65,20 @@ void close_all_files(RunState& run) {
 void close_files_checked(RunState& run) {
   stop_reading_ahead(run);
   stop_disk_helper(run.commit.disk_helper);
-  stop_on_file_error(sync_file(run.base.text_file), place::kSyncText, "flushing", run.base.text_file);
-  stop_on_file_error(sync_file(run.log.file), place::kSyncLog, "flushing", run.log.file);
+  stop_on_status(sync_file(run.base.text_file), place::kSyncText, "flushing", run.base.text_file);
+  stop_on_status(sync_file(run.log.file), place::kSyncLog, "flushing", run.log.file);
   end_journal(run);
   remove_left_journal(run);
   drop_lock_file(run, /*checked=*/true);
   if (run.archive.file.is_open())
-    stop_on_file_error(close_file(run.archive.file), place::kCloseArchive, "closing", run.archive.file);
-  stop_on_file_error(close_file(run.base.text_file), place::kCloseText, "closing", run.base.text_file);
-  stop_on_file_error(close_file(run.log.file), place::kCloseLog, "closing", run.log.file);
-  stop_on_file_error(close_file(run.base.header_file), place::kCloseHeaderFile, "closing", run.base.header_file);
+    stop_on_status(close_file(run.archive.file), place::kCloseArchive, "closing", run.archive.file);
+  stop_on_status(close_file(run.base.text_file), place::kCloseText, "closing", run.base.text_file);
+  stop_on_status(close_file(run.log.file), place::kCloseLog, "closing", run.log.file);
+  stop_on_status(close_file(run.base.header_file), place::kCloseHeaderFile, "closing", run.base.header_file);
 }
 
 void summarise(RunState& run, const std::string& summary, std::string_view bytes) {
-  show_summary(run, summary);
+  show_summary(run.screen.console, summary);
   write_summary(run, summary, bytes);
 }
 

@@ -97,7 +97,7 @@ bool read_left_journal(RunState& run, File& journal, OwnFileMode mode, JournalGr
   const bool look = mode == OwnFileMode::kExistingForReading;
   OwnFileProblem problem = OwnFileProblem::kNone;
   // Beside the file MSG.BBS really is, whatever name reached it.
-  const int error = open_own_file_beside(run.base.text_file, kJournalName, mode, &journal, &problem);
+  const Status opened = open_own_file_beside(run.base.text_file, kJournalName, mode, &journal, &problem);
   run.base.journal_left = run.base.journal_left || problem != OwnFileProblem::kNone || journal.is_open();
   if (problem != OwnFileProblem::kNone) {
     if (look) {
@@ -107,7 +107,7 @@ bool read_left_journal(RunState& run, File& journal, OwnFileMode mode, JournalGr
     }
     refuse_journal(run, journal, problem, place::kOpenJournal);
   }
-  stop_on_file_error(error, place::kOpenJournal, "opening", journal);
+  stop_on_status(opened, place::kOpenJournal, "opening", journal);
   if (!journal.is_open()) return false;
   JournalContents contents = JournalContents::kEmpty;
   std::string file;
@@ -118,7 +118,7 @@ bool read_left_journal(RunState& run, File& journal, OwnFileMode mode, JournalGr
     // judged from the base before anything goes.
     Salvage salvage;
     if (const Status judged = salvage_journal(file, run.base.text_file, &salvage); !judged.ok())
-      error_stop(judged.error, place::kRecoverJournal, file_failure("judging what it names from", *judged.file));
+      error_stop(judged.error, place::kRecoverJournal, file_failure("judging what it names from", judged));
     if (contents == JournalContents::kDamaged || salvage.half_rewritten > 0) {
       refuse_unreadable(run, journal, contents, salvage, look);
       return false;
@@ -163,14 +163,14 @@ bool read_left_journal(RunState& run, File& journal, OwnFileMode mode, JournalGr
 void remove_journal(const RunState& run, File& journal) {
   if (const Status removed = remove_host_file(journal.host_path); !removed.ok())
     error_stop(removed.error, place::kClearJournal, "removing " + journal_label(run, journal) + ": " + removed.words);
-  stop_on_file_error(sync_directory_of(journal), place::kClearJournal, "removing", journal);
+  stop_on_status(sync_directory_of(journal), place::kClearJournal, "removing", journal);
 }
 
 // A read or write that failed while a group was put back: of MSG.BBS, or
 // of the log.
-std::string putting_right_failure(const RunState& run, const File& journal, const File& failed) {
-  return "putting back what " + journal_label(run, journal) + " records: " + failed.name + " (" + failed.host_path +
-         "): " + failed.refusal;
+std::string putting_right_failure(const RunState& run, const File& journal, const Status& failed) {
+  return "putting back what " + journal_label(run, journal) + " records: " + failed.file->name + " (" +
+         failed.file->host_path + "): " + failed.words;
 }
 
 std::string recovery_line(const GroupRecovery& r, bool done, bool unmarked) {
@@ -225,7 +225,7 @@ GroupRecovery put_back_and_tell(RunState& run, const File& journal, const Journa
   GroupRecovery recovery;
   Status put = put_texts_back(group, run.base.text_file, run.message.text_window, look, &recovery);
   if (put.ok()) put = cut_group_entries(group, log, look, &recovery);
-  if (!put.ok()) error_stop(put.error, place::kRecoverJournal, putting_right_failure(run, journal, *put.file));
+  if (!put.ok()) error_stop(put.error, place::kRecoverJournal, putting_right_failure(run, journal, put));
   // Put right by the next run: worth knowing, no harm, unless it leaves
   // messages alone (each then named by a line of its own).
   if (const std::string line = recovery_line(recovery, /*done=*/!look, unmarked); !line.empty())
@@ -278,7 +278,7 @@ void remove_left_journal_at_stop(RunState& run) {
 void remove_left_journal(RunState& run) {
   File& journal = run.base.left_journal;
   if (!journal.is_open()) return;
-  stop_on_file_error(close_file(journal), place::kCloseJournal, "closing", journal);
+  stop_on_status(close_file(journal), place::kCloseJournal, "closing", journal);
   remove_journal(run, journal);
 }
 
@@ -290,10 +290,10 @@ GroupRecovery look_at_journal(RunState& run) {
   if (read_left_journal(run, journal, OwnFileMode::kExistingForReading, &group, &unmarked)) {
     File log;
     LogView view;
-    if (open_for_reading(run.file_system, run.config.log_dir_written + "PELKO.LOG", &log) == 0) view.file = &log;
+    if (open_for_reading(run.file_system, run.config.log_dir_written + "PELKO.LOG", &log).ok()) view.file = &log;
     recovery = put_back_and_tell(run, journal, group, unmarked, view, /*look=*/true);
   }
-  stop_on_file_error(close_file(journal), place::kCloseJournal, "closing", journal);
+  stop_on_status(close_file(journal), place::kCloseJournal, "closing", journal);
   return recovery;
 }
 
@@ -338,8 +338,7 @@ void journal_group(RunState& run, std::uint64_t log_length) {
   // may need to be cut back to it; the entries of a group before it that
   // are not on the disk yet belong to a group whose journal holds, which
   // cuts the log back further.
-  if (run.log.file.unflushed > 0)
-    stop_on_file_error(sync_file(run.log.file), place::kSyncLog, "flushing", run.log.file);
+  if (run.log.file.unflushed > 0) stop_on_status(sync_file(run.log.file), place::kSyncLog, "flushing", run.log.file);
   // Head and body, flush, the commit mark, flush: by the disk helper, while
   // the pass gathers the next group (finish_flushes waits for it).
   const GroupJournal& j = c.handed.journal;
@@ -358,22 +357,20 @@ void make_journal_file(RunState& run) {
   // this run carries on the stopped run's part of the archive, which has no
   // end, no instant passes without a journal to tell of the stop.
   const bool left = run.base.left_journal.is_open();
-  if (left)
-    stop_on_file_error(close_file(run.base.left_journal), place::kCloseJournal, "closing", run.base.left_journal);
+  if (left) stop_on_status(close_file(run.base.left_journal), place::kCloseJournal, "closing", run.base.left_journal);
   OwnFileProblem problem = OwnFileProblem::kNone;
-  const int error = open_own_file_beside(run.base.text_file, kJournalName,
-                                         left ? OwnFileMode::kExistingForUpdate : OwnFileMode::kCreate,
-                                         &run.commit.journal_file, &problem);
+  const Status opened = open_own_file_beside(run.base.text_file, kJournalName,
+                                             left ? OwnFileMode::kExistingForUpdate : OwnFileMode::kCreate,
+                                             &run.commit.journal_file, &problem);
   if (problem != OwnFileProblem::kNone) refuse_journal(run, run.commit.journal_file, problem, place::kOpenJournal);
-  stop_on_file_error(error, place::kOpenJournal, left ? "opening" : "creating", run.commit.journal_file);
+  stop_on_status(opened, place::kOpenJournal, left ? "opening" : "creating", run.commit.journal_file);
   run.commit.journal_owned = true;
-  stop_on_file_error(sync_directory_of(run.commit.journal_file), place::kOpenJournal, "creating",
-                     run.commit.journal_file);
+  stop_on_status(sync_directory_of(run.commit.journal_file), place::kOpenJournal, "creating", run.commit.journal_file);
 }
 
 void end_journal(RunState& run) {
   if (!run.commit.journal_owned) return;
-  stop_on_file_error(close_file(run.commit.journal_file), place::kCloseJournal, "closing", run.commit.journal_file);
+  stop_on_status(close_file(run.commit.journal_file), place::kCloseJournal, "closing", run.commit.journal_file);
   run.commit.journal_owned = false;
   remove_journal(run, run.commit.journal_file);
 }
@@ -386,7 +383,7 @@ void end_journal_quietly(RunState& run) {
   const CommitStage stage = run.commit.stage;
   const bool in_base = stage == CommitStage::kRewriting || stage == CommitStage::kFlushing;
   if (stage == CommitStage::kInDoubt || stage == CommitStage::kFailed ||
-      (in_base && (sync_file(run.base.text_file) != 0 || sync_file(run.log.file) != 0))) {
+      (in_base && (!sync_file(run.base.text_file).ok() || !sync_file(run.log.file).ok()))) {
     add_closing_line(run, journal_label(run, run.commit.journal_file) +
                               " stays: the run stopped in the middle of a group; the next run puts that group's"
                               " messages back as they were and squeezes them again");

@@ -20,8 +20,8 @@ constexpr char kCtrlZ = 0x1A;
 constexpr std::uint64_t kCtrlZScan = 128;  // how far back from the end a Ctrl-Z is looked for
 
 void append(RunState& run, const std::string& lines, const StopPlace& where) {
-  stop_on_file_error(write_at(run.log.file, run.log.position, lines.data(), lines.size()), where, "writing to",
-                     run.log.file);
+  stop_on_status(write_at(run.log.file, run.log.position, lines.data(), lines.size()), where, "writing to",
+                 run.log.file);
   run.log.position += lines.size();
 }
 
@@ -77,7 +77,7 @@ std::uint64_t cut_torn_line(RunState& run, const std::string& tail, std::uint64_
   const std::string_view line = std::string_view(tail).substr(line_start);
   if (!is_part_of_a_run_line(line) && !is_torn_run_line(line, size - line.size())) return size;
   const std::uint64_t end = size - line.size();
-  stop_on_file_error(truncate_file(run.log.file, end), place::kReadLogTail, "cutting", run.log.file);
+  stop_on_status(truncate_file(run.log.file, end), place::kReadLogTail, "cutting", run.log.file);
   add_closing_line(run, cp437_text(run.log.file.name) + " (" + run.log.file.host_path +
                             ") ended in a part of a line, where a power cut left a run's last write half on the"
                             " disk: its " +
@@ -97,8 +97,8 @@ std::uint64_t cut_torn_end(RunState& run, std::uint64_t size) {
   const std::uint64_t from = size > kLook ? size - kLook : 0;
   std::string tail(static_cast<std::size_t>(size - from), '\0');
   std::size_t got = 0;
-  stop_on_file_error(read_at(run.log.file, from, tail.data(), tail.size(), &got), place::kReadLogTail, "reading",
-                     run.log.file);
+  stop_on_status(read_at(run.log.file, from, tail.data(), tail.size(), &got), place::kReadLogTail, "reading",
+                 run.log.file);
   if (got != tail.size()) return size;  // shorter than it was a moment ago: left as it is
   const std::size_t first_nul = tail.find('\0');
   if (first_nul == std::string::npos) return cut_torn_line(run, tail, size);
@@ -108,12 +108,12 @@ std::uint64_t cut_torn_end(RunState& run, std::uint64_t size) {
   const std::uint64_t end =
       from + (last_line_end == std::string::npos ? (line_open ? first_nul : 0) : last_line_end + 1);
   const std::uint64_t nuls = static_cast<std::uint64_t>(std::count(tail.begin(), tail.end(), '\0'));
-  stop_on_file_error(truncate_file(run.log.file, end), place::kReadLogTail, "cutting", run.log.file);
+  stop_on_status(truncate_file(run.log.file, end), place::kReadLogTail, "cutting", run.log.file);
   std::string told = " the " + std::to_string(size - end) + " bytes from the line that holds the first were cut off";
   std::uint64_t kept = end;
   if (line_open) {
-    stop_on_file_error(write_at(run.log.file, end, kLineEnd.data(), kLineEnd.size()), place::kReadLogTail, "writing to",
-                       run.log.file);
+    stop_on_status(write_at(run.log.file, end, kLineEnd.data(), kLineEnd.size()), place::kReadLogTail, "writing to",
+                   run.log.file);
     kept += kLineEnd.size();
     told = " the " + std::to_string(size - end) + " bytes from the first were cut off, and the line ended";
   }
@@ -138,50 +138,49 @@ std::string entry_lines(std::int32_t number, const std::string& subject_form, st
 
 void open_log(RunState& run) {
   const std::string name = run.config.log_dir_written + "PELKO.LOG";
-  stop_on_file_error(open_for_appending(run.file_system, name, &run.log.file), place::kOpenLog, "opening",
-                     run.log.file);
+  stop_on_status(open_for_appending(run.file_system, name, &run.log.file), place::kOpenLog, "opening", run.log.file);
   hold_or_stop(run, run.log.file, HoldMode::kExclusive, place::kOpenLog);
-  stop_on_file_error(file_identity(run.log.file, &run.log.identity), place::kOpenLog, "opening", run.log.file);
+  stop_on_status(file_identity(run.log.file, &run.log.identity), place::kOpenLog, "opening", run.log.file);
   // A log this run created is in its directory for good before anything
   // that relies on it (a group's journal names its length) reaches the disk.
-  if (run.log.file.created)
-    stop_on_file_error(sync_directory_of(run.log.file), place::kOpenLog, "creating", run.log.file);
+  if (run.log.file.created) stop_on_status(sync_directory_of(run.log.file), place::kOpenLog, "creating", run.log.file);
   run.log.banner_pending = true;
 }
 
 void find_log_position(RunState& run) {
   std::uint64_t size = 0;
-  stop_on_file_error(file_size(run.log.file, &size), place::kReadLogTail, "reading", run.log.file);
+  stop_on_status(file_size(run.log.file, &size), place::kReadLogTail, "reading", run.log.file);
   run.log.position = size;
   if (size == 0 || !run.log.file.can_read) return;
   const std::uint64_t from = size > kCtrlZScan ? size - kCtrlZScan : 0;
   char tail[kCtrlZScan];
   std::size_t got = 0;
-  stop_on_file_error(read_at(run.log.file, from, tail, static_cast<std::size_t>(size - from), &got),
-                     place::kReadLogTail, "reading", run.log.file);
+  stop_on_status(read_at(run.log.file, from, tail, static_cast<std::size_t>(size - from), &got), place::kReadLogTail,
+                 "reading", run.log.file);
   if (const void* z = std::memchr(tail, kCtrlZ, got))
     run.log.position = from + static_cast<std::uint64_t>(static_cast<const char*>(z) - tail);
 }
 
-int write_pending_banner(RunState& run) {
-  if (!run.log.banner_pending) return 0;
+Status write_pending_banner(RunState& run) {
+  if (!run.log.banner_pending) return {};
   const std::string banner = std::string(kProgramTitle) + (run.undo_banner ? " undo on " : " run on ") + run.date_text +
                              " at " + run.time_text + run.banner_note + std::string(kLineEnd);
-  if (int error = write_at(run.log.file, run.log.position, banner.data(), banner.size()); error != 0) return error;
+  if (Status written = write_at(run.log.file, run.log.position, banner.data(), banner.size()); !written.ok())
+    return written;
   run.log.banner_at = run.log.position;
   run.log.banner_sum = check_sum(banner);
   run.log.position += banner.size();
   run.log.banner_pending = false;
-  return 0;
+  return {};
 }
 
 void write_banner(RunState& run) {
   // Only now is the log known to be no file of the base, and a group that a
   // stopped run left put back.
   std::uint64_t size = 0;
-  stop_on_file_error(file_size(run.log.file, &size), place::kReadLogTail, "reading", run.log.file);
+  stop_on_status(file_size(run.log.file, &size), place::kReadLogTail, "reading", run.log.file);
   if (run.log.position == size && size > 0 && run.log.file.can_read) run.log.position = cut_torn_end(run, size);
-  stop_on_file_error(write_pending_banner(run), place::kWriteBanner, "writing to", run.log.file);
+  stop_on_status(write_pending_banner(run), place::kWriteBanner, "writing to", run.log.file);
 }
 
 std::string message_label(std::int32_t number) {
@@ -199,23 +198,23 @@ std::string put_back_entry(std::int32_t number, const std::string& subject_form,
   return entry_lines(number, subject_form, "     Squeezed: #####  Put Back: #####", squeezed_size, put_back_size);
 }
 
-int write_log_entries(RunState& run, std::string_view entries, std::span<const std::size_t> ends, bool* log_whole) {
+Status write_log_entries(RunState& run, std::string_view entries, std::span<const std::size_t> ends, bool* log_whole) {
   std::size_t written = 0;
-  const int error = write_at(run.log.file, run.log.position, entries.data(), entries.size(), &written);
+  Status failed = write_at(run.log.file, run.log.position, entries.data(), entries.size(), &written);
   *log_whole = true;
-  if (error == 0) {
+  if (failed.ok()) {
     run.log.position += entries.size();
-    return 0;
+    return {};
   }
   // The whole entries are those that end within what was written.
   const auto past = std::upper_bound(ends.begin(), ends.end(), written);
   const std::size_t whole = past == ends.begin() ? 0 : *(past - 1);
   std::uint64_t size = 0;
   if (written > whole)
-    *log_whole = file_size(run.log.file, &size) == 0 && size == run.log.position + written &&
-                 truncate_file(run.log.file, run.log.position + whole) == 0;
+    *log_whole = file_size(run.log.file, &size).ok() && size == run.log.position + written &&
+                 truncate_file(run.log.file, run.log.position + whole).ok();
   run.log.position += whole;
-  return error;
+  return failed;
 }
 
 void write_summary(RunState& run, const std::string& summary, std::string_view bytes) {

@@ -26,20 +26,20 @@ void find_log_position(RunState& run);
 // finds the base in use by another writes nothing at all.
 void write_banner(RunState& run);
 
-// The same, returning 0 or the error number of the write, for an early end
-// that still owes the log its banner.
-[[nodiscard]] int write_pending_banner(RunState& run);
+// The same, returning what the write came to, for an early end that still
+// owes the log its banner.
+[[nodiscard]] Status write_pending_banner(RunState& run);
 
 // Writes log entries in one write: `entries`, each of them ending at its
 // place in `ends` (a group's, rewritten while its journal holds them, or the
-// one of a message rewritten without a journal). Returns 0, or the error
-// number of a write that failed; then a part of an entry that reached the
+// one of a message rewritten without a journal). Returns what the write
+// came to; when it failed, a part of an entry that reached the
 // end of the file is cut off again, the whole entries before it stay (the
 // journal puts their group back, and cuts them off, at the next run), and
 // *log_whole tells whether the log is now without any part of an entry
 // that did not reach it whole.
-[[nodiscard]] int write_log_entries(RunState& run, std::string_view entries, std::span<const std::size_t> ends,
-                                    bool* log_whole);
+[[nodiscard]] Status write_log_entries(RunState& run, std::string_view entries, std::span<const std::size_t> ends,
+                                       bool* log_whole);
 
 // The summary text, the line of the bytes (`bytes`: "removed", or an
 // undo's "added") and an empty line.

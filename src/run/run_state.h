@@ -196,7 +196,6 @@ struct CurrentMessage {
   std::uint64_t old_size = 0;  // bytes of the text, its NUL included
   std::uint64_t new_size = 0;  // bytes written for the kept lines
   std::string extent;          // the rewritten extent, composed before it is written
-  std::string old_extent;      // the extent as it was, until its log entry is written
   std::string log_entry;       // the message's two log lines, composed before the rewrite
 };
 

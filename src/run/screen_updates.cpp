@@ -28,31 +28,27 @@ void draw_status_screen(RunState& run) {
   show_model(run.screen.terminal, run.screen.console, *run.streams, /*force=*/true);
 }
 
-void make_display_forms(RunState& run) {
-  display_form_into(run.message.header.from, kNameWidth, &run.message.from_form);
-  display_form_into(run.message.header.to, kNameWidth, &run.message.to_form);
-  display_form_into(run.message.header.subject, kSubjectWidth, &run.message.subject_form);
+void make_display_forms(CurrentMessage& message) {
+  display_form_into(message.header.from, kNameWidth, &message.from_form);
+  display_form_into(message.header.to, kNameWidth, &message.to_form);
+  display_form_into(message.header.subject, kSubjectWidth, &message.subject_form);
 }
 
-void show_message(RunState& run) {
-  stop_on_field_fault(DISP5(run.screen.console, "#####", kNumberRow, kFieldColumn, run.message.header.number));
-  stop_on_field_fault(DISP1(run.screen.console, kToRow, kFieldColumn, run.message.to_form));
-  stop_on_field_fault(DISP1(run.screen.console, kFromRow, kFieldColumn, run.message.from_form));
-  stop_on_field_fault(DISP1(run.screen.console, kSubjectRow, kFieldColumn, run.message.subject_form));
+void show_message(Console& console, const CurrentMessage& message) {
+  stop_on_field_fault(DISP5(console, "#####", kNumberRow, kFieldColumn, message.header.number));
+  stop_on_field_fault(DISP1(console, kToRow, kFieldColumn, message.to_form));
+  stop_on_field_fault(DISP1(console, kFromRow, kFieldColumn, message.from_form));
+  stop_on_field_fault(DISP1(console, kSubjectRow, kFieldColumn, message.subject_form));
 }
 
-void show_old_size(RunState& run) {
-  stop_on_field_fault(
-      DISP2(run.screen.console, "#####", kSizeRow, kOldSizeColumn, static_cast<std::int64_t>(run.message.old_size)));
+void show_old_size(Console& console, std::uint64_t old_size) {
+  stop_on_field_fault(DISP2(console, "#####", kSizeRow, kOldSizeColumn, static_cast<std::int64_t>(old_size)));
 }
 
-void show_new_size(RunState& run) {
-  stop_on_field_fault(
-      DISP2(run.screen.console, "#####", kSizeRow, kNewSizeColumn, static_cast<std::int64_t>(run.message.new_size)));
+void show_new_size(Console& console, std::uint64_t new_size) {
+  stop_on_field_fault(DISP2(console, "#####", kSizeRow, kNewSizeColumn, static_cast<std::int64_t>(new_size)));
 }
 
-void show_summary(RunState& run, const std::string& summary) {
-  stop_on_field_fault(MESSAGE(run.screen.console, summary));
-}
+void show_summary(Console& console, const std::string& summary) { stop_on_field_fault(MESSAGE(console, summary)); }
 
 }  // namespace pelko

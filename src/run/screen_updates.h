@@ -18,17 +18,17 @@ void stop_on_field_fault(FieldFault fault);
 // showing the screen on the terminal. Leaves the colour yellow.
 void draw_status_screen(RunState& run);
 
-// Makes run.message.from_form, run.message.to_form and run.message.subject_form of run.message.header.
-void make_display_forms(RunState& run);
+// Makes the message's from_form, to_form and subject_form of its header.
+void make_display_forms(CurrentMessage& message);
 
-// The current message's number, To, From and Subject.
-void show_message(RunState& run);
+// The message's number, To, From and Subject.
+void show_message(Console& console, const CurrentMessage& message);
 
-// run.message.old_size and run.message.new_size of the current message.
-void show_old_size(RunState& run);
-void show_new_size(RunState& run);
+// A message's old size (its text's bytes) and new size (the bytes written).
+void show_old_size(Console& console, std::uint64_t old_size);
+void show_new_size(Console& console, std::uint64_t new_size);
 
 // The summary text on the bottom row.
-void show_summary(RunState& run, const std::string& summary);
+void show_summary(Console& console, const std::string& summary);
 
 }  // namespace pelko

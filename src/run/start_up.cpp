@@ -48,9 +48,9 @@ void open_base_file(RunState& run, const std::string& name, File* file, const St
     }
   }
   const bool for_update = !look || file == &run.base.text_file;
-  const int error = (for_update ? open_for_update : open_for_reading)(run.file_system, name, file);
-  if (error == kPermissionDenied) run.refused_to_start = true;
-  stop_on_file_error(error, where, "opening", *file);
+  const Status opened = (for_update ? open_for_update : open_for_reading)(run.file_system, name, file);
+  if (opened.error == kPermissionDenied) run.refused_to_start = true;
+  stop_on_status(opened, where, "opening");
   if (look && file->created) {
     // Not there after all (it went between the look and the open): what
     // pelko-check made goes again.
@@ -75,8 +75,8 @@ void refuse_unless_plain(RunState& run, const File& file, const FileIdentity& id
 // look at it, so that nothing reads a base while a run rewrites it.
 void hold_text_file(RunState& run, HoldMode mode) {
   if (!run.base.text_file.is_open()) return;  // a look, and MSG.BBS is not there
-  stop_on_file_error(file_identity(run.base.text_file, &run.base.identity), place::kOpenTextFile, "opening",
-                     run.base.text_file);
+  stop_on_status(file_identity(run.base.text_file, &run.base.identity), place::kOpenTextFile, "opening",
+                 run.base.text_file);
   refuse_unless_plain(run, run.base.text_file, run.base.identity, place::kOpenTextFile);
   // The log reached by a name that leads to MSG.BBS would be written into the
   // message base (and its hold would bar the base's).
@@ -88,7 +88,7 @@ void hold_text_file(RunState& run, HoldMode mode) {
     error_stop(kPathFileAccessError, place::kOpenTextFile);
   }
   // A look holds it shared; a run would hold it alone.
-  if (mode == HoldMode::kShared && probe_hold(run.base.text_file, HoldMode::kExclusive) == kPermissionDenied)
+  if (mode == HoldMode::kShared && probe_hold(run.base.text_file, HoldMode::kExclusive).error == kPermissionDenied)
     add_stop_line(run, refused_hold(run.base.text_file, kRunWouldStop), kPermissionDenied);
   hold_or_stop(run, run.base.text_file, mode, place::kOpenTextFile);
   run.base.path = full_host_path(run.base.text_file);
@@ -108,7 +108,7 @@ void hold_header_file(RunState& run) {
   File& file = run.base.header_file;
   if (!file.is_open()) return;  // a look, and MSGHDR.BBS is not there
   FileIdentity identity;
-  stop_on_file_error(file_identity(file, &identity), place::kOpenHeaderFile, "opening", file);
+  stop_on_status(file_identity(file, &identity), place::kOpenHeaderFile, "opening", file);
   refuse_unless_plain(run, file, identity, place::kOpenHeaderFile);
   hold_or_stop(run, file, HoldMode::kShared, place::kOpenHeaderFile);
 }

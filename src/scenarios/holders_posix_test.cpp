@@ -41,8 +41,8 @@ enum class HolderKind { kRecordLock, kSharedLock, kFlock, kPelko };
 void hold(const ScratchDir& dir, const std::string& name, HolderKind kind, Holder* holder) {
   const std::string path = dir / name;
   if (kind == HolderKind::kPelko) {
-    ASSERT_EQ(open_for_update(make_file_system_view(dir.path, dir.path), name, &holder->pelko), 0);
-    ASSERT_EQ(hold_file(holder->pelko, HoldMode::kExclusive), 0);
+    ASSERT_EQ(open_for_update(make_file_system_view(dir.path, dir.path), name, &holder->pelko).error, 0);
+    ASSERT_EQ(hold_file(holder->pelko, HoldMode::kExclusive).error, 0);
     return;
   }
   holder->fd = open(path.c_str(), O_RDWR | O_CREAT, 0644);

@@ -10,7 +10,7 @@ namespace pelko {
 
 Status index_archive(File& archive, bool check_all, ArchiveIndex* index) {
   *index = ArchiveIndex{};
-  if (int error = file_size(archive, &index->size); error != 0) return status_of(error, archive);
+  if (Status failed = file_size(archive, &index->size); !failed.ok()) return failed;
   std::uint64_t at = 0;
   std::string head, body;
   while (at < index->size) {
@@ -19,7 +19,7 @@ Status index_archive(File& archive, bool check_all, ArchiveIndex* index) {
     // that does not check out is damage.
     const auto cut = [&] {
       std::string rest;
-      if (read_part(archive, at, index->size - at, &rest) != 0 || whole_record_in(rest)) {  // not known: damage
+      if (!read_part(archive, at, index->size - at, &rest).ok() || whole_record_in(rest)) {  // not known: damage
         index->state = ArchiveIndex::State::kDamaged;
         index->why = "the record at byte " + std::to_string(at) + " does not check out";
         index->damaged_at = at;
@@ -29,15 +29,14 @@ Status index_archive(File& archive, bool check_all, ArchiveIndex* index) {
       index->cut_at = at;
       return Status{};
     };
-    if (int error = read_part(archive, at, kRecordHeadSize, &head); error != 0) return status_of(error, archive);
+    if (Status failed = read_part(archive, at, kRecordHeadSize, &head); !failed.ok()) return failed;
     const RecordHead h = decode_record_head(head);
     if (!h.ours) return cut();
     ArchiveRecord record{at, kRecordHeadSize + h.body_size, h.kind, 0};
     if (record.size > index->size - at) return cut();
     const bool last = at + record.size == index->size;
     if (check_all || last || record.kind == ArchiveRecordKind::kRun) {
-      if (int error = read_part(archive, at + kRecordHeadSize, h.body_size, &body); error != 0)
-        return status_of(error, archive);
+      if (Status failed = read_part(archive, at + kRecordHeadSize, h.body_size, &body); !failed.ok()) return failed;
       if (!body_checks_out(h, body)) return cut();
       if (record.kind == ArchiveRecordKind::kGroup && body.size() >= 4) record.messages = decode_fixed32(body.data());
     }
@@ -64,11 +63,12 @@ Status index_archive(File& archive, bool check_all, ArchiveIndex* index) {
 
 Status read_archive_body(File& archive, const ArchiveRecord& record, std::string* body) {
   std::string head;
-  if (int error = read_part(archive, record.at, kRecordHeadSize, &head); error != 0) return status_of(error, archive);
+  if (Status failed = read_part(archive, record.at, kRecordHeadSize, &head); !failed.ok()) return failed;
   const RecordHead h = decode_record_head(head);
-  if (int error = read_part(archive, record.at + kRecordHeadSize, record.size - kRecordHeadSize, body); error != 0)
-    return status_of(error, archive);
-  if (head.size() < kRecordHeadSize || !body_checks_out(h, *body)) return status_of(kDeviceIoError, archive);
+  if (Status failed = read_part(archive, record.at + kRecordHeadSize, record.size - kRecordHeadSize, body);
+      !failed.ok())
+    return failed;
+  if (head.size() < kRecordHeadSize || !body_checks_out(h, *body)) return {kDeviceIoError, &archive, {}};
   return {};
 }
 

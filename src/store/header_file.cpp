@@ -18,9 +18,9 @@ Status read_header_record(File& file, HeaderFileReader& reader, std::uint32_t nu
   if (!in_block) {
     reader.block.resize(kRecordsPerBlock * kHeaderRecordSize);
     std::size_t got = 0;
-    if (int error = read_at(file, position, reader.block.data(), reader.block.size(), &got); error != 0) {
+    if (Status read = read_at(file, position, reader.block.data(), reader.block.size(), &got); !read.ok()) {
       reader.block.clear();
-      return status_of(error, file);
+      return read;
     }
     reader.block.resize(got);
     reader.block_start = position;

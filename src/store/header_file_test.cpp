@@ -16,7 +16,7 @@ TEST(HeaderFile, AShortPieceAtTheEndIsNotARecord) {
   testing::write_file(dir / "MSGHDR.BBS", bytes);
   FileSystemView view = make_file_system_view(dir.path, dir.path);
   File file;
-  ASSERT_EQ(open_for_reading(view, "MSGHDR.BBS", &file), 0);
+  ASSERT_EQ(open_for_reading(view, "MSGHDR.BBS", &file).error, 0);
   HeaderFileReader reader;
   HeaderRecord r;
   bool complete = false;

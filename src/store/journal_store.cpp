@@ -8,24 +8,23 @@
 namespace pelko {
 
 Status write_group(File& journal, const GroupJournal& group, std::uint64_t at) {
-  if (int error = write_at(journal, at, group.bytes.data(), group.bytes.size()); error != 0)
-    return status_of(error, journal);
-  if (int error = sync_file(journal); error != 0) return status_of(error, journal);
+  if (Status failed = write_at(journal, at, group.bytes.data(), group.bytes.size()); !failed.ok()) return failed;
+  if (Status failed = sync_file(journal); !failed.ok()) return failed;
   const std::string commit = commit_mark(group);
-  if (int error = write_at(journal, at + group.bytes.size(), commit.data(), commit.size()); error != 0)
-    return status_of(error, journal);
-  return status_of(sync_file(journal), journal);
+  if (Status failed = write_at(journal, at + group.bytes.size(), commit.data(), commit.size()); !failed.ok())
+    return failed;
+  return sync_file(journal);
 }
 
 Status reset_journal(File& journal) {
-  if (int error = truncate_file(journal, 0); error != 0) return status_of(error, journal);
-  return status_of(sync_file(journal), journal);
+  if (Status failed = truncate_file(journal, 0); !failed.ok()) return failed;
+  return sync_file(journal);
 }
 
 Status read_journal_file(File& journal, std::string* file) {
   std::uint64_t size = 0;
-  if (int error = file_size(journal, &size); error != 0) return status_of(error, journal);
-  return status_of(read_part(journal, 0, std::min(size, kLargestJournal), file), journal);
+  if (Status failed = file_size(journal, &size); !failed.ok()) return failed;
+  return read_part(journal, 0, std::min(size, kLargestJournal), file);
 }
 
 Status put_texts_back(const JournalGroup& group, File& text, TextWindow& window, bool look_only,
@@ -33,8 +32,7 @@ Status put_texts_back(const JournalGroup& group, File& text, TextWindow& window,
   *recovery = {};
   std::string now;
   for (const JournalMessage& m : group.messages) {
-    if (int error = read_part(text, m.text_offset, m.old_extent.size(), &now); error != 0)
-      return status_of(error, text);
+    if (Status failed = read_part(text, m.text_offset, m.old_extent.size(), &now); !failed.ok()) return failed;
     MessageFate& fate = recovery->messages.emplace_back(judge_message(m, now));
     if (fate.kind == MessageFate::Kind::kOld) continue;
     if (fate.kind == MessageFate::Kind::kNeither) {
@@ -51,7 +49,7 @@ Status put_texts_back(const JournalGroup& group, File& text, TextWindow& window,
       return written;
   }
   if (!look_only && recovery->put_back > 0) {
-    if (int error = sync_file(text); error != 0) return status_of(error, text);
+    if (Status failed = sync_file(text); !failed.ok()) return failed;
   }
   return {};
 }
@@ -60,30 +58,29 @@ Status cut_group_entries(const JournalGroup& group, const LogView& log, bool loo
   if (log.file == nullptr || !log.file->can_read) return {};
   File& log_file = *log.file;
   std::uint64_t size = 0;
-  if (int error = file_size(log_file, &size); error != 0) return status_of(error, log_file);
+  if (Status failed = file_size(log_file, &size); !failed.ok()) return failed;
   // The log from the run's banner on, and the whole log only where the
   // group's entries moved.
   const std::uint64_t from = std::min(log_needed_from(group), size);
   std::string part;
-  if (int error = read_part(log_file, from, size - from, &part); error != 0) return status_of(error, log_file);
+  if (Status failed = read_part(log_file, from, size - from, &part); !failed.ok()) return failed;
   LogCut cut = plan_log_cut(part, from, group, recovery);
   if (cut.whole_needed) {
-    if (int error = read_part(log_file, 0, size, &part); error != 0) return status_of(error, log_file);
+    if (Status failed = read_part(log_file, 0, size, &part); !failed.ok()) return failed;
     cut = plan_log_cut(part, 0, group, recovery);
   }
   if (!cut.changes || look_only) return {};
   if (!cut.rest.empty()) {
-    if (int error = write_at(log_file, cut.start, cut.rest.data(), cut.rest.size()); error != 0)
-      return status_of(error, log_file);
+    if (Status failed = write_at(log_file, cut.start, cut.rest.data(), cut.rest.size()); !failed.ok()) return failed;
   }
-  if (int error = truncate_file(log_file, cut.start + cut.rest.size()); error != 0) return status_of(error, log_file);
+  if (Status failed = truncate_file(log_file, cut.start + cut.rest.size()); !failed.ok()) return failed;
   // The run's next line goes where it would have gone: behind the bytes that
   // stay (or at a Ctrl-Z among them).
   if (log.position != nullptr) {
     const std::uint64_t group_end = cut.start + cut.part, moved = cut.part - cut.kept;
     *log.position = *log.position >= group_end ? *log.position - moved : cut.start + cut.kept;
   }
-  return status_of(sync_file(log_file), log_file);
+  return sync_file(log_file);
 }
 
 Status salvage_journal(std::string_view journal, File& text, Salvage* salvage) {
@@ -91,8 +88,7 @@ Status salvage_journal(std::string_view journal, File& text, Salvage* salvage) {
   std::vector<SalvagedState> states;
   std::string now;
   for (const JournalMessage& m : records) {
-    if (int error = read_part(text, m.text_offset, m.old_extent.size(), &now); error != 0)
-      return status_of(error, text);
+    if (Status failed = read_part(text, m.text_offset, m.old_extent.size(), &now); !failed.ok()) return failed;
     states.push_back(salvaged_state(m, now));
   }
   *salvage = account_of(records, states);

@@ -9,7 +9,7 @@
 namespace pelko {
 
 // Reads `size` bytes of `file` from `at` on into *bytes (fewer at its end).
-// Returns 0 or the error number of the read.
-[[nodiscard]] int read_part(File& file, std::uint64_t at, std::uint64_t size, std::string* bytes);
+// Returns what the read came to.
+[[nodiscard]] Status read_part(File& file, std::uint64_t at, std::uint64_t size, std::string* bytes);
 
 }  // namespace pelko

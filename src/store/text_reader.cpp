@@ -42,7 +42,7 @@ void ask_ahead(const File& file, TextWindow& w) {
 // window before it moved into the room in front; or, for an offset in the
 // part read ahead, that part alone. False when that part is not what the
 // fill needs: it is forgotten then.
-bool take_ahead(File& file, TextWindow& w, std::uint64_t offset, std::size_t at_least, int* error) {
+bool take_ahead(File& file, TextWindow& w, std::uint64_t offset, std::size_t at_least, Status* taken) {
   if (!w.ahead_asked) return false;
   const bool behind_window = offset >= w.start && offset <= w.ahead_at && w.ahead_at - offset <= kAheadRoom;
   const bool fits = w.ahead_at == window_end(w) && (behind_window || offset > w.ahead_at) &&
@@ -53,8 +53,8 @@ bool take_ahead(File& file, TextWindow& w, std::uint64_t offset, std::size_t at_
   }
   w.ahead_asked = false;
   std::size_t got = 0;
-  *error = take_read_ahead(*w.read_ahead, file, &got);
-  if (*error != 0) {
+  *taken = take_read_ahead(*w.read_ahead, file, &got);
+  if (!taken->ok()) {
     empty_window(w);
     return true;
   }
@@ -71,28 +71,27 @@ bool take_ahead(File& file, TextWindow& w, std::uint64_t offset, std::size_t at_
 
 // Fills the window from `offset` on with at least `at_least` bytes when the
 // file has them.
-int fill(File& file, TextWindow& w, std::uint64_t offset, std::size_t at_least) {
+Status fill(File& file, TextWindow& w, std::uint64_t offset, std::size_t at_least) {
   const bool in_order = window_size(w) > 0 && offset >= w.start && offset <= window_end(w) + kInOrderGap;
   w.next_fill = in_order ? std::min(std::max(w.next_fill * 2, kSmallFill), kLargeFill) : kSmallFill;
-  if (int error = 0; take_ahead(file, w, offset, at_least, &error)) {
-    if (error == 0) ask_ahead(file, w);
-    return error;
+  if (Status taken; take_ahead(file, w, offset, at_least, &taken)) {
+    if (taken.ok()) ask_ahead(file, w);
+    return taken;
   }
   const std::size_t size = std::max(w.next_fill, at_least);
   w.bytes.resize(size);
   w.first = 0;
   std::size_t got = 0;
-  int error = read_at(file, offset, w.bytes.data(), size, &got);
-  if (error != 0) {
+  if (Status read = read_at(file, offset, w.bytes.data(), size, &got); !read.ok()) {
     empty_window(w);
-    return error;
+    return read;
   }
   w.bytes.resize(got);
   w.start = offset;
   w.reaches_end = got < size;
   w.found = false;
   ask_ahead(file, w);
-  return 0;
+  return {};
 }
 
 // Finds the text at `offset` in the window: *length bytes up to and
@@ -130,12 +129,12 @@ void forget_read_ahead(TextWindow& w) {
 Status count_text(File& file, TextWindow& w, std::uint64_t offset, std::uint64_t* size) {
   std::size_t from = 0, length = 0;
   if (!find_in_window(w, offset, &from, &length)) {
-    if (int error = fill(file, w, offset, 0); error != 0) return status_of(error, file);
+    if (Status failed = fill(file, w, offset, 0); !failed.ok()) return failed;
     // A text longer than the window is counted on in further fills.
     std::uint64_t counted = 0;
     while (!find_in_window(w, offset + counted, &from, &length)) {
       counted += length;
-      if (int error = fill(file, w, offset + counted, kLargeFill); error != 0) return status_of(error, file);
+      if (Status failed = fill(file, w, offset + counted, kLargeFill); !failed.ok()) return failed;
     }
     *size = counted + length;
     return {};
@@ -147,7 +146,7 @@ Status count_text(File& file, TextWindow& w, std::uint64_t offset, std::uint64_t
 Status read_text(File& file, TextWindow& w, std::uint64_t offset, std::size_t limit, std::string_view* text) {
   std::size_t from = 0, length = 0;
   if (!find_in_window(w, offset, &from, &length) && length < limit) {
-    if (int error = fill(file, w, offset, limit); error != 0) return status_of(error, file);
+    if (Status failed = fill(file, w, offset, limit); !failed.ok()) return failed;
     find_in_window(w, offset, &from, &length);
   }
   *text = std::string_view(window_data(w) + from, std::min(length, limit));
@@ -157,7 +156,7 @@ Status read_text(File& file, TextWindow& w, std::uint64_t offset, std::size_t li
 Status read_bytes(File& file, TextWindow& w, std::uint64_t offset, std::size_t size, std::string_view* bytes) {
   const bool held = offset >= w.start && offset <= window_end(w) && (offset + size <= window_end(w) || w.reaches_end);
   if (!held || window_size(w) == 0) {
-    if (int error = fill(file, w, offset, size); error != 0) return status_of(error, file);
+    if (Status failed = fill(file, w, offset, size); !failed.ok()) return failed;
   }
   // (Past the end of the file, the window may end before `offset`.)
   const std::size_t from = static_cast<std::size_t>(std::min<std::uint64_t>(offset - w.start, window_size(w)));
@@ -168,17 +167,17 @@ Status read_bytes(File& file, TextWindow& w, std::uint64_t offset, std::size_t s
 Status write_through(File& file, TextWindow& w, std::uint64_t position, const char* data, std::size_t size) {
   // A part read ahead that the write reaches is read again when needed.
   if (w.ahead_asked && position < w.ahead_at + w.ahead_size && position + size > w.ahead_at) forget_read_ahead(w);
-  int error = write_at(file, position, data, size);
+  Status written = write_at(file, position, data, size);
   // Whatever reached the file, the window must not show older bytes.
   const std::uint64_t begin = std::max(position, w.start);
   const std::uint64_t end = std::min(position + size, window_end(w));
   if (begin < end) w.found = false;  // the text found last may have changed
-  if (error != 0) {
+  if (!written.ok()) {
     empty_window(w);
   } else if (begin < end) {
     std::memcpy(window_data(w) + (begin - w.start), data + (begin - position), static_cast<std::size_t>(end - begin));
   }
-  return status_of(error, file);
+  return written;
 }
 
 }  // namespace pelko

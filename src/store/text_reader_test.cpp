@@ -16,7 +16,7 @@ struct TextFile {
   explicit TextFile(const std::string& bytes) {
     testing::write_file(dir / "MSG.BBS", bytes);
     FileSystemView view = make_file_system_view(dir.path, dir.path);
-    EXPECT_EQ(open_for_update(view, "MSG.BBS", &file), 0);
+    EXPECT_EQ(open_for_update(view, "MSG.BBS", &file).error, 0);
   }
   std::uint64_t count(std::uint64_t offset) {
     std::uint64_t size = 0;

@@ -19,8 +19,8 @@ namespace {
 FileIdentity identity_of(const std::string& dir, const std::string& name) {
   File file;
   FileIdentity identity;
-  EXPECT_EQ(open_for_reading(make_file_system_view(dir, dir), name, &file), 0) << dir << " " << name;
-  EXPECT_EQ(file_identity(file, &identity), 0);
+  EXPECT_EQ(open_for_reading(make_file_system_view(dir, dir), name, &file).error, 0) << dir << " " << name;
+  EXPECT_EQ(file_identity(file, &identity).error, 0);
   return identity;
 }
 
@@ -53,9 +53,9 @@ std::string group_journal(const std::string& dir, const std::vector<FixtureMessa
   const std::string name = "journal.tmp";
   File file;
   OwnFileProblem problem;
-  EXPECT_EQ(open_own_file(make_file_system_view(dir, dir), name, OwnFileMode::kCreate, &file, &problem), 0);
+  EXPECT_EQ(open_own_file(make_file_system_view(dir, dir), name, OwnFileMode::kCreate, &file, &problem).error, 0);
   EXPECT_TRUE(write_group(file, group).ok());
-  EXPECT_EQ(close_file(file), 0);
+  EXPECT_EQ(close_file(file).error, 0);
   const std::string bytes = read_file(dir + "/" + name);
   std::remove((dir + "/" + name).c_str());
   return bytes;

@@ -49,8 +49,7 @@ WholeRun check_whole(const std::string& command_line, const std::string& root, S
 std::string missing_file_reason() {
   ScratchDir dir;
   File file;
-  (void)open_for_reading(make_file_system_view(dir.path, dir.path), "MISSING", &file);
-  return file.refusal;
+  return open_for_reading(make_file_system_view(dir.path, dir.path), "MISSING", &file).words;
 }
 
 }  // namespace pelko::testing

@@ -32,14 +32,14 @@ void undo_current_message(RunState& run, bool look) {
   if (planned == nullptr || planned->seen) return;
   planned->seen = true;
   const ArchivedMessage archived = archived_message(run, *planned);
-  make_display_forms(run);
-  if (!look) show_message(run);
+  make_display_forms(run.message);
+  if (!look) show_message(run.screen.console, run.message);
   // A text that overlaps one of the gathered group must see it put back.
   if (!look && overlaps_group(run, archived.text_offset, archived.extent_size)) commit_group(run);
   std::string now(archived.extent_size, '\0');
   std::size_t got = 0;
-  stop_on_file_error(read_at(run.base.text_file, archived.text_offset, now.data(), now.size(), &got),
-                     place::kReadTextToSqueeze, "reading", run.base.text_file);
+  stop_on_status(read_at(run.base.text_file, archived.text_offset, now.data(), now.size(), &got),
+                 place::kReadTextToSqueeze, "reading", run.base.text_file);
   now.resize(got);
   const std::string what = message_label(run.message.header.number) + " (the text at offset " +
                            std::to_string(archived.text_offset) + " of " + cp437_text(run.base.text_file.name) + ")";
@@ -62,7 +62,7 @@ void undo_current_message(RunState& run, bool look) {
     return;
   }
   run.message.old_size = squeezed;
-  show_old_size(run);
+  show_old_size(run.screen.console, run.message.old_size);
   run.message.new_size = squeezed;
   run.message.log_entry = put_back_entry(run.message.header.number, run.message.subject_form, squeezed, now.size());
   plan_put_back(run, now, old);

@@ -45,6 +45,7 @@ void undo_records(RunState& run, bool look) {
   if (look) return;
   commit_group(run);
   finish_flushes(run);
+  add_rewritten(run.totals, run.commit.rewritten);
 }
 
 int undo_run(RunState& run) {
@@ -54,8 +55,8 @@ int undo_run(RunState& run) {
   summarise(run, summary, "added");
   // Only once every message put back, and the log that tells of it, are on
   // the disk: an undo that stops before is made again, whole.
-  stop_on_file_error(sync_file(run.base.text_file), place::kSyncText, "flushing", run.base.text_file);
-  stop_on_file_error(sync_file(run.log.file), place::kSyncLog, "flushing", run.log.file);
+  stop_on_status(sync_file(run.base.text_file), place::kSyncText, "flushing", run.base.text_file);
+  stop_on_status(sync_file(run.log.file), place::kSyncLog, "flushing", run.log.file);
   cut_undone_run(run);
   add_closing_line(run, undo_account(run, /*look=*/false));
   close_files_checked(run);
