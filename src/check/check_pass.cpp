@@ -52,7 +52,7 @@ Judgement measured(RunState& run) {
     const std::size_t nul = text.find('\0');
     run.message.old_size = nul == std::string::npos ? text.size() : nul + 1;
   } else {
-    measure_text(run);
+    measure_text(run.base.text_file, run.message, run.screen.console);
   }
   j.new_size = run.message.old_size;
   run.message.dropped_lines = 0;
@@ -66,16 +66,18 @@ void current_text(RunState& run) {
       put_back != run.check.put_back_texts.end())
     run.message.text = std::string_view(put_back->second).substr(0, kLongestText + 1);
   else
-    read_current_text(run);
+    read_current_text(run.base.text_file, run.message);
 }
 
 // What a run does with the measured text: the squeeze of the whole text.
 void judge_whole_text(RunState& run, Judgement* j) {
   current_text(run);
-  if (run.check.reckoning.second_pass)
-    squeeze_current_text(run, run.check.reckoning.suggested, SqueezeCount::kNotCounted);
-  else
-    squeeze_current_text(run, run.strip_list, SqueezeCount::kCounted);
+  if (run.check.reckoning.second_pass) {
+    squeeze_current_text(run.message, run.check.reckoning.suggested, /*tally=*/nullptr);
+  } else {
+    squeeze_current_text(run.message, run.strip_list, &run.keyword_tally);
+    count_board_text(run.message, run.config.internet_board, run.totals);
+  }
   j->worked_on = !run.message.already_squeezed;
   if (run.message.already_squeezed) {
     j->action = CheckAction::kAlreadySqueezed;
@@ -259,8 +261,8 @@ void speculate(RunState& run, std::uint64_t marked_bytes) {
 // The closing lines from the `from`th on, as the warning lines of the output.
 std::string warning_lines(const RunState& run, std::size_t from) {
   std::string text;
-  for (std::size_t i = from; i < run.closing_lines.size(); ++i) {
-    const std::string& line = run.closing_lines[i];
+  for (std::size_t i = from; i < run.report.closing_lines.size(); ++i) {
+    const std::string& line = run.report.closing_lines[i];
     text += "  " +
             shown_line(line.rfind(kClosingPrefix, 0) == 0 ? line.substr(kClosingPrefix.size()) : line, utf8(run)) +
             "\n";
@@ -272,7 +274,7 @@ std::string warning_lines(const RunState& run, std::size_t from) {
 // the error of that write.
 void look_at_write_access(RunState& run) {
   if (!run.base.text_file.is_open() || run.base.text_file.can_write || run.totals.squeezed == 0) return;
-  add_closing_line(run, read_only_base_warning(run.base.text_file));
+  add_closing_line(run.report, read_only_base_warning(run.base.text_file));
   if (run.check.run_would_end == 0) run.check.run_would_end = write_at(run.base.text_file, 0, "", 0).error;
 }
 
@@ -433,7 +435,7 @@ void show_configuration(RunState& run) {
 
 void show_keywords(RunState& run) {
   if (run.check.options.tsv || run.check.options.suggest) {
-    run.check.warnings_shown = run.closing_lines.size();
+    run.check.warnings_shown = run.report.closing_lines.size();
     return;
   }
   const StripList& list = run.strip_list;
@@ -447,11 +449,11 @@ void show_keywords(RunState& run) {
             std::to_string(keyword.size()) + " bytes\n";
   }
   // What the start-up found so far; these lines are told at the end as well.
-  text += run.warnings > 0            ? "Warnings:\n"
-          : run.closing_lines.empty() ? "Warnings: none\n"
-                                      : "Warnings: none; notes:\n";
+  text += run.report.warnings > 0            ? "Warnings:\n"
+          : run.report.closing_lines.empty() ? "Warnings: none\n"
+                                             : "Warnings: none; notes:\n";
   text += warning_lines(run, 0);
-  run.check.warnings_shown = run.closing_lines.size();
+  run.check.warnings_shown = run.report.closing_lines.size();
   if (!run.check.archive_account.empty())
     text += "Undo archive: " + shown_line(run.check.archive_account, utf8(run)) + "\n";
   if (!run.check.journal_account.empty())
@@ -527,12 +529,12 @@ void suggestion_pass(RunState& run) {
 void show_undo_account(RunState& run, const std::string& account) {
   if (!run.check.options.tsv)
     out(run, "Undo: " + shown_line(account, utf8(run)) + "\n" + warning_lines(run, run.check.warnings_shown));
-  add_closing_line(run, account);
+  add_closing_line(run.report, account);
 }
 
 int check_exit_code(const RunState& run) {
   if (run.check.run_would_end != 0) return run.check.run_would_end;
-  return run.warnings == 0 ? kExitNormal : kExitWarnings;
+  return run.report.warnings == 0 ? kExitNormal : kExitWarnings;
 }
 
 void finish_check(RunState& run) {
@@ -546,7 +548,7 @@ void finish_check(RunState& run) {
     std::string dat;
     for (int i = 0; i < suggested.count; ++i) dat += suggested.keywords[static_cast<std::size_t>(i)] + "\r\n";
     if (suggested.count == 0) {
-      add_closing_line(run, "no field name to suggest as a keyword: nothing was written");
+      add_closing_line(run.report, "no field name to suggest as a keyword: nothing was written");
       return;
     }
     if (plan.options.write_keywords)
@@ -594,7 +596,7 @@ void finish_check(RunState& run) {
               (table.messages < kFewMessages ? ": too few to be a guide; ask again when more have come in.\n" : ".\n");
     }
   }
-  if (run.closing_lines.size() > plan.warnings_shown) {
+  if (run.report.closing_lines.size() > plan.warnings_shown) {
     text += "Warnings from the pass:\n" + warning_lines(run, plan.warnings_shown);
   }
   text += check_total_line(run.totals.chosen, run.totals.squeezed, run.totals.bytes_removed);

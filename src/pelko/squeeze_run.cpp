@@ -30,25 +30,27 @@ void start_up_run(RunState& run) {
 
 // Steps through one message that the selection rule chose.
 void squeeze_message(RunState& run) {
-  make_display_forms(run.message);
-  show_message(run.screen.console, run.message);
-  if (run.base.left_alone.contains(run.message.header.text_offset)) {
+  CurrentMessage& m = run.message;
+  make_display_forms(m);
+  show_message(run.screen.console, m);
+  if (run.base.left_alone.contains(m.header.text_offset)) {
     refresh_screen(run, /*force=*/false);
     return;
   }
 
-  measure_text(run);
+  measure_text(run.base.text_file, m, run.screen.console);
   // A text that overlaps one of the gathered group must see it rewritten.
-  if (overlaps_group(run, run.message.header.text_offset, run.message.old_size)) {
+  if (overlaps_group(run, m.header.text_offset, m.old_size)) {
     commit_group(run);
-    measure_text(run);
+    measure_text(run.base.text_file, m, run.screen.console);
   }
-  if (run.message.old_size <= kLongestText) {
-    strip_header(run);
-    if (run.message.dropped && compose_rewrite(run)) {
+  if (m.old_size <= kLongestText) {
+    read_current_text(run.base.text_file, m);
+    squeeze_current_text(m, run.strip_list, &run.keyword_tally);
+    count_board_text(m, run.config.internet_board, run.totals);
+    if (m.dropped && compose_rewrite(m)) {
       take_text_tally(&run.keyword_tally);  // what its keywords dropped, now that it is rewritten
-      run.message.log_entry = message_entry(run.message.header.number, run.message.subject_form, run.message.old_size,
-                                            run.message.new_size);
+      m.log_entry = message_entry(m.header.number, m.subject_form, m.old_size, m.new_size);
       plan_rewrite(run);
     }
   }

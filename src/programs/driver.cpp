@@ -93,7 +93,7 @@ int run_program(const RunInput& input, StandardStreams& streams, Console* final_
   run.file_system = make_file_system_view(input.root_dir, input.work_dir);
   run.streams = &streams;
   run.fixed_clock = input.clock;
-  run.program = input.check_only ? "pelko-check" : "pelko";
+  run.report.program = input.check_only ? "pelko-check" : "pelko";
   run.journal_off = input.journal_off;
   run.archive.off = input.archive_off;
   if (input.group_limit != 0) run.commit.limit = input.group_limit;

@@ -143,17 +143,18 @@ void read_configuration(RunState& run) {
                            &c.header_dir_written, &c.strip_dir_written, &c.log_dir_written})
     normalise_directory(*dir);
   if (!c.undo_keep_runs_text.empty())
-    add_closing_line(run, cp437_text(file.name) + " (" + file.host_path + "): UNDO_KEEP_RUNS \"" +
-                              printable_subject(c.undo_keep_runs_text) +
-                              "\" is no number of runs: the undo archive keeps every run");
+    add_closing_line(run.report, cp437_text(file.name) + " (" + file.host_path + "): UNDO_KEEP_RUNS \"" +
+                                     printable_subject(c.undo_keep_runs_text) +
+                                     "\" is no number of runs: the undo archive keeps every run");
   if (c.byte_order_mark)
-    add_note(run, cp437_text(file.name) + " (" + file.host_path +
-                      ") begins with a UTF-8 byte-order mark (EF BB BF), which was read past");
+    add_note(run.report, cp437_text(file.name) + " (" + file.host_path +
+                             ") begins with a UTF-8 byte-order mark (EF BB BF), which was read past");
   if (c.utf16)
-    add_closing_line(run, cp437_text(file.name) + " (" + file.host_path +
-                              ") is in UTF-16: it was read with the NULs of its letters dropped, which keeps names"
-                              " in ASCII only; save it in code page 437 (convert it with " +
-                              text_conversion_command(file.host_path) + ")");
+    add_closing_line(run.report,
+                     cp437_text(file.name) + " (" + file.host_path +
+                         ") is in UTF-16: it was read with the NULs of its letters dropped, which keeps names"
+                         " in ASCII only; save it in code page 437 (convert it with " +
+                         text_conversion_command(file.host_path) + ")");
 }
 
 }  // namespace pelko

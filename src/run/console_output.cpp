@@ -41,24 +41,24 @@ void refresh_screen(RunState& run, bool force) {
 
 void finish_screen(RunState& run) { stop_showing(run.screen.terminal, run.screen.console, *run.streams); }
 
-void add_closing_line(RunState& run, std::string_view text) {
-  run.closing_lines.push_back(std::string(run.program) + ": " + printable_subject(std::string(text)));
-  ++run.warnings;
+void add_closing_line(RunReport& report, std::string_view text) {
+  report.closing_lines.push_back(std::string(report.program) + ": " + printable_subject(std::string(text)));
+  ++report.warnings;
 }
 
-void add_note(RunState& run, std::string_view text) {
-  run.closing_lines.push_back(std::string(run.program) + ": note: " + printable_subject(std::string(text)));
+void add_note(RunReport& report, std::string_view text) {
+  report.closing_lines.push_back(std::string(report.program) + ": note: " + printable_subject(std::string(text)));
 }
 
 void add_stop_line(RunState& run, std::string_view text, int exit_code) {
-  add_closing_line(run, text);
+  add_closing_line(run.report, text);
   if (run.check.run_would_end == 0) run.check.run_would_end = exit_code;
 }
 
 void write_closing_lines(RunState& run) {
-  for (const std::string& line : run.closing_lines)
+  for (const std::string& line : run.report.closing_lines)
     write_standard_error(*run.streams, shown_line(line, run.streams->terminal.utf8) + "\n");
-  run.closing_lines.clear();
+  run.report.closing_lines.clear();
 }
 
 }  // namespace pelko

@@ -30,13 +30,13 @@ void refresh_screen(RunState& run, bool force);
 void finish_screen(RunState& run);
 
 // Keeps a plain line for the end of the run, a warning of harm; it is
-// written with the program's name and ": " in front. Bytes below 0x20 and 0x7F are shown as
-// "?", so a name cannot drive the terminal.
-void add_closing_line(RunState& run, std::string_view text);
+// written with the program's name and ": " in front. Bytes below 0x20 and
+// 0x7F are shown as "?", so a name cannot drive the terminal.
+void add_closing_line(RunReport& report, std::string_view text);
 
 // The same for what is worth knowing but predicts no harm: the line says
 // "note: " first, and pelko-check's exit code does not count it.
-void add_note(RunState& run, std::string_view text);
+void add_note(RunReport& report, std::string_view text);
 
 // What pelko-check tells of something a run would stop on, before it writes
 // anything: a closing line, and `exit_code` as the code pelko-check ends

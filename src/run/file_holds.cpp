@@ -9,7 +9,7 @@ void hold_or_stop(RunState& run, File& file, HoldMode mode, const StopPlace& whe
   if (held.ok()) return;
   if (held.error == kPermissionDenied) {
     run.refused_to_start = true;
-    add_closing_line(run, refused_hold(file));
+    add_closing_line(run.report, refused_hold(file));
   }
   error_stop(held.error, where, run.refused_to_start ? "" : file_failure("holding", held));
 }

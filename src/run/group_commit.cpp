@@ -29,7 +29,7 @@ void log_rewritten(RunState& run) {
   GroupCommit& c = run.commit;
   if (c.entries.empty()) return;
   bool log_whole = true;
-  const Status written = write_log_entries(run, c.entries, c.entry_ends, &log_whole);
+  const Status written = write_log_entries(run.log, c.entries, c.entry_ends, &log_whole);
   c.entries.clear();
   c.entry_ends.clear();
   stop_on_status(written, place::kWriteLogEntry, "writing to");
@@ -103,7 +103,7 @@ void rewrite_planned(RunState& run, const GroupJournal& journal, const PlannedRe
   }
   bool log_whole = true;
   const std::size_t end = journaled.entry.size();
-  if (const Status logged = write_log_entries(run, journaled.entry, {&end, 1}, &log_whole); !logged.ok()) {
+  if (const Status logged = write_log_entries(run.log, journaled.entry, {&end, 1}, &log_whole); !logged.ok()) {
     if (put_old_back() && log_whole) c.stage = CommitStage::kRewriting;
     stop_on_status(logged, place::kWriteLogEntry, "writing to");
   }
@@ -328,7 +328,7 @@ void hand_on_group(RunState& run) {
   // A MSG.BBS that could only be opened for reading stops the run at its
   // first rewrite, before a journal is made for a group it cannot write.
   if (!run.base.text_file.can_write) {
-    add_closing_line(run, read_only_base_warning(run.base.text_file));
+    add_closing_line(run.report, read_only_base_warning(run.base.text_file));
     stop_on_status(write_at(run.base.text_file, c.planned.front().text_offset, "", 0), place::kWriteText, "writing to");
   }
   // A stop from here to the end leaves both groups as they are: the one

@@ -124,9 +124,9 @@ std::string lock_label(const RunState& run, const File& lock) {
 [[noreturn]] void refuse(RunState& run, const File& lock, const std::string& why) {
   run.refused_to_start = true;
   run.held_by_lock_file = true;
-  add_closing_line(run, lock_label(run, lock) + " " + why +
-                            " (runs of PELKO are kept apart by this file, and by locks where the file system has"
-                            " them)");
+  add_closing_line(run.report, lock_label(run, lock) + " " + why +
+                                   " (runs of PELKO are kept apart by this file, and by locks where the file system has"
+                                   " them)");
   error_stop(kPermissionDenied, place::kTakeLockFile);
 }
 
@@ -254,11 +254,11 @@ void take_lock_file(RunState& run) {
     // A lock file of this very process that no run here holds is one an
     // earlier run in it left (tests make many runs in one process): no word.
     if (broken_off)
-      add_note(run, lock_label(run, lock) +
-                        " names no run: its making was broken off (the power lost as a run began): taken over");
+      add_note(run.report, lock_label(run, lock) +
+                               " names no run: its making was broken off (the power lost as a run began): taken over");
     else if (gone.pid != me.pid)
-      add_note(run, lock_label(run, lock) + " was left by a run that is gone (process " + std::to_string(gone.pid) +
-                        "): taken over");
+      add_note(run.report, lock_label(run, lock) + " was left by a run that is gone (process " +
+                               std::to_string(gone.pid) + "): taken over");
   }
   refuse(run, lock, "was taken again by another run while this one took it over");
 }

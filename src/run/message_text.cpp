@@ -9,54 +9,45 @@
 
 namespace pelko {
 
-void measure_text(RunState& run) {
-  if (run.message.header.text_offset >= kFirstBadTextOffset)
+void measure_text(File& text_file, CurrentMessage& message, Console& console) {
+  if (message.header.text_offset >= kFirstBadTextOffset)
     error_stop(kBadRecordNumber, place::kBadTextOffset,
-               "message " + std::to_string(run.message.header.number) + " (header record " +
-                   std::to_string(run.message.record_number) + ") has the text offset " +
-                   std::to_string(run.message.header.text_offset) +
-                   ", beyond the 2147483646 that a text offset can reach");
-  stop_on_status(
-      count_text(run.base.text_file, run.message.text_window, run.message.header.text_offset, &run.message.old_size),
-      place::kMeasureText, "reading");
-  show_old_size(run.screen.console, run.message.old_size);
+               "message " + std::to_string(message.header.number) + " (header record " +
+                   std::to_string(message.record_number) + ") has the text offset " +
+                   std::to_string(message.header.text_offset) + ", beyond the 2147483646 that a text offset can reach");
+  stop_on_status(count_text(text_file, message.text_window, message.header.text_offset, &message.old_size),
+                 place::kMeasureText, "reading");
+  show_old_size(console, message.old_size);
 }
 
-void read_current_text(RunState& run) {
+void read_current_text(File& text_file, CurrentMessage& message) {
   // The text was measured at no more than kLongestText bytes; should the file
   // have changed since, no more is read, and the rewrite leaves the message.
-  stop_on_status(read_text(run.base.text_file, run.message.text_window, run.message.header.text_offset,
-                           kLongestText + 1, &run.message.text),
+  stop_on_status(read_text(text_file, message.text_window, message.header.text_offset, kLongestText + 1, &message.text),
                  place::kReadTextToSqueeze, "reading");
 }
 
-void strip_header(RunState& run) {
-  read_current_text(run);
-  squeeze_current_text(run, run.strip_list, SqueezeCount::kCounted);
-}
-
-void squeeze_current_text(RunState& run, const StripList& list, SqueezeCount count) {
-  const bool counted = count == SqueezeCount::kCounted;
-  KeywordTally* tally = counted ? &run.keyword_tally : nullptr;
-  const Squeezed squeezed = squeeze_text(run.message.text, list, &run.message.line_table, tally);
-  run.message.dropped = squeezed.dropped;
-  run.message.dropped_lines = squeezed.dropped_lines;
+void squeeze_current_text(CurrentMessage& message, const StripList& list, KeywordTally* tally) {
+  const Squeezed squeezed = squeeze_text(message.text, list, &message.line_table, tally);
+  message.dropped = squeezed.dropped;
+  message.dropped_lines = squeezed.dropped_lines;
   if (squeezed.result == SqueezeResult::kTableFull)
     error_stop(kSubscriptOutOfRange, place::kLineTableFull,
-               "message " + std::to_string(run.message.header.number) + " (header record " +
-                   std::to_string(run.message.record_number) + ") has more lines to keep than the line table holds");
-  run.message.already_squeezed = squeezed.result == SqueezeResult::kAlreadySqueezed;
-  // Whether it came in from the Internet, for the warning of a board of
-  // local messages.
-  if (run.message.already_squeezed || !counted || run.message.header.board != run.config.internet_board) return;
-  ++run.totals.board_texts;
-  if (!begins_with_header_field(run.message.text)) ++run.totals.board_texts_without_field;
+               "message " + std::to_string(message.header.number) + " (header record " +
+                   std::to_string(message.record_number) + ") has more lines to keep than the line table holds");
+  message.already_squeezed = squeezed.result == SqueezeResult::kAlreadySqueezed;
 }
 
-bool compose_rewrite(RunState& run) {
-  if (run.message.text.size() != run.message.old_size) return false;  // the file changed since it was measured
-  if (!compose_extent(run.message.line_table, run.message.old_size, &run.message.extent)) return false;
-  run.message.new_size = kept_size(run.message.line_table);
+void count_board_text(const CurrentMessage& message, std::int16_t board, RunTotals& totals) {
+  if (message.already_squeezed || message.header.board != board) return;
+  ++totals.board_texts;
+  if (!begins_with_header_field(message.text)) ++totals.board_texts_without_field;
+}
+
+bool compose_rewrite(CurrentMessage& message) {
+  if (message.text.size() != message.old_size) return false;  // the file changed since it was measured
+  if (!compose_extent(message.line_table, message.old_size, &message.extent)) return false;
+  message.new_size = kept_size(message.line_table);
   return true;
 }
 

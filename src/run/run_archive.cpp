@@ -21,7 +21,7 @@ std::string archive_label(const RunState& run) {
 }
 
 [[noreturn]] void refuse_archive(RunState& run, const std::string& why) {
-  add_closing_line(run, archive_label(run) + " " + why);
+  add_closing_line(run.report, archive_label(run) + " " + why);
   run.refused_to_start = true;
   error_stop(kPathFileAccessError, place::kOpenArchive);
 }
@@ -139,9 +139,9 @@ void open_archive(RunState& run, bool look) {
     stop_on_status(index_archive(a.file, /*check_all=*/false, &seen_by_a_run), place::kOpenArchive, "reading");
     if (!look || seen_by_a_run.state == ArchiveIndex::State::kDamaged)
       return refuse_or_tell("is damaged (" + a.index.why + ")" + runs_before(run, a.index.damaged_at));
-    add_closing_line(run, archive_label(run) + " is damaged (" + a.index.why +
-                              "): a run goes on and appends to it, but pelko --undo stops when it reaches that"
-                              " record, so the run that holds it and those before it can no longer be put back");
+    add_closing_line(run.report, archive_label(run) + " is damaged (" + a.index.why +
+                                     "): a run goes on and appends to it, but pelko --undo stops when it reaches that"
+                                     " record, so the run that holds it and those before it can no longer be put back");
     a.index = std::move(seen_by_a_run);
   }
   const std::vector<const ArchiveRecord*> runs = run_records(a.index);
@@ -154,9 +154,9 @@ void open_archive(RunState& run, bool look) {
         return refuse_or_tell("belongs to the message base " + last.base_path +
                               ", not to this one (the messages of its last run are not here), and can undo only"
                               " that base's runs (move it away: this base loses nothing by it)");
-      add_note(run, archive_label(run) + " was written for " + last.base_path +
-                        ", but every message of its last run checks out here (a base moved, copied or restored"
-                        " from a backup): it is taken as this base's");
+      add_note(run.report, archive_label(run) + " was written for " + last.base_path +
+                               ", but every message of its last run checks out here (a base moved, copied or restored"
+                               " from a backup): it is taken as this base's");
     }
   }
   // A run that wrote here and did not end left a journal (a kill, a power
@@ -182,14 +182,14 @@ void open_archive(RunState& run, bool look) {
                             std::to_string(a.index.size - a.index.cut_at) + " bytes; its group never reached " +
                             cp437_text(run.base.text_file.name) + ")";
     if (look) {
-      add_closing_line(run, archive_label(run) + cut + ": pelko will cut it off");
+      add_closing_line(run.report, archive_label(run) + cut + ": pelko will cut it off");
       return;
     }
     stop_on_status(truncate_file(a.file, a.index.cut_at), place::kOpenArchive, "cutting", a.file);
     stop_on_status(sync_file(a.file), place::kOpenArchive, "flushing", a.file);
     a.index.size = a.index.cut_at;
     a.index.state = ArchiveIndex::State::kWhole;
-    add_closing_line(run, archive_label(run) + cut + ": it was cut off");
+    add_closing_line(run.report, archive_label(run) + cut + ": it was cut off");
   }
 }
 
@@ -244,8 +244,8 @@ void carry_on_stopped_run(RunState& run) {
   if (runs.empty()) return;
   const ArchiveRun stopped = read_run(run, *runs.back());
   a.run_written = true;
-  add_note(run, archive_label(run) + ": the run on " + stopped.date_text + " at " + stopped.time_text +
-                    ", which a stop ended, is carried on by this one: pelko --undo puts both back as one run");
+  add_note(run.report, archive_label(run) + ": the run on " + stopped.date_text + " at " + stopped.time_text +
+                           ", which a stop ended, is carried on by this one: pelko --undo puts both back as one run");
 }
 
 void end_archive_run(RunState& run) {
@@ -320,8 +320,8 @@ void keep_last_runs(RunState& run) {
     error_stop(renamed.error, place::kCutArchive,
                "renaming " + copy.host_path + " to " + a.file.host_path + ": " + renamed.words);
   stop_on_status(sync_directory_of(a.file), place::kCutArchive, "renaming", a.file);
-  add_closing_line(run, archive_label(run) + ": the " + std::to_string(runs.size() - keep) +
-                            " oldest run(s) went, as UNDO_KEEP_RUNS " + std::to_string(keep) + " says");
+  add_closing_line(run.report, archive_label(run) + ": the " + std::to_string(runs.size() - keep) +
+                                   " oldest run(s) went, as UNDO_KEEP_RUNS " + std::to_string(keep) + " says");
 }
 
 std::string archive_account(RunState& run) {

@@ -79,7 +79,7 @@ void close_files_checked(RunState& run) {
 
 void summarise(RunState& run, const std::string& summary, std::string_view bytes) {
   show_summary(run.screen.console, summary);
-  write_summary(run, summary, bytes);
+  write_summary(run.log, summary, run.totals.bytes_removed, bytes);
 }
 
 void write_summary_line(RunState& run, const std::string& summary, std::string_view bytes) {
@@ -94,7 +94,7 @@ void end_early(RunState& run, const RunEnd& end, bool key_wait) {
   if (!run.refused_to_start) (void)write_pending_banner(run);
   commit_group_before_stop(run);
   end_archive_run_at_stop(run);
-  if (!end.detail.empty()) add_closing_line(run, end.detail);
+  if (!end.detail.empty()) add_closing_line(run.report, end.detail);
   if (end.error_number == kPathNotFound) tell_of_encodings(run);
   write_report_text(run, format_report(end));
   close_all_files(run);

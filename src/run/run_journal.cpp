@@ -16,8 +16,9 @@ std::string journal_label(const RunState& run, const File& journal) {
 
 // Tells why the journal's name is not used, and ends the run.
 [[noreturn]] void refuse_journal(RunState& run, const File& journal, OwnFileProblem problem, const StopPlace& where) {
-  add_closing_line(run, journal_label(run, journal) + " " + own_file_problem_words(problem) +
-                            ": it is not a journal of this program and was left as it is; remove it and run again");
+  add_closing_line(run.report,
+                   journal_label(run, journal) + " " + own_file_problem_words(problem) +
+                       ": it is not a journal of this program and was left as it is; remove it and run again");
   run.refused_to_start = true;
   error_stop(kPathFileAccessError, where);
 }
@@ -53,7 +54,7 @@ void refuse_unreadable(RunState& run, const File& journal, JournalContents conte
   if (look)
     add_stop_line(run, line + " (pelko will refuse it)", kPathFileAccessError);
   else
-    add_closing_line(run, line);
+    add_closing_line(run.report, line);
   for (const SalvagedMessage& m : salvage.messages) {
     if (m.state != SalvagedState::kHalfRewritten && m.state != SalvagedState::kNeither) continue;
     const std::string state = m.state == SalvagedState::kHalfRewritten
@@ -66,7 +67,7 @@ void refuse_unreadable(RunState& run, const File& journal, JournalContents conte
     if (look)
       add_stop_line(run, told, kPathFileAccessError);
     else
-      add_closing_line(run, told);
+      add_closing_line(run.report, told);
   }
   if (look) return;
   run.refused_to_start = true;
@@ -82,9 +83,10 @@ bool checks_out_here(RunState& run, const File& journal, const JournalGroup& gro
       !put_texts_back(group, run.base.text_file, run.message.text_window, /*look_only=*/true, &probe).ok() ||
       probe.neither > 0)
     return false;
-  add_note(run, journal_label(run, journal) + " was written for the message base " + std::string(group.head.base_path) +
-                    ", but every message of its group checks out here (a base moved, copied or restored from a"
-                    " backup): it is taken as this base's");
+  add_note(run.report, journal_label(run, journal) + " was written for the message base " +
+                           std::string(group.head.base_path) +
+                           ", but every message of its group checks out here (a base moved, copied or restored from a"
+                           " backup): it is taken as this base's");
   return true;
 }
 
@@ -127,13 +129,14 @@ bool read_left_journal(RunState& run, File& journal, OwnFileMode mode, JournalGr
   // What no run puts back is still told, never removed in silence.
   const std::string removed = look ? "pelko will remove it" : "it was removed";
   if (contents == JournalContents::kEmpty)
-    add_note(run, journal_label(run, journal) +
-                      " holds no group under way (a run stopped between two groups, every message whole): " + removed);
+    add_note(run.report,
+             journal_label(run, journal) +
+                 " holds no group under way (a run stopped between two groups, every message whole): " + removed);
   if (contents == JournalContents::kCut)
-    add_note(run, journal_label(run, journal) +
-                      " holds a group whose journal write was cut before it was committed, so nothing of it"
-                      " reached the message base: " +
-                      removed);
+    add_note(run.report, journal_label(run, journal) +
+                             " holds a group whose journal write was cut before it was committed, so nothing of it"
+                             " reached the message base: " +
+                             removed);
   if (contents != JournalContents::kGroup && contents != JournalContents::kUnmarked) return false;
   *unmarked = contents == JournalContents::kUnmarked;
   // The same base: the same inode, and the same device or (the same file
@@ -151,7 +154,7 @@ bool read_left_journal(RunState& run, File& journal, OwnFileMode mode, JournalGr
       add_stop_line(run, line, kPathFileAccessError);
       return false;
     }
-    add_closing_line(run, line);
+    add_closing_line(run.report, line);
     run.refused_to_start = true;
     error_stop(kPathFileAccessError, place::kRecoverJournal);
   }
@@ -208,12 +211,12 @@ void leave_alone(RunState& run, const File& journal, const GroupRecovery& recove
   for (const MessageFate& fate : recovery.messages) {
     if (fate.kind != MessageFate::Kind::kNeither) continue;
     run.base.left_alone.insert(fate.text_offset);
-    add_closing_line(
-        run, entry_label(fate.entry) + " (the text at offset " + std::to_string(fate.text_offset) + " of " +
-                 cp437_text(run.base.text_file.name) + ") is neither as it was nor as the run that " + "left " +
-                 journal_label(run, journal) +
-                 " rewrote it: " + (done ? "it was left as it is and not squeezed" : "pelko will leave it as it is") +
-                 "; look at it and put it right by hand");
+    add_closing_line(run.report, entry_label(fate.entry) + " (the text at offset " + std::to_string(fate.text_offset) +
+                                     " of " + cp437_text(run.base.text_file.name) +
+                                     ") is neither as it was nor as the run that " + "left " +
+                                     journal_label(run, journal) + " rewrote it: " +
+                                     (done ? "it was left as it is and not squeezed" : "pelko will leave it as it is") +
+                                     "; look at it and put it right by hand");
   }
 }
 
@@ -229,7 +232,7 @@ GroupRecovery put_back_and_tell(RunState& run, const File& journal, const Journa
   // Put right by the next run: worth knowing, no harm, unless it leaves
   // messages alone (each then named by a line of its own).
   if (const std::string line = recovery_line(recovery, /*done=*/!look, unmarked); !line.empty())
-    add_note(run, journal_label(run, journal) + ": " + line);
+    add_note(run.report, journal_label(run, journal) + ": " + line);
   leave_alone(run, journal, recovery, /*done=*/!look);
   return recovery;
 }
@@ -384,16 +387,16 @@ void end_journal_quietly(RunState& run) {
   const bool in_base = stage == CommitStage::kRewriting || stage == CommitStage::kFlushing;
   if (stage == CommitStage::kInDoubt || stage == CommitStage::kFailed ||
       (in_base && (!sync_file(run.base.text_file).ok() || !sync_file(run.log.file).ok()))) {
-    add_closing_line(run, journal_label(run, run.commit.journal_file) +
-                              " stays: the run stopped in the middle of a group; the next run puts that group's"
-                              " messages back as they were and squeezes them again");
+    add_closing_line(run.report, journal_label(run, run.commit.journal_file) +
+                                     " stays: the run stopped in the middle of a group; the next run puts that group's"
+                                     " messages back as they were and squeezes them again");
     return;
   }
   // It tells the next run that this one stopped in its part of the archive.
   if (run.archive.torn) {
-    add_closing_line(run, journal_label(run, run.commit.journal_file) +
-                              " stays: this stop could not end the run's part of the undo archive; the next run"
-                              " puts that right and carries the run on");
+    add_closing_line(run.report, journal_label(run, run.commit.journal_file) +
+                                     " stays: this stop could not end the run's part of the undo archive; the next run"
+                                     " puts that right and carries the run on");
     return;
   }
   if (remove_host_file(run.commit.journal_file.host_path).ok()) (void)sync_directory_of(run.commit.journal_file);

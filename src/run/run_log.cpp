@@ -19,10 +19,9 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr char kCtrlZ = 0x1A;
 constexpr std::uint64_t kCtrlZScan = 128;  // how far back from the end a Ctrl-Z is looked for
 
-void append(RunState& run, const std::string& lines, const StopPlace& where) {
-  stop_on_status(write_at(run.log.file, run.log.position, lines.data(), lines.size()), where, "writing to",
-                 run.log.file);
-  run.log.position += lines.size();
+void append(RunLog& log, const std::string& lines, const StopPlace& where) {
+  stop_on_status(write_at(log.file, log.position, lines.data(), lines.size()), where, "writing to", log.file);
+  log.position += lines.size();
 }
 
 std::string pictured(std::string_view picture, std::initializer_list<std::int64_t> values) {
@@ -78,10 +77,10 @@ std::uint64_t cut_torn_line(RunState& run, const std::string& tail, std::uint64_
   if (!is_part_of_a_run_line(line) && !is_torn_run_line(line, size - line.size())) return size;
   const std::uint64_t end = size - line.size();
   stop_on_status(truncate_file(run.log.file, end), place::kReadLogTail, "cutting", run.log.file);
-  add_closing_line(run, cp437_text(run.log.file.name) + " (" + run.log.file.host_path +
-                            ") ended in a part of a line, where a power cut left a run's last write half on the"
-                            " disk: its " +
-                            std::to_string(line.size()) + " bytes were cut off");
+  add_closing_line(run.report, cp437_text(run.log.file.name) + " (" + run.log.file.host_path +
+                                   ") ended in a part of a line, where a power cut left a run's last write half on the"
+                                   " disk: its " +
+                                   std::to_string(line.size()) + " bytes were cut off");
   return end;
 }
 
@@ -117,9 +116,9 @@ std::uint64_t cut_torn_end(RunState& run, std::uint64_t size) {
     kept += kLineEnd.size();
     told = " the " + std::to_string(size - end) + " bytes from the first were cut off, and the line ended";
   }
-  add_closing_line(run, cp437_text(run.log.file.name) + " (" + run.log.file.host_path + ") ended in a part with " +
-                            std::to_string(nuls) +
-                            " NUL bytes, where a power cut left sectors that never reached the disk:" + told);
+  add_closing_line(run.report, cp437_text(run.log.file.name) + " (" + run.log.file.host_path +
+                                   ") ended in a part with " + std::to_string(nuls) +
+                                   " NUL bytes, where a power cut left sectors that never reached the disk:" + told);
   return kept;
 }
 
@@ -147,18 +146,18 @@ void open_log(RunState& run) {
   run.log.banner_pending = true;
 }
 
-void find_log_position(RunState& run) {
+void find_log_position(RunLog& log) {
   std::uint64_t size = 0;
-  stop_on_status(file_size(run.log.file, &size), place::kReadLogTail, "reading", run.log.file);
-  run.log.position = size;
-  if (size == 0 || !run.log.file.can_read) return;
+  stop_on_status(file_size(log.file, &size), place::kReadLogTail, "reading", log.file);
+  log.position = size;
+  if (size == 0 || !log.file.can_read) return;
   const std::uint64_t from = size > kCtrlZScan ? size - kCtrlZScan : 0;
   char tail[kCtrlZScan];
   std::size_t got = 0;
-  stop_on_status(read_at(run.log.file, from, tail, static_cast<std::size_t>(size - from), &got), place::kReadLogTail,
-                 "reading", run.log.file);
+  stop_on_status(read_at(log.file, from, tail, static_cast<std::size_t>(size - from), &got), place::kReadLogTail,
+                 "reading", log.file);
   if (const void* z = std::memchr(tail, kCtrlZ, got))
-    run.log.position = from + static_cast<std::uint64_t>(static_cast<const char*>(z) - tail);
+    log.position = from + static_cast<std::uint64_t>(static_cast<const char*>(z) - tail);
 }
 
 Status write_pending_banner(RunState& run) {
@@ -198,12 +197,12 @@ std::string put_back_entry(std::int32_t number, const std::string& subject_form,
   return entry_lines(number, subject_form, "     Squeezed: #####  Put Back: #####", squeezed_size, put_back_size);
 }
 
-Status write_log_entries(RunState& run, std::string_view entries, std::span<const std::size_t> ends, bool* log_whole) {
+Status write_log_entries(RunLog& log, std::string_view entries, std::span<const std::size_t> ends, bool* log_whole) {
   std::size_t written = 0;
-  Status failed = write_at(run.log.file, run.log.position, entries.data(), entries.size(), &written);
+  Status failed = write_at(log.file, log.position, entries.data(), entries.size(), &written);
   *log_whole = true;
   if (failed.ok()) {
-    run.log.position += entries.size();
+    log.position += entries.size();
     return {};
   }
   // The whole entries are those that end within what was written.
@@ -211,19 +210,19 @@ Status write_log_entries(RunState& run, std::string_view entries, std::span<cons
   const std::size_t whole = past == ends.begin() ? 0 : *(past - 1);
   std::uint64_t size = 0;
   if (written > whole)
-    *log_whole = file_size(run.log.file, &size).ok() && size == run.log.position + written &&
-                 truncate_file(run.log.file, run.log.position + whole).ok();
-  run.log.position += whole;
+    *log_whole = file_size(log.file, &size).ok() && size == log.position + written &&
+                 truncate_file(log.file, log.position + whole).ok();
+  log.position += whole;
   return failed;
 }
 
-void write_summary(RunState& run, const std::string& summary, std::string_view bytes) {
+void write_summary(RunLog& log, const std::string& summary, std::int64_t byte_count, std::string_view bytes) {
   std::string lines = summary;
   lines += kLineEnd;
-  lines += pictured("##,###,### bytes " + std::string(bytes), {run.totals.bytes_removed});
+  lines += pictured("##,###,### bytes " + std::string(bytes), {byte_count});
   lines += kLineEnd;
   lines += kLineEnd;
-  append(run, lines, place::kWriteSummary);
+  append(log, lines, place::kWriteSummary);
 }
 
 }  // namespace pelko

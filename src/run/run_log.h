@@ -19,7 +19,7 @@ void open_log(RunState& run);
 // Where writing begins: at the first Ctrl-Z of the file's last 128 bytes,
 // or else at its end.
 // REQUIRES: the log is open, and the base held (its lock file taken).
-void find_log_position(RunState& run);
+void find_log_position(RunLog& log);
 
 // "PELKO v1.10 run on " date_text " at " time_text. It waits until the
 // message base is open and held (run.log.banner_pending), so that a run that
@@ -38,12 +38,12 @@ void write_banner(RunState& run);
 // journal puts their group back, and cuts them off, at the next run), and
 // *log_whole tells whether the log is now without any part of an entry
 // that did not reach it whole.
-[[nodiscard]] Status write_log_entries(RunState& run, std::string_view entries, std::span<const std::size_t> ends,
+[[nodiscard]] Status write_log_entries(RunLog& log, std::string_view entries, std::span<const std::size_t> ends,
                                        bool* log_whole);
 
-// The summary text, the line of the bytes (`bytes`: "removed", or an
-// undo's "added") and an empty line.
-void write_summary(RunState& run, const std::string& summary, std::string_view bytes);
+// The summary text, the line of the bytes (`byte_count` of them, and
+// `bytes`: "removed", or an undo's "added") and an empty line.
+void write_summary(RunLog& log, const std::string& summary, std::int64_t byte_count, std::string_view bytes);
 
 // "Msg: 00123", as a message's entry begins.
 std::string message_label(std::int32_t number);

@@ -167,6 +167,14 @@ struct RunBase {
   HeaderFileReader header_reader;
 };
 
+// Plain lines that tell what a report cannot: written once the run has
+// ended, below the screen on a terminal, else to standard error.
+struct RunReport {
+  std::string_view program = "pelko";  // the program's name, which begins each line
+  std::vector<std::string> closing_lines;
+  std::size_t warnings = 0;  // of them, the warnings of harm (the rest are notes)
+};
+
 // The status screen, and how it is shown on a terminal.
 struct RunScreen {
   Console console;
@@ -233,9 +241,8 @@ struct UndoPlan {
 
 struct RunState {
   // What the run was started with.
-  std::string_view program = "pelko";  // the program's name, which begins its closing lines
-  CheckPlan check;                     // pelko-check's options and counts
-  FileSystemView file_system;          // how DOS names map onto the host
+  CheckPlan check;             // pelko-check's options and counts
+  FileSystemView file_system;  // how DOS names map onto the host
   StandardStreams* streams = nullptr;
   std::optional<ClockReading> fixed_clock;  // tests fix the clock; otherwise read it
   std::string config_name;                  // upper case, as the system names it
@@ -268,10 +275,7 @@ struct RunState {
   GroupCommit commit;  // the group of rewrites being gathered, its journal, and where its commit stands
   RunTotals totals;
 
-  // Plain lines that tell what a report cannot: written once the run has
-  // ended, below the screen on a terminal, else to standard error.
-  std::vector<std::string> closing_lines;
-  std::size_t warnings = 0;  // of them, the warnings of harm (the rest are notes)
+  RunReport report;
 };
 
 }  // namespace pelko

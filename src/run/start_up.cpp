@@ -43,7 +43,7 @@ void open_base_file(RunState& run, const std::string& name, File* file, const St
     if (resolved.error == 0 && !resolved.exists) {
       file->name = name;
       file->host_path = resolved.host_path;
-      add_closing_line(run, missing_base_file_warning(name, resolved.host_path, key));
+      add_closing_line(run.report, missing_base_file_warning(name, resolved.host_path, key));
       return;
     }
   }
@@ -56,7 +56,7 @@ void open_base_file(RunState& run, const std::string& name, File* file, const St
     // pelko-check made goes again.
     (void)close_file(*file);
     (void)remove_file(run.file_system, name);
-    add_closing_line(run, missing_base_file_warning(name, file->host_path, key));
+    add_closing_line(run.report, missing_base_file_warning(name, file->host_path, key));
   }
 }
 
@@ -65,9 +65,10 @@ void open_base_file(RunState& run, const std::string& name, File* file, const St
 void refuse_unless_plain(RunState& run, const File& file, const FileIdentity& identity, const StopPlace& where) {
   if (identity.plain) return;
   run.refused_to_start = true;
-  add_closing_line(run, cp437_text(file.name) + " (" + file.host_path +
-                            ") is not a plain file (a device, a pipe or a socket): no message base is read from it;"
-                            " nothing was done");
+  add_closing_line(run.report,
+                   cp437_text(file.name) + " (" + file.host_path +
+                       ") is not a plain file (a device, a pipe or a socket): no message base is read from it;"
+                       " nothing was done");
   error_stop(kPathFileAccessError, where);
 }
 
@@ -82,9 +83,10 @@ void hold_text_file(RunState& run, HoldMode mode) {
   // message base (and its hold would bar the base's).
   if ((run.log.file.is_open() || run.log.looked_at) && run.base.identity == run.log.identity) {
     run.refused_to_start = true;
-    add_closing_line(run, cp437_text(run.log.file.name) + " (" + run.log.file.host_path + ") and " +
-                              cp437_text(run.base.text_file.name) + " (" + run.base.text_file.host_path +
-                              ") are one file: the log would be written into the message base; nothing was done");
+    add_closing_line(run.report,
+                     cp437_text(run.log.file.name) + " (" + run.log.file.host_path + ") and " +
+                         cp437_text(run.base.text_file.name) + " (" + run.base.text_file.host_path +
+                         ") are one file: the log would be written into the message base; nothing was done");
     error_stop(kPathFileAccessError, place::kOpenTextFile);
   }
   // A look holds it shared; a run would hold it alone.
@@ -95,10 +97,11 @@ void hold_text_file(RunState& run, HoldMode mode) {
   // A run that reached the base by another name would look for the journal
   // beside that name.
   if (run.base.identity.names > 1)
-    add_closing_line(run, cp437_text(run.base.text_file.name) + " (" + run.base.text_file.host_path + ") has " +
-                              std::to_string(run.base.identity.names) +
-                              " names (hard links): a run through another of them would not find the journal that a"
-                              " stopped run leaves beside this one; keep one name, or symbolic links to it");
+    add_closing_line(run.report,
+                     cp437_text(run.base.text_file.name) + " (" + run.base.text_file.host_path + ") has " +
+                         std::to_string(run.base.identity.names) +
+                         " names (hard links): a run through another of them would not find the journal that a"
+                         " stopped run leaves beside this one; keep one name, or symbolic links to it");
 }
 
 // MSGHDR.BBS is held shared while the pass reads it, by a run and by a
@@ -115,7 +118,7 @@ void hold_header_file(RunState& run) {
 
 // Tells of a file of the base that was not there and has just been created.
 void tell_if_created(RunState& run, const File& file, std::string_view key) {
-  if (file.created) add_closing_line(run, missing_base_file_warning(file.name, file.host_path, key));
+  if (file.created) add_closing_line(run.report, missing_base_file_warning(file.name, file.host_path, key));
 }
 
 std::string strip_list_label(const RunState& run) {
@@ -126,14 +129,15 @@ std::string strip_list_label(const RunState& run) {
 void tell_of_strip_list(RunState& run) {
   const StripList& list = run.strip_list;
   if (list.byte_order_mark)
-    add_note(run, strip_list_label(run) + " begins with a UTF-8 byte-order mark (EF BB BF), which was read past");
+    add_note(run.report,
+             strip_list_label(run) + " begins with a UTF-8 byte-order mark (EF BB BF), which was read past");
   if (list.count == 0 && !list.utf16)
-    add_closing_line(run, strip_list_label(run) +
-                              " holds no keyword: a run drops only the folded continuation lines, and marks each"
-                              " message it squeezes so that no later run, with keywords, takes it again");
+    add_closing_line(run.report, strip_list_label(run) +
+                                     " holds no keyword: a run drops only the folded continuation lines, and marks each"
+                                     " message it squeezes so that no later run, with keywords, takes it again");
   if (list.keywords_past_the_last > 0)
-    add_closing_line(run, strip_list_label(run) + " holds " + std::to_string(list.keywords_past_the_last) +
-                              " keywords past the seventh, which are not used");
+    add_closing_line(run.report, strip_list_label(run) + " holds " + std::to_string(list.keywords_past_the_last) +
+                                     " keywords past the seventh, which are not used");
 }
 
 struct UnreadableKeywords {
@@ -206,7 +210,7 @@ void start_up_rewrite(RunState& run, std::string_view usage_line) {
   open_base(run, BaseUse::kRewrite);
   // Where the next line goes is read once the lock file is taken: a run
   // whose locks do not hold may have written the log up to then.
-  find_log_position(run);
+  find_log_position(run.log);
   // A record that a killed run left is put right before the banner, so that
   // a part of its log entry at the log's end can still be cut off.
   recover_from_journal(run);
@@ -232,7 +236,7 @@ void tell_of_encodings(RunState& run) {
   }
   for (const auto& [keys, dir] : keys_of_dir)
     if (const std::string why = encoding_warning(keys, dir, run.config_name_written); !why.empty())
-      add_closing_line(run, why);
+      add_closing_line(run.report, why);
 }
 
 }  // namespace pelko

@@ -93,7 +93,7 @@ void warn_of_reader_fields(RunState& run) {
   for (int i = 0; i < run.strip_list.count; ++i) {
     const std::string fields = reader_fields_dropped_by(run.strip_list.keywords[static_cast<std::size_t>(i)]);
     if (!fields.empty())
-      add_closing_line(run, keyword_label(run, i) + " drops the " + fields + " lines, which a reader needs");
+      add_closing_line(run.report, keyword_label(run, i) + " drops the " + fields + " lines, which a reader needs");
   }
 }
 
@@ -116,25 +116,26 @@ void warn_after_pass(RunState& run) {
               figure(tally.other_case_lines[k]) + " of their lines: keywords are compared with their letter case";
     else
       line += ": is it spelt as the messages spell it?";
-    add_closing_line(run, line);
+    add_closing_line(run.report, line);
   }
   const RunTotals& t = run.totals;
   if (t.board_texts_without_field * 2 > t.board_texts)
-    add_closing_line(run, "of the " + figure(t.board_texts) + (t.board_texts == 1 ? " message" : " messages") +
-                              " on board " + std::to_string(run.config.internet_board) +
-                              " (INTERNET_BOARD_NUM) that a run works on, " + figure(t.board_texts_without_field) +
-                              " begin with no Internet header field (such as \"Path:\" or \"Received:\"): is it a"
-                              " board of local messages? A run takes their indented lines for folded ones and drops"
-                              " them");
+    add_closing_line(
+        run.report, "of the " + figure(t.board_texts) + (t.board_texts == 1 ? " message" : " messages") + " on board " +
+                        std::to_string(run.config.internet_board) + " (INTERNET_BOARD_NUM) that a run works on, " +
+                        figure(t.board_texts_without_field) +
+                        " begin with no Internet header field (such as \"Path:\" or \"Received:\"): is it a"
+                        " board of local messages? A run takes their indented lines for folded ones and drops"
+                        " them");
   // Every night, not only the first: a header file that is there but holds
   // no record is the wrong one.
   const File& header_file = run.base.header_file;
   if (run.message.record_number <= 1 && header_file.is_open() && !header_file.created)
-    add_closing_line(run, shown_dos_name(header_file.name) + " (" + header_file.host_path +
-                              ") holds no header record: a run changes nothing; is MSGHDR_PATH right?");
+    add_closing_line(run.report, shown_dos_name(header_file.name) + " (" + header_file.host_path +
+                                     ") holds no header record: a run changes nothing; is MSGHDR_PATH right?");
   if (run.totals.board_records == 0 && run.message.record_number > 1)
-    add_closing_line(run, "no header record lies on board " + std::to_string(run.config.internet_board) +
-                              " (INTERNET_BOARD_NUM): only NEWS-to-ALL messages are chosen");
+    add_closing_line(run.report, "no header record lies on board " + std::to_string(run.config.internet_board) +
+                                     " (INTERNET_BOARD_NUM): only NEWS-to-ALL messages are chosen");
 }
 
 std::string missing_base_file_warning(const std::string& name, const std::string& host_path, std::string_view key) {

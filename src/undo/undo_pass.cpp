@@ -20,9 +20,9 @@ std::string run_words(const RunState& run) {
 
 void leave_alone(RunState& run, const std::string& what, bool look) {
   ++run.undo.left_alone;
-  add_closing_line(run, what + " is no longer what " + run_words(run) +
-                            " wrote (the board edited, purged or moved it since): " +
-                            (look ? "an undo will leave it as it is" : "it was left as it is"));
+  add_closing_line(run.report, what + " is no longer what " + run_words(run) +
+                                   " wrote (the board edited, purged or moved it since): " +
+                                   (look ? "an undo will leave it as it is" : "it was left as it is"));
 }
 
 }  // namespace

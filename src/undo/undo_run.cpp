@@ -26,9 +26,10 @@ void start_up_undo(RunState& run) {
   start_up_rewrite(run, "Usage: PELKO --undo xxx");
   if (!plan_undo(run)) {
     run.refused_to_start = true;  // nothing is written, and what was created goes again
-    add_closing_line(run, cp437_text(archive_name(run)) + " (" + run.archive.file.host_path +
-                              ") holds no run to undo: nothing was changed (every run appends to it, and an undo cuts"
-                              " off the run it put back)");
+    add_closing_line(run.report,
+                     cp437_text(archive_name(run)) + " (" + run.archive.file.host_path +
+                         ") holds no run to undo: nothing was changed (every run appends to it, and an undo cuts"
+                         " off the run it put back)");
     error_stop(kFileNotFound, place::kOpenArchive);
   }
   run.undo_banner = true;
@@ -58,7 +59,7 @@ int undo_run(RunState& run) {
   stop_on_status(sync_file(run.base.text_file), place::kSyncText, "flushing", run.base.text_file);
   stop_on_status(sync_file(run.log.file), place::kSyncLog, "flushing", run.log.file);
   cut_undone_run(run);
-  add_closing_line(run, undo_account(run, /*look=*/false));
+  add_closing_line(run.report, undo_account(run, /*look=*/false));
   close_files_checked(run);
   finish_screen(run);
   write_summary_line(run, summary, "added");
