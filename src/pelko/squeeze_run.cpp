@@ -40,7 +40,7 @@ void squeeze_message(RunState& run) {
 
   measure_text(run.base.text_file, m, run.screen.console);
   // A text that overlaps one of the gathered group must see it rewritten.
-  if (overlaps_group(run, m.header.text_offset, m.old_size)) {
+  if (overlaps_group(run.commit, m.header.text_offset, m.old_size)) {
     commit_group(run);
     measure_text(run.base.text_file, m, run.screen.console);
   }
@@ -60,7 +60,7 @@ void squeeze_message(RunState& run) {
 // pelko's pass: every chosen message planned into groups, each group
 // committed as it fills, the last one at the end.
 void squeeze_pass(RunState& run) {
-  start_reading_ahead(run);
+  start_reading_ahead(run.message);
   while (next_record(run)) {
     if (run.message.header.board == run.config.internet_board) ++run.totals.board_records;
     if (is_chosen(run.message.header, run.config.internet_board)) squeeze_message(run);

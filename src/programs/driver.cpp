@@ -94,7 +94,7 @@ int run_program(const RunInput& input, StandardStreams& streams, Console* final_
   run.streams = &streams;
   run.fixed_clock = input.clock;
   run.report.program = input.check_only ? "pelko-check" : "pelko";
-  run.journal_off = input.journal_off;
+  run.commit.journal_off = input.journal_off;
   run.archive.off = input.archive_off;
   if (input.group_limit != 0) run.commit.limit = input.group_limit;
   run.config_name = configuration_name(command_line);

@@ -90,6 +90,7 @@ struct GroupCommit {
   int next_slot = 0;                       // the journal slot the next group goes in
   bool handing_on = false;                 // a group is being handed on (a stop then commits nothing more)
   std::size_t limit = kGroupJournalBytes;  // a group is committed once its journal is this large
+  bool journal_off = false;                // the benchmark's measure of the journal's cost: no journal at all
   std::uint64_t groups = 0;                // groups begun
   File journal_file;                       // the run's own PELKO.JNL beside MSG.BBS, once it has one
   bool journal_owned = false;              // this run made it (and so removes it)

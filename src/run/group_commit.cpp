@@ -133,10 +133,9 @@ bool overlaps(const std::vector<PlannedRewrite>& planned, std::uint64_t from, st
 
 }  // namespace
 
-bool journal_holds_group(const RunState& run) { return !run.journal_off && run.commit.journal_owned; }
+bool journal_holds_group(const GroupCommit& commit) { return !commit.journal_off && commit.journal_owned; }
 
-bool overlaps_group(const RunState& run, std::uint64_t offset, std::uint64_t size) {
-  const GroupCommit& c = run.commit;
+bool overlaps_group(const GroupCommit& c, std::uint64_t offset, std::uint64_t size) {
   return overlaps(c.planned, c.planned_from, c.planned_to, offset, size) ||
          (c.handed.waiting && overlaps(c.handed.planned, c.handed.from, c.handed.to, offset, size));
 }
@@ -153,7 +152,7 @@ void after_planning(RunState& run) {
 
 void plan_rewrite(RunState& run) {
   const std::size_t journal_at = add_to_journal_group(run);
-  add_to_archive(run);
+  add_to_archive(run.archive, run.message);
   const std::uint64_t from = run.message.header.text_offset;
   widen_planned(run, from, from + run.message.old_size);
   run.commit.planned.push_back({from, run.message.old_size, run.message.new_size, journal_at});
@@ -284,8 +283,8 @@ void rewrite_group(RunState& run, const GroupJournal& journal, const std::vector
   stop_on_status(file_size(run.base.text_file, &size_before), place::kReadTextToSqueeze, "reading the size of",
                  run.base.text_file);
   for (std::size_t from = 0; from < planned.size();) {
-    const std::size_t to = journal_holds_group(run) ? rewrite_run_end(planned, from) : from + 1;
-    if (journal_holds_group(run))
+    const std::size_t to = journal_holds_group(run.commit) ? rewrite_run_end(planned, from) : from + 1;
+    if (journal_holds_group(run.commit))
       rewrite_run(run, journal, planned, from, to);
     else
       rewrite_planned(run, journal, planned[from]);
@@ -312,7 +311,7 @@ void rewrite_group(RunState& run, const GroupJournal& journal, const std::vector
   ask_flush(c.disk_helper, run.log.file, kFlushLog);
   // The cleared marks go to the disk with the next group's journal, before
   // their slot is written again.
-  if (journal_holds_group(run)) {
+  if (journal_holds_group(run.commit)) {
     const JournalMarks marks = journal_marks(journal, at);
     ask_erase(c.disk_helper, c.journal_file, marks.head_from, marks.head_to, kEraseJournalMarks);
     ask_erase(c.disk_helper, c.journal_file, marks.commit_from, marks.commit_to, kEraseJournalMarks);
@@ -393,7 +392,7 @@ void commit_group(RunState& run) {
   // The last cleared marks go to the disk as well: no group of the journal
   // is put back once what follows (the run's summary, another base's run in
   // a shared log) is written.
-  if (journal_holds_group(run)) ask_flush(run.commit.disk_helper, run.commit.journal_file, kFlushJournal);
+  if (journal_holds_group(run.commit)) ask_flush(run.commit.disk_helper, run.commit.journal_file, kFlushJournal);
 }
 
 void commit_group_before_stop(RunState& run) {

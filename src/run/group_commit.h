@@ -19,7 +19,7 @@ inline constexpr std::uint64_t kWritebackSpan = 4u << 20;
 
 // Whether the extent at `offset` of `size` bytes overlaps a message of the
 // gathered group (it must then see that message rewritten first).
-bool overlaps_group(const RunState& run, std::uint64_t offset, std::uint64_t size);
+bool overlaps_group(const GroupCommit& commit, std::uint64_t offset, std::uint64_t size);
 
 // Adds the current message (composed, with run.message.log_entry) to the
 // group, and hands the gathered group on once it is full.
@@ -52,7 +52,7 @@ void commit_group(RunState& run);
 // Whether the group being rewritten is in the journal on the disk: then a
 // failed rewrite or log entry is put right by the next run, never undone in
 // place.
-bool journal_holds_group(const RunState& run);
+bool journal_holds_group(const GroupCommit& commit);
 
 // What the commit rewrote, added to the run's totals.
 inline void add_rewritten(RunTotals& totals, const RewriteTally& rewritten) {

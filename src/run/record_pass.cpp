@@ -45,14 +45,14 @@ bool next_record(RunState& run) {
   return false;
 }
 
-void start_reading_ahead(RunState& run) {
-  run.message.text_window.read_ahead = &run.message.read_ahead;
-  start_read_ahead(run.message.read_ahead);
+void start_reading_ahead(CurrentMessage& message) {
+  message.text_window.read_ahead = &message.read_ahead;
+  start_read_ahead(message.read_ahead);
 }
 
-void stop_reading_ahead(RunState& run) {
-  forget_read_ahead(run.message.text_window);
-  stop_read_ahead(run.message.read_ahead);
+void stop_reading_ahead(CurrentMessage& message) {
+  forget_read_ahead(message.text_window);
+  stop_read_ahead(message.read_ahead);
 }
 
 }  // namespace pelko

@@ -14,9 +14,9 @@ bool next_record(RunState& run);
 
 // Through a pass the texts mostly come in file order: while the pass works
 // through the window, a helper reads the part behind it.
-void start_reading_ahead(RunState& run);
+void start_reading_ahead(CurrentMessage& message);
 
 // Before MSG.BBS is closed.
-void stop_reading_ahead(RunState& run);
+void stop_reading_ahead(CurrentMessage& message);
 
 }  // namespace pelko

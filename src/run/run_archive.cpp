@@ -167,13 +167,14 @@ void open_archive(RunState& run, bool look) {
   const auto& records = a.index.records;
   const bool holds_an_end = std::any_of(records.begin(), records.end(),
                                         [](const ArchiveRecord& r) { return r.kind == ArchiveRecordKind::kRunEnd; });
-  if (holds_an_end && records.back().kind != ArchiveRecordKind::kRunEnd && !run.base.journal_left && !run.journal_off)
+  if (holds_an_end && records.back().kind != ArchiveRecordKind::kRunEnd && !run.base.journal_left &&
+      !run.commit.journal_off)
     return refuse_or_tell("is cut short at byte " + std::to_string(a.index.cut_at) + ": its last run has no end," +
                           no_stop + runs_before(run, a.index.cut_at) + restore);
   // A record cut short at the end is the part of an append only behind a
   // stop that left a journal (the journal file is made before a run's first
   // append); else the file was cut short: damage.
-  if (a.index.state == ArchiveIndex::State::kCutEnd && !run.base.journal_left && !run.journal_off)
+  if (a.index.state == ArchiveIndex::State::kCutEnd && !run.base.journal_left && !run.commit.journal_off)
     return refuse_or_tell("is cut short at byte " + std::to_string(a.index.cut_at) + " (" +
                           std::to_string(a.index.size - a.index.cut_at) + " bytes of a record)," + no_stop +
                           runs_before(run, a.index.cut_at) + restore);
@@ -193,12 +194,10 @@ void open_archive(RunState& run, bool look) {
   }
 }
 
-void add_to_archive(RunState& run) {
-  RunArchive& a = run.archive;
+void add_to_archive(RunArchive& a, const CurrentMessage& message) {
   if (a.off) return;
   if (a.group.messages == 0) begin_archive_group(&a.group);
-  add_to_archive_group(run.message.header.text_offset, run.message.text, run.message.line_table, run.message.extent,
-                       &a.group);
+  add_to_archive_group(message.header.text_offset, message.text, message.line_table, message.extent, &a.group);
 }
 
 void archive_group(RunState& run) {
@@ -248,31 +247,46 @@ void carry_on_stopped_run(RunState& run) {
                            ", which a stop ended, is carried on by this one: pelko --undo puts both back as one run");
 }
 
+namespace {
+
+// Appends the run's end record and flushes it. Once the record is written
+// the index holds it and the run is ended (a stop adds no second end),
+// whether the flush then fails or not. Returns what failed.
+Status write_run_end(RunArchive& a) {
+  std::string end;
+  put_run_end_record(&end);
+  if (Status written = write_at(a.file, a.index.size, end.data(), end.size()); !written.ok()) return written;
+  a.index.records.push_back({a.index.size, end.size(), ArchiveRecordKind::kRunEnd, 0});
+  a.index.size += end.size();
+  a.run_ended = true;
+  return sync_file(a.file);
+}
+
+}  // namespace
+
 void end_archive_run(RunState& run) {
   RunArchive& a = run.archive;
   if (a.off || !a.run_written || a.run_ended || !a.file.is_open()) return;
-  std::string end;
-  put_run_end_record(&end);
-  append(run, end);
-  a.run_ended = true;  // a stop after this adds no second end
-  a.index.records.push_back({a.index.size - end.size(), end.size(), ArchiveRecordKind::kRunEnd, 0});
-  stop_on_status(sync_file(a.file), place::kWriteArchive, "flushing", a.file);
+  const std::uint64_t from = a.index.size;
+  const Status ended = write_run_end(a);
+  if (!ended.ok() && !a.run_ended) {  // the write failed: what reached the file of it goes again
+    if (!truncate_file(a.file, from).ok() || !sync_file(a.file).ok()) a.torn = true;
+    stop_on_status(ended, place::kWriteArchive, "writing to");
+  }
+  stop_on_status(ended, place::kWriteArchive, "flushing");
 }
 
 void end_archive_run_at_stop(RunState& run) {
   RunArchive& a = run.archive;
   if (a.off || !a.run_written || a.run_ended || !a.file.is_open() || a.torn) return;
-  std::string end;
-  put_run_end_record(&end);
-  if (write_at(a.file, a.index.size, end.data(), end.size()).ok() && sync_file(a.file).ok()) {
-    a.index.records.push_back({a.index.size, end.size(), ArchiveRecordKind::kRunEnd, 0});
-    a.index.size += end.size();
-    a.run_ended = true;
-    return;
-  }
+  const std::uint64_t from = a.index.size;
+  if (write_run_end(a).ok()) return;
   // No end: what reached the file of it goes again (as far as it can), and
   // the journal stays to tell the next run that this one stopped.
-  if (truncate_file(a.file, a.index.size).ok()) (void)sync_file(a.file);
+  if (a.run_ended) a.index.records.pop_back();
+  a.index.size = from;
+  a.run_ended = false;
+  if (truncate_file(a.file, from).ok()) (void)sync_file(a.file);
   a.torn = true;
 }
 

@@ -25,7 +25,7 @@ std::string archive_name(const RunState& run);
 void open_archive(RunState& run, bool look);
 
 // Adds the current message (squeezed and composed) to the group's record.
-void add_to_archive(RunState& run);
+void add_to_archive(RunArchive& archive, const CurrentMessage& message);
 
 // Appends the gathered group's record (behind the run's own record, for the
 // run's first group), creating the archive if need be. The group's end

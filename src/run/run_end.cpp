@@ -40,7 +40,7 @@ void remove_created_files(RunState& run) {
 // journal stays only when a message may be half written. The holds go with
 // the closes.
 void close_all_files(RunState& run) {
-  stop_reading_ahead(run);
+  stop_reading_ahead(run.message);
   // A run that was refused leaves no file behind: what it created (empty)
   // goes, while it is still held, so that no other run can have taken it.
   if (run.refused_to_start) remove_created_files(run);
@@ -63,7 +63,7 @@ void close_all_files(RunState& run) {
 }  // namespace
 
 void close_files_checked(RunState& run) {
-  stop_reading_ahead(run);
+  stop_reading_ahead(run.message);
   stop_disk_helper(run.commit.disk_helper);
   stop_on_status(sync_file(run.base.text_file), place::kSyncText, "flushing", run.base.text_file);
   stop_on_status(sync_file(run.log.file), place::kSyncLog, "flushing", run.log.file);

@@ -336,7 +336,7 @@ void journal_group(RunState& run, std::uint64_t log_length) {
   set_log_place(log_length, banner_known ? log_length - run.log.banner_at : 0, banner_known ? run.log.banner_sum : 0,
                 &c.handed.journal);
   finish_group(&c.handed.journal);
-  if (run.journal_off) return;
+  if (run.commit.journal_off) return;
   // The log up to the group's start must be on the disk before the group
   // may need to be cut back to it; the entries of a group before it that
   // are not on the disk yet belong to a group whose journal holds, which
@@ -355,7 +355,7 @@ void journal_group(RunState& run, std::uint64_t log_length) {
 }
 
 void make_journal_file(RunState& run) {
-  if (run.journal_off || run.commit.journal_owned) return;
+  if (run.commit.journal_off || run.commit.journal_owned) return;
   // The journal a stopped run left, emptied, becomes this run's own: while
   // this run carries on the stopped run's part of the archive, which has no
   // end, no instant passes without a journal to tell of the stop.

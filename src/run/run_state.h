@@ -247,7 +247,6 @@ struct RunState {
   std::optional<ClockReading> fixed_clock;  // tests fix the clock; otherwise read it
   std::string config_name;                  // upper case, as the system names it
   std::string config_name_written;          // the same, letter case kept: the file is opened by it
-  bool journal_off = false;                 // the benchmark's measure of the journal's cost: no journal at all
   bool undo_banner = false;                 // the banner says " undo on " for " run on "
   std::string banner_note;                  // what the log's banner says behind the date and time (an undo's run)
 

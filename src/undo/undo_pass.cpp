@@ -35,7 +35,7 @@ void undo_current_message(RunState& run, bool look) {
   make_display_forms(run.message);
   if (!look) show_message(run.screen.console, run.message);
   // A text that overlaps one of the gathered group must see it put back.
-  if (!look && overlaps_group(run, archived.text_offset, archived.extent_size)) commit_group(run);
+  if (!look && overlaps_group(run.commit, archived.text_offset, archived.extent_size)) commit_group(run);
   std::string now(archived.extent_size, '\0');
   std::size_t got = 0;
   stop_on_status(read_at(run.base.text_file, archived.text_offset, now.data(), now.size(), &got),

@@ -40,7 +40,7 @@ void start_up_undo(RunState& run) {
 }  // namespace
 
 void undo_records(RunState& run, bool look) {
-  start_reading_ahead(run);
+  start_reading_ahead(run.message);
   while (next_record(run)) undo_current_message(run, look);
   name_messages_not_reached(run, look);
   if (look) return;
