@@ -26,8 +26,8 @@ const std::string kLog = "PELKO v1.10 run on  5-Mar-1998 at  9:07 am\r\nMsg: 000
 pelko::FileIdentity identity_of(const std::string& dir, const std::string& name) {
   pelko::File file;
   pelko::FileIdentity identity;
-  FUZZ_CHECK(pelko::open_for_reading(pelko::make_file_system_view(dir, dir), name, &file) == 0);
-  FUZZ_CHECK(pelko::file_identity(file, &identity) == 0);
+  FUZZ_CHECK(pelko::open_for_reading(pelko::make_file_system_view(dir, dir), name, &file).ok());
+  FUZZ_CHECK(pelko::file_identity(file, &identity).ok());
   (void)pelko::close_file(file);
   return identity;
 }
@@ -61,9 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pelko::File file;
   pelko::OwnFileProblem problem = pelko::OwnFileProblem::kNone;
   FUZZ_CHECK(pelko::open_own_file(pelko::make_file_system_view(dir, dir), "PELKO.JNL", pelko::OwnFileMode::kCreate,
-                                  &file, &problem) == 0);
+                                  &file, &problem).ok());
   FUZZ_CHECK(pelko::write_group(file, group).ok());
-  FUZZ_CHECK(pelko::close_file(file) == 0);
+  FUZZ_CHECK(pelko::close_file(file).ok());
   const std::string journal = fuzz::read_file(dir + "/PELKO.JNL");
 
   // pelko-check looks and writes nothing; a journal that a run refuses it

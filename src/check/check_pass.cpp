@@ -430,6 +430,11 @@ void show_configuration(RunState& run) {
             shown_line(resolved.host_path, utf8(run)) + ": " + shown_line(state, utf8(run)) + "\n";
   }
   text += "  " + padded("INTERNET_BOARD_NUM", 19) + std::to_string(c.internet_board) + "\n";
+  text += "  " + padded("UNDO_KEEP_RUNS", 19) +
+          (c.undo_keep_runs > 0 ? std::to_string(c.undo_keep_runs) + ": the undo archive keeps the last " +
+                                      std::to_string(c.undo_keep_runs) + " run(s)"
+                                : std::string("not set: the undo archive keeps every run")) +
+          "\n";
   out(run, text);
 }
 

@@ -178,7 +178,7 @@ TEST(Check, StopsAndReportsAsPelkoDoesButCreatesNothing) {
   EXPECT_NE(out.find("\n  MSGTXT_PATH        .\\MSG.BBS -> " + dir / "MSG.BBS" +
                      ": not there: a run would create it empty\n"),
             std::string::npos);
-  EXPECT_NE(out.find("INTERNET_BOARD_NUM 7\n\r\nFile not found in module PELKO"), std::string::npos);
+  EXPECT_NE(out.find("UNDO_KEEP_RUNS     not set: the undo archive keeps every run\n\r\nFile not found in module PELKO"), std::string::npos);
   EXPECT_EQ(run.streams.err, "pelko-check: .\\MSG.BBS (" + dir / "MSG.BBS" +
                                  ") was not there: a run creates it empty; is MSGTXT_PATH right?\n"
                                  "pelko-check: opening .\\PELKO.DAT (" +
@@ -233,6 +233,7 @@ TEST(Check, TheFieldTableOfASmallBaseAsCountedByHand) {
                 d +
                 "PELKO.LOG: not there: a run creates it\n"
                 "  INTERNET_BOARD_NUM 7\n"
+                "  UNDO_KEEP_RUNS     not set: the undo archive keeps every run\n"
                 "Keywords of .\\PELKO.DAT: 2 (at most 7)\n"
                 "  1  \"Path:\"  5 bytes\n"
                 "  2  \"X-Mailer:\"  9 bytes\n"

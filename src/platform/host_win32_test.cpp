@@ -205,11 +205,16 @@ TEST(Win32Console, NulIsNoTerminal) {
 
 TEST(Win32Commands, TheLineEndCommandIsAPowerShellOneQuotedForIt) {
   // cmd.exe passes the double-quoted script to PowerShell whole; a quote in
-  // the path is doubled in PowerShell's single-quoted string.
+  // the path is doubled in PowerShell's single-quoted string; no "$", which a
+  // PowerShell prompt would expand inside the double quotes.
+  const std::string latin1 = "[Text.Encoding]::GetEncoding(28591)";
   EXPECT_EQ(line_end_conversion_command("C:\\TBBS\\IT'S.CFG"),
-            "powershell -NoProfile -Command \"$f='C:\\TBBS\\IT''S.CFG'; $e=[Text.Encoding]::GetEncoding(28591); "
-            "[IO.File]::WriteAllText($f, ([IO.File]::ReadAllText($f, $e) -replace '\\r*\\n', ([string][char]13 + "
-            "[char]10)), $e)\"");
+            "powershell -NoProfile -Command \"[IO.File]::WriteAllText('C:\\TBBS\\IT''S.CFG', "
+            "([IO.File]::ReadAllText('C:\\TBBS\\IT''S.CFG', " +
+                latin1 + ") -replace '\\r*\\n', ([string][char]13 + [char]10)), " + latin1 + ")\"");
+  for (const std::string& command :
+       {line_end_conversion_command("C:\\TBBS\\PELKO.DAT"), text_conversion_command("C:\\TBBS\\PELKO.DAT")})
+    EXPECT_EQ(command.find('$'), std::string::npos) << command;
 }
 
 }  // namespace

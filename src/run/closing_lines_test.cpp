@@ -207,7 +207,7 @@ TEST(ClosingLines, HelpAndVersionGoToStandardOutput) {
       EXPECT_EQ(streams.out, std::string(asked) == "--help" ? usage_text(check_only) : program + " 1.10\n");
       const std::string usage =
           check_only ? "Usage: pelko-check [--fields | --suggest | --write-keywords | --undo] [--format=tsv] CONFIG\n"
-                     : "Usage: pelko CONFIG\n";
+                     : "Usage: pelko [--undo] CONFIG\n";
       EXPECT_EQ(streams.out.find(std::string(asked) == "--help" ? usage : program), 0u);
       EXPECT_EQ(streams.err, "");
       EXPECT_EQ(streams.key_waits, 0);

@@ -1,6 +1,8 @@
 #include "run/config.h"
 
+#include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "platform/host_commands.h"
 #include "platform/terminal.h"
@@ -58,6 +60,34 @@ void normalise_directory(std::string& dir) {
   if (dir.empty() || dir.back() != '\\') dir += '\\';
 }
 
+// The edits (a letter put in, left out or changed) that make `a` into `b`.
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// The key that `word`, the first word of a line no key begins, was meant to
+// be: one it is a few letters off, or the beginning of ("" when none). A
+// line such as a remark in words is close to none.
+std::string_view near_key(std::string_view word) {
+  for (std::string_view key : {kHeaderKey, kTextKey, kStripKey, kLogKey, kBoardKey, kKeepRunsKey}) {
+    if (word == key) return {};  // the key with no value behind it
+    const bool beginning = word.size() >= 8 && key.substr(0, word.size()) == word;
+    if (beginning || (word.size() >= 6 && edit_distance(word, key) <= 2)) return key;
+  }
+  return {};
+}
+
 }  // namespace
 
 void apply_configuration_line(std::string line, Configuration* config, int* number_error) {
@@ -80,7 +110,7 @@ void apply_configuration_line(std::string line, Configuration* config, int* numb
     const bool digits =
         !value.empty() && value.size() <= 6 && value.find_first_not_of("0123456789") == std::string::npos;
     config->undo_keep_runs = digits ? static_cast<std::uint32_t>(std::stoul(value)) : 0;
-    config->undo_keep_runs_text = digits ? std::string() : value;
+    config->undo_keep_runs_text = digits && config->undo_keep_runs > 0 ? std::string() : value;
     return;
   }
   if (value_of(line, kBoardKey, &value)) {
@@ -93,7 +123,10 @@ void apply_configuration_line(std::string line, Configuration* config, int* numb
       return;
     }
     config->internet_board = number.value;
+    return;
   }
+  if (const std::string_view key = near_key(std::string_view(line).substr(0, line.find_first_of(" \t"))); !key.empty())
+    config->near_keys.emplace_back(written, key);
 }
 
 void read_configuration(RunState& run) {
@@ -145,7 +178,11 @@ void read_configuration(RunState& run) {
   if (!c.undo_keep_runs_text.empty())
     add_closing_line(run.report, cp437_text(file.name) + " (" + file.host_path + "): UNDO_KEEP_RUNS \"" +
                                      printable_subject(c.undo_keep_runs_text) +
-                                     "\" is no number of runs: the undo archive keeps every run");
+                                     "\" is no number of runs (1 or more): the undo archive keeps every run");
+  for (const auto& [written, key] : c.near_keys)
+    add_closing_line(run.report, cp437_text(file.name) + " (" + file.host_path + "): the line \"" +
+                                     printable_subject(cp437_text(written)) + "\" is no setting PELKO knows, and was" +
+                                     " left out: is " + std::string(key) + " meant?");
   if (c.byte_order_mark)
     add_note(run.report, cp437_text(file.name) + " (" + file.host_path +
                              ") begins with a UTF-8 byte-order mark (EF BB BF), which was read past");

@@ -51,6 +51,7 @@ struct ReadResult {
   Configuration config;
   int error = -1;  // -1: returned normally; 0: the stop
   std::string console;
+  std::vector<std::string> closing_lines;
 };
 
 ReadResult read_config_file(const std::string& bytes) {
@@ -69,6 +70,7 @@ ReadResult read_config_file(const std::string& bytes) {
   }
   result.config = run.config;
   result.console = streams.err;
+  result.closing_lines = run.report.closing_lines;
   return result;
 }
 
@@ -119,6 +121,43 @@ TEST(Configuration, NumberErrorsEndTheRun) {
 
 TEST(Configuration, AVeryLongLineIsOutOfStringSpace) {
   EXPECT_EQ(read_config_file("MSGHDR_PATH " + std::string(40000, 'X') + "\r").error, kOutOfStringSpace);
+}
+
+// A key a letter or two off, or cut short, and an UNDO_KEEP_RUNS that keeps
+// no number of runs, would be left out in silence: each is a warning that
+// names the line and what was meant. Remarks and the keys as they are spelt
+// are not.
+TEST(Configuration, AMisspeltKeyOrAKeepRunsOfNoRunsIsAWarning) {
+  const struct {
+    const char* line;
+    const char* told;  // in the warning; "" for none
+  } cases[] = {
+      {"UNDO_KEEP_RUN 3",
+       "the line \"UNDO_KEEP_RUN 3\" is no setting PELKO knows, and was left out: is UNDO_KEEP_RUNS meant?"},
+      {"msghdr_pth C:\\TBBS",
+       "\"msghdr_pth C:\\TBBS\" is no setting PELKO knows, and was left out: is MSGHDR_PATH meant?"},
+      {"KEYWORDS_PATH C:\\TBBS", "is KEYWORD_PATH meant?"},
+      {"INTERNET_BOARD 12", "is INTERNET_BOARD_NUM meant?"},
+      {"UNDO_KEEP_RUNS 0", "UNDO_KEEP_RUNS \"0\" is no number of runs (1 or more): the undo archive keeps every run"},
+      {"UNDO_KEEP_RUNS seven", "UNDO_KEEP_RUNS \"SEVEN\" is no number of runs"},
+      {"UNDO_KEEP_RUNS 7", ""},
+      {"; UNDO_KEEP_RUN 3", ""},
+      {"Remarks: the board of the Internet mail", ""},
+      {"WHATEVER", ""},
+      {"MSGHDR_PATH", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    ReadResult r = read_config_file(std::string(c.line) + "\r\nINTERNET_BOARD_NUM 12\r\n");
+    EXPECT_EQ(r.error, -1);
+    if (*c.told == '\0') {
+      EXPECT_TRUE(r.closing_lines.empty()) << r.closing_lines.front();
+      continue;
+    }
+    ASSERT_EQ(r.closing_lines.size(), 1u);
+    EXPECT_NE(r.closing_lines[0].find(c.told), std::string::npos) << r.closing_lines[0];
+  }
+  EXPECT_EQ(read_config_file("UNDO_KEEP_RUNS 0\r\nINTERNET_BOARD_NUM 12\r\n").config.undo_keep_runs, 0u);
 }
 
 }  // namespace

@@ -54,7 +54,11 @@ struct Configuration {
   // UNDO_KEEP_RUNS, a line of this program's own: the undo archive keeps
   // the last so many runs (0: every run).
   std::uint32_t undo_keep_runs = 0;
-  std::string undo_keep_runs_text;  // its value, when it is not a number of runs
+  std::string undo_keep_runs_text;  // its value, when it is no number of runs (0 included)
+
+  // Lines whose first word is no key but is close to one (a key misspelt,
+  // such as UNDO_KEEP_RUN): the line as written, and the key it is close to.
+  std::vector<std::pair<std::string, std::string_view>> near_keys;
 };
 
 // Where the first pass of pelko-check --fields found a header block: the
