@@ -33,7 +33,7 @@ windows_guide_test() {
         continue ;;
       # A network folder, shown as a setting: no network here.
       'MSGHDR_PATH \\'*) continue ;;
-      'cd /d C:\TBBS') kind=cd ;;
+      'cd /d C:\TBBS') kind='cd' ;;
       'C:\PELKO\pelko-check.exe PELKO.CFG') kind=check ;;
       'echo %ERRORLEVEL%') kind=echo_code ;;
       'C:\PELKO\pelko-check.exe --fields PELKO.CFG') kind=fields ;;
