@@ -57,7 +57,7 @@ std::string upper(std::string text) {
 
 // Looks `name` up in the host directory `dir`: as it is written, then in
 // upper case, then ignoring case, where exactly one entry must match.
-Entry look_up(const std::string& dir, const std::string& name) {
+Entry look_up_spelling(const std::string& dir, const std::string& name) {
   Entry entry;
   int err = 0;
   for (const std::string& spelling : {name, upper(name)}) {
@@ -84,6 +84,22 @@ Entry look_up(const std::string& dir, const std::string& name) {
   entry.candidates.clear();
   entry.found = kind_of(entry.host_path, &err);
   return entry;
+}
+
+// Whether `name` holds a byte beyond ASCII.
+bool beyond_ascii(std::string_view name) {
+  return std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// Looks up a name part of the configuration's: its bytes as they are (which
+// are its UTF-8 reading, when a UTF-8 editor saved the file), and when they
+// find nothing, the UTF-8 name its code page 437 reading stands for (a file
+// saved in code page 437 names "b\x84se2" for the directory bäse2).
+Entry look_up(const std::string& dir, const std::string& name) {
+  Entry entry = look_up_spelling(dir, name);
+  if (entry.found != Found::kNone || entry.error != 0 || !entry.candidates.empty() || !beyond_ascii(name)) return entry;
+  Entry as_cp437 = look_up_spelling(dir, cp437_text(name));
+  return as_cp437.found != Found::kNone || !as_cp437.candidates.empty() ? as_cp437 : entry;
 }
 
 // The refusal for a lookup that found more than one spelling of a name.

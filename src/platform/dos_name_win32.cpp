@@ -30,7 +30,7 @@ enum class Found { kNone, kFile, kDirectory, kRefused };
 
 // Looks `part` up in the host directory `dir`; *actual gets the entry's own
 // spelling (the system's lookup ignores letter case).
-Found look_up(const std::string& dir, const std::string& part, std::string* actual, DWORD* code) {
+Found look_up_spelling(const std::string& dir, const std::string& part, std::string* actual, DWORD* code) {
   WIN32_FIND_DATAW data{};
   const HANDLE found = FindFirstFileW(wide_path(join(dir, part)).c_str(), &data);
   if (found == INVALID_HANDLE_VALUE) {
@@ -42,6 +42,31 @@ Found look_up(const std::string& dir, const std::string& part, std::string* actu
   FindClose(found);
   *actual = utf8_from(data.cFileName);
   return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? Found::kDirectory : Found::kFile;
+}
+
+// The UTF-8 reading of the name part whose code page 437 reading is
+// `part` (host text): its bytes, when they are UTF-8 beyond ASCII, as
+// Notepad and every UTF-8 editor save them; "" when they are not.
+std::string utf8_reading(const std::string& part) {
+  const std::string bytes = dos_text_from(wide_path(part));
+  const bool beyond_ascii =
+      std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  if (!beyond_ascii ||
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0) == 0)
+    return {};
+  return bytes;
+}
+
+// Looks up a name part of the configuration's: its code page 437 reading,
+// and when that finds nothing, its UTF-8 reading.
+Found look_up(const std::string& dir, const std::string& part, std::string* actual, DWORD* code) {
+  const Found found = look_up_spelling(dir, part, actual, code);
+  if (found != Found::kNone) return found;
+  const std::string other = utf8_reading(part);
+  if (other.empty()) return found;
+  DWORD other_code = 0;
+  const Found other_found = look_up_spelling(dir, other, actual, &other_code);
+  return other_found == Found::kFile || other_found == Found::kDirectory ? other_found : found;
 }
 
 // The parts of a host path below its root, e.g. "C:\A\B" below "C:\".

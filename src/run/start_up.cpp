@@ -234,9 +234,19 @@ void tell_of_encodings(RunState& run) {
     else
       same->first += ", " + std::string(setting.first);
   }
-  for (const auto& [keys, dir] : keys_of_dir)
-    if (const std::string why = encoding_warning(keys, dir, run.config_name_written); !why.empty())
+  // Whether the file saved in another encoding would name a directory that
+  // is there: the line then says so.
+  const auto names_a_directory = [&](const std::string& d) {
+    return !d.empty() && resolve_dos_name(run.file_system, d + "PELKO.DAT").error != kPathNotFound;
+  };
+  for (const auto& [keys, dir] : keys_of_dir) {
+    const NameReadings readings = name_readings(dir);
+    if (const std::string why =
+            encoding_warning(keys, dir, run.config_name_written, readings, names_a_directory(readings.as_cp437),
+                             names_a_directory(readings.as_utf8));
+        !why.empty())
       add_closing_line(run.report, why);
+  }
 }
 
 }  // namespace pelko

@@ -13,20 +13,26 @@
 namespace pelko {
 namespace {
 
+// Appends the code point `code` (below 0x10000) in UTF-8.
+void put_utf8(char32_t code, std::string* out) {
+  if (code < 0x80) {
+    *out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    *out += static_cast<char>(0xC0 | (code >> 6));
+    *out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    *out += static_cast<char>(0xE0 | (code >> 12));
+    *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
 // The code page 437 byte whose glyph is the code point `code`, or -1.
 int cp437_byte_of(char32_t code) {
   if (code >= 0x20 && code < 0x7F) return static_cast<int>(code);
+  if (code >= 0x10000) return -1;
   std::string utf8;
-  if (code < 0x800) {
-    utf8 += static_cast<char>(0xC0 | (code >> 6));
-    utf8 += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    utf8 += static_cast<char>(0xE0 | (code >> 12));
-    utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    utf8 += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    return -1;
-  }
+  put_utf8(code, &utf8);
   for (int b = 0x80; b < 0x100; ++b)
     if (cp437_glyph(static_cast<unsigned char>(b)) == utf8) return b;
   return -1;
@@ -148,24 +154,36 @@ std::string read_only_base_warning(const File& text_file) {
          ") can only be read: a run stops at its first rewrite, before it changes anything";
 }
 
-std::string encoding_warning(std::string_view key, std::string_view dir_written, std::string_view config_name) {
-  bool beyond_ascii = false;
-  for (char c : dir_written) beyond_ascii |= static_cast<unsigned char>(c) >= 0x80;
-  if (!beyond_ascii) return {};
+NameReadings name_readings(std::string_view dir_written) {
+  NameReadings r;
+  for (char c : dir_written) r.beyond_ascii |= static_cast<unsigned char>(c) >= 0x80;
+  if (!r.beyond_ascii) return r;
   std::u32string codes;
-  std::string as_cp437;
-  std::string read_as;
-  if (decode_utf8(dir_written, &codes)) {
-    read_as = "UTF-8";
-  } else {
-    codes = decode_windows_1252(dir_written);
-    read_as = "Windows-1252";
-  }
-  if (!encode_cp437(codes, &as_cp437)) return {};
+  r.utf8 = decode_utf8(dir_written, &codes);
+  if (!r.utf8) codes = decode_windows_1252(dir_written);
+  r.read_as = r.utf8 ? "UTF-8" : "Windows-1252";
+  if (!encode_cp437(codes, &r.as_cp437)) r.as_cp437.clear();
+  for (char32_t code : codes) put_utf8(code, &r.as_utf8);
+  return r;
+}
+
+std::string encoding_warning(std::string_view key, std::string_view dir_written, std::string_view config_name,
+                             const NameReadings& readings, bool as_cp437_found, bool as_utf8_found) {
+  if (!readings.beyond_ascii || readings.as_cp437.empty()) return {};
   // The name as the sysop typed it is the code page 437 text's glyphs.
-  return std::string(key) + " \"" + shown_dos_name(dir_written) + "\" names no directory: its bytes read as " +
-         read_as + " \"" + shown_dos_name(as_cp437) + "\", but PELKO reads " + shown_dos_name(config_name) +
-         " in code page 437; saved in code page 437 the name is the bytes " + hex_bytes(as_cp437);
+  std::string line = std::string(key) + " \"" + shown_dos_name(dir_written) + "\" names no directory";
+  const std::string letters = "\"" + shown_dos_name(readings.as_cp437) + "\"";
+  if (readings.utf8)
+    line += ", read in code page 437 or as UTF-8 (" + letters + "), the two readings PELKO looks for";
+  else
+    line += ": its bytes read as Windows-1252 " + letters + ", which PELKO does not read " +
+            shown_dos_name(config_name) + " in";
+  if (as_utf8_found && !readings.utf8)
+    return line + "; saved as UTF-8 (Notepad's \"UTF-8\") it names the directory that is there";
+  if (as_cp437_found)
+    return line + "; saved in code page 437 (the name then the bytes " + hex_bytes(readings.as_cp437) +
+           ") it names the directory that is there";
+  return line;
 }
 
 }  // namespace pelko

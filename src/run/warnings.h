@@ -44,8 +44,25 @@ std::string missing_base_file_warning(const std::string& name, const std::string
 // MSG.BBS, when it could be opened for reading only.
 std::string read_only_base_warning(const File& text_file);
 
-// For a directory setting that names no directory: why, when its bytes
-// beyond ASCII look like another encoding than code page 437; "" otherwise.
-std::string encoding_warning(std::string_view key, std::string_view dir_written, std::string_view config_name);
+// How a directory setting's bytes beyond ASCII read: as UTF-8 when they are
+// UTF-8 (PELKO looks the name up in that reading too), else as
+// Windows-1252 (an editor's "ANSI"); and the same letters as code page 437
+// bytes and as UTF-8 bytes, for the lines that say how to save the file.
+struct NameReadings {
+  bool beyond_ascii = false;
+  bool utf8 = false;     // the bytes are UTF-8
+  std::string read_as;   // "UTF-8" or "Windows-1252"
+  std::string as_cp437;  // the letters in code page 437 ("" when it has not all of them)
+  std::string as_utf8;   // the letters in UTF-8
+};
+NameReadings name_readings(std::string_view dir_written);
+
+// For a directory setting that names no directory in either reading PELKO
+// looks for (its code page 437 bytes, their UTF-8 reading): why, when its
+// bytes beyond ASCII look like another encoding; "" otherwise. Whether the
+// file saved in code page 437 or as UTF-8 would name a directory that is
+// there (`as_cp437_found`, `as_utf8_found`) says which way out the line tells.
+std::string encoding_warning(std::string_view key, std::string_view dir_written, std::string_view config_name,
+                             const NameReadings& readings, bool as_cp437_found, bool as_utf8_found);
 
 }  // namespace pelko

@@ -151,10 +151,34 @@ TEST(SysopMistakes, EachIsToldBeforeTheRunAndAfterItInTheSameWords) {
        kPathNotFound,
        kPathNotFound,
        [](const ScratchDir&) {
+         // (On Linux the directory's name is the byte 0x8E, as DOS wrote it,
+         // which the file saved in code page 437 names; on Windows the
+         // test's name reads as Windows-1252's "\u017d", which neither does.)
          return std::string(
-             "MSGHDR_PATH, MSGTXT_PATH \"B\u251c\u00e4SE\\\" names no directory: its bytes read as UTF-8 "
-             "\"B\u00c4SE\\\", but PELKO reads PELKO.CFG in code page 437; saved in code page 437 the name is the "
-             "bytes 42 8E 53 45 5C");
+                    "MSGHDR_PATH, MSGTXT_PATH \"B\u251c\u00e4SE\\\" names no directory, read in code page 437 or as "
+                    "UTF-8 (\"B\u00c4SE\\\"), the two readings PELKO looks for") +
+#ifdef _WIN32
+                "";
+#else
+                "; saved in code page 437 (the name then the bytes 42 8E 53 45 5C) it names the directory that is "
+                "there";
+#endif
+       },
+       {"PELKO.LOG"}},  // the banner only
+      {"a directory saved as Windows-1252 (an editor's ANSI)",
+       [](const ScratchDir& d) {
+         std::filesystem::create_directories(std::filesystem::path(d.path) / std::filesystem::path(u8"B\u00c4SE"));
+         testing::write_file(d / "PELKO.CFG",
+                             "MSGHDR_PATH B\xc4SE\r\nMSGTXT_PATH B\xc4SE\r\nKEYWORD_PATH .\r\n"
+                             "LOGFILE_PATH .\r\nINTERNET_BOARD_NUM 7\r\n");
+       },
+       kPathNotFound,
+       kPathNotFound,
+       [](const ScratchDir&) {
+         return std::string(
+             "MSGHDR_PATH, MSGTXT_PATH \"B\u2500SE\\\" names no directory: its bytes read as Windows-1252 "
+             "\"B\u00c4SE\\\", which PELKO does not read PELKO.CFG in; saved as UTF-8 (Notepad's \"UTF-8\") it names "
+             "the directory that is there");
        },
        {"PELKO.LOG"}},  // the banner only
       {"an empty PELKO.DAT", [](const ScratchDir& d) { testing::write_file(d / "PELKO.DAT", ""); }, kExitWarnings,
