@@ -12,10 +12,10 @@
 namespace pelko {
 namespace {
 
-// The longest name part and host path the file API takes without the
-// "\\?\" form.
+// The longest name part, and host path (with room for the "\\?\UNC\" the
+// file API takes a long one with), that the file API takes.
 constexpr std::size_t kLongestPart = 255;
-constexpr std::size_t kLongestPath = MAX_PATH - 1;
+constexpr std::size_t kLongestPath = 32767 - 8;
 
 char upper_letter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
@@ -32,7 +32,7 @@ enum class Found { kNone, kFile, kDirectory, kRefused };
 // spelling (the system's lookup ignores letter case).
 Found look_up_spelling(const std::string& dir, const std::string& part, std::string* actual, DWORD* code) {
   WIN32_FIND_DATAW data{};
-  const HANDLE found = FindFirstFileW(wide_path(join(dir, part)).c_str(), &data);
+  const HANDLE found = FindFirstFileW(file_api_path(join(dir, part)).c_str(), &data);
   if (found == INVALID_HANDLE_VALUE) {
     *code = GetLastError();
     return (*code == ERROR_FILE_NOT_FOUND || *code == ERROR_PATH_NOT_FOUND || *code == ERROR_NO_MORE_FILES)
@@ -139,7 +139,7 @@ ResolvedName resolve_dos_name(const FileSystemView& view, std::string_view dos_n
     const DosNameWalk share = walk_dos_name(host_name_part(parts[0] + "\\" + parts[1]), {});
     if (share.error != 0) return refused_name(share.error, share.why);
     base = "\\\\" + host_name_part(parts[0]) + "\\" + host_name_part(parts[1]) + "\\";
-    if (GetFileAttributesW(wide_path(base).c_str()) == INVALID_FILE_ATTRIBUTES)
+    if (GetFileAttributesW(file_api_path(base).c_str()) == INVALID_FILE_ATTRIBUTES)
       return refused_name(kPathNotFound,
                           "the network share " + base + " cannot be reached: " + system_message(GetLastError()));
     cwd.clear();

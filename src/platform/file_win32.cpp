@@ -61,10 +61,16 @@ Status file_identity(File& file, FileIdentity* identity) {
 
 std::string full_host_path(const File& file) {
   if (file.is_open()) {
-    wchar_t path[MAX_PATH + 8];
-    const DWORD got = GetFinalPathNameByHandleW(file.handle, path, MAX_PATH + 8, FILE_NAME_NORMALIZED);
-    if (got > 0 && got < MAX_PATH + 8) {
-      std::wstring_view full(path, got);
+    std::wstring path(MAX_PATH + 8, L'\0');
+    DWORD got =
+        GetFinalPathNameByHandleW(file.handle, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+    if (got >= path.size()) {  // a long path: got is the room it needs
+      path.resize(got + 1);
+      got = GetFinalPathNameByHandleW(file.handle, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+    }
+    if (got > 0 && got < path.size()) {
+      std::wstring_view full(path.data(), got);
+      if (full.substr(0, 8) == L"\\\\?\\UNC\\") return "\\\\" + utf8_from(full.substr(8));
       if (full.substr(0, 4) == L"\\\\?\\") full.remove_prefix(4);
       return utf8_from(full);
     }

@@ -74,16 +74,16 @@ HostCode host_open(const std::string& path, HostAccess access, NativeHandle* han
   const DWORD rights = access == HostAccess::kRead    ? GENERIC_READ
                        : access == HostAccess::kWrite ? GENERIC_WRITE
                                                       : GENERIC_READ | GENERIC_WRITE;
-  HANDLE h =
-      CreateFileW(wide_path(path).c_str(), rights, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(file_api_path(path).c_str(), rights, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
   if (h == INVALID_HANDLE_VALUE) return GetLastError();
   *handle = h;
   return 0;
 }
 
 HostCode host_create_empty(const std::string& path) {
-  HANDLE h = CreateFileW(wide_path(path).c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
+  HANDLE h = CreateFileW(file_api_path(path).c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return GetLastError();
   CloseHandle(h);
   return 0;
@@ -92,14 +92,14 @@ HostCode host_create_empty(const std::string& path) {
 HostCode host_open_own(const std::string& path, OwnFileMode mode, NativeHandle* handle, OwnFileProblem* problem) {
   const DWORD rights = mode == OwnFileMode::kExistingForReading ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   // A link is opened as itself, not followed.
-  HANDLE h = CreateFileW(wide_path(path).c_str(), rights, kShareAll, nullptr,
+  HANDLE h = CreateFileW(file_api_path(path).c_str(), rights, kShareAll, nullptr,
                          mode == OwnFileMode::kCreate ? CREATE_NEW : OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
     // Something of that name that cannot be opened as a file (a directory):
     // not a file of this program's, whatever the open said.
-    const DWORD attributes = GetFileAttributesW(wide_path(path).c_str());
+    const DWORD attributes = GetFileAttributesW(file_api_path(path).c_str());
     if (!host_code_is_exists(code) && attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)))
       *problem =
@@ -119,10 +119,11 @@ HostCode host_open_own(const std::string& path, OwnFileMode mode, NativeHandle* 
   return 0;
 }
 
-HostCode host_remove(const std::string& path) { return DeleteFileW(wide_path(path).c_str()) ? 0 : GetLastError(); }
+HostCode host_remove(const std::string& path) { return DeleteFileW(file_api_path(path).c_str()) ? 0 : GetLastError(); }
 
 HostCode host_rename(const std::string& from, const std::string& to) {
-  return MoveFileExW(wide_path(from).c_str(), wide_path(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+  return MoveFileExW(file_api_path(from).c_str(), file_api_path(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
              ? 0
              : GetLastError();
 }

@@ -217,5 +217,51 @@ TEST(Win32Commands, TheLineEndCommandIsAPowerShellOneQuotedForIt) {
     EXPECT_EQ(command.find('$'), std::string::npos) << command;
 }
 
+// The form a host path is given to the file API in: near MAX_PATH or past
+// it the "\\?\" form, which takes "\" alone between the parts (wine takes
+// any length in any form, so the whole run below cannot show it).
+TEST(Win32LongNames, ALongPathIsGivenInTheLongForm) {
+  const std::string parts = "\\" + std::string(200, 'L') + "\\" + std::string(60, 'M');
+  EXPECT_EQ(file_api_path("C:" + parts + "\\PELKO.UND"), L"\\\\?\\" + wide_path("C:" + parts + "\\PELKO.UND"));
+  EXPECT_EQ(file_api_path("C:" + parts + "/PELKO.UND"), L"\\\\?\\" + wide_path("C:" + parts + "\\PELKO.UND"));
+  EXPECT_EQ(file_api_path("\\\\HOST\\SHARE" + parts), L"\\\\?\\UNC\\" + wide_path("HOST\\SHARE" + parts));
+  EXPECT_EQ(file_api_path("\\\\?\\C:" + parts), wide_path("\\\\?\\C:" + parts));      // already long
+  EXPECT_EQ(file_api_path("C:\\TBBS\\MSG.BBS"), L"C:\\TBBS\\MSG.BBS");                // short: as it is
+  EXPECT_EQ(file_api_path(std::string(300, 'R')), wide_path(std::string(300, 'R')));  // relative: as it is
+}
+
+// A base in a folder of 250 characters: MSG.BBS's name is 258 long, and the
+// files made beside it (PELKO.UND, PELKO.JNL, PELKO.LCK, PELKO.LOG, the
+// archive's new copy when an undo cuts it) pass MAX_PATH. Each is opened in
+// the "\\?\" form: the run and its undo go through.
+TEST(Win32LongNames, ABaseInAFolderOf250CharactersIsSqueezedAndUndone) {
+  ScratchDir dir;
+  const std::string made = dir / "BASE";
+  testing::make_dir(made);
+  testing::write_base(made,
+                      {{.number = 1, .text = "Path: a\rX-Mailer: m\rSubject: one\r\rBody one\r" + testing::kNul},
+                       {.number = 2, .text = "Path: b\r      folded\rSubject: two\r\rBody two\r" + testing::kNul}});
+  const std::string parent = dir.path + "\\" + std::string(200, 'L');
+  const std::string base = parent + "\\" + std::string(250 - parent.size() - 1, 'M');
+  ASSERT_EQ(base.size(), 250u);
+  ASSERT_TRUE(CreateDirectoryW(file_api_path(parent).c_str(), nullptr));
+  ASSERT_TRUE(MoveFileExW(file_api_path(made).c_str(), file_api_path(base).c_str(), 0));
+  const auto there = [&](const char* name) {
+    return GetFileAttributesW(file_api_path(base + "\\" + name).c_str()) != INVALID_FILE_ATTRIBUTES;
+  };
+
+  const testing::WholeRun run = testing::run_whole("PELKO.CFG", base);
+  EXPECT_EQ(run.exit_code, 0) << run.streams.out << run.streams.err;
+  EXPECT_TRUE(there("PELKO.UND") && there("PELKO.LOG"));
+  EXPECT_FALSE(there("PELKO.JNL") || there("PELKO.LCK"));
+  const testing::WholeRun undo = testing::run_whole("--undo PELKO.CFG", base);
+  EXPECT_EQ(undo.exit_code, 0) << undo.streams.out << undo.streams.err;
+  EXPECT_NE(undo.streams.out.find("Put back 2 Messages"), std::string::npos) << undo.streams.out;
+  EXPECT_FALSE(there("PELKO.UND") || there("PELKO.UN$"));
+
+  // Back to a short name, which the scratch directory's removal reaches.
+  EXPECT_TRUE(MoveFileExW(file_api_path(base).c_str(), file_api_path(made).c_str(), 0));
+}
+
 }  // namespace
 }  // namespace pelko

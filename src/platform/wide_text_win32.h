@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,23 @@ inline std::wstring wide_from(std::string_view text, UINT code_page) {
 
 // A host path, as the API takes it.
 inline std::wstring wide_path(std::string_view utf8) { return wide_from(utf8, CP_UTF8); }
+
+// A host path as the file API takes it at any length: a full path near
+// MAX_PATH or longer in the "\\?\" form ("\\?\UNC\SERVER\SHARE\..." for a
+// share), which the API takes up to some 32,000 characters, but only with
+// "\" between the parts; a shorter one, or one relative to the current
+// directory, as it is.
+inline std::wstring file_api_path(std::string_view utf8) {
+  std::wstring path = wide_path(utf8);
+  constexpr std::size_t kRoomForAName = 12;  // what a directory must leave under MAX_PATH
+  if (path.size() + kRoomForAName < MAX_PATH) return path;
+  const auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+  const bool on_drive = path.size() >= 3 && path[1] == L':' && separator(path[2]);
+  const bool on_share = path.size() >= 2 && separator(path[0]) && separator(path[1]);
+  if ((!on_drive && !on_share) || path.rfind(L"\\\\?\\", 0) == 0) return path;
+  std::replace(path.begin(), path.end(), L'/', L'\\');
+  return on_share ? L"\\\\?\\UNC\\" + path.substr(2) : L"\\\\?\\" + path;
+}
 
 inline std::string utf8_from(std::wstring_view wide) {
   if (wide.empty()) return {};
