@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pelko::File file;
   pelko::OwnFileProblem problem = pelko::OwnFileProblem::kNone;
   FUZZ_CHECK(pelko::open_own_file(pelko::make_file_system_view(dir, dir), "PELKO.JNL", pelko::OwnFileMode::kCreate,
-                                  &file, &problem).ok());
+                                  &file, &problem)
+                 .ok());
   FUZZ_CHECK(pelko::write_group(file, group).ok());
   FUZZ_CHECK(pelko::close_file(file).ok());
   const std::string journal = fuzz::read_file(dir + "/PELKO.JNL");

@@ -178,7 +178,9 @@ TEST(Check, StopsAndReportsAsPelkoDoesButCreatesNothing) {
   EXPECT_NE(out.find("\n  MSGTXT_PATH        .\\MSG.BBS -> " + dir / "MSG.BBS" +
                      ": not there: a run would create it empty\n"),
             std::string::npos);
-  EXPECT_NE(out.find("UNDO_KEEP_RUNS     not set: the undo archive keeps every run\n\r\nFile not found in module PELKO"), std::string::npos);
+  EXPECT_NE(
+      out.find("UNDO_KEEP_RUNS     not set: the undo archive keeps every run\n\r\nFile not found in module PELKO"),
+      std::string::npos);
   EXPECT_EQ(run.streams.err, "pelko-check: .\\MSG.BBS (" + dir / "MSG.BBS" +
                                  ") was not there: a run creates it empty; is MSGTXT_PATH right?\n"
                                  "pelko-check: opening .\\PELKO.DAT (" +
