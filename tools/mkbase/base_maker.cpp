@@ -33,6 +33,7 @@ struct Writer {
   std::uint64_t offset = 0;
   std::uint32_t number = 0;
   std::mt19937_64 rng;
+  int rare_fields = 0;
 
   std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(rng() % n); }
   template <typename T, std::size_t N>
@@ -91,6 +92,19 @@ struct Writer {
     line(std::string("Newsgroups: ") + pick(kGroups));
     line("Subject: " + subject);
     line("Message-ID: " + message_id());
+    // Rare fields instead of the usual ones, when asked for: each line some
+    // 40 bytes, a field of the 40 in every line.
+    while (rare_fields > 0 && lines < header_lines - 3) {
+      const std::uint32_t field = below(static_cast<std::uint32_t>(rare_fields));
+      std::string l = "X-Field-";
+      if (field < 9) l += '0';
+      l += std::to_string(field + 1);
+      l += ": ";
+      l += std::to_string(rng() % 1000000000000ull);
+      l += '.';
+      l += pick(kHosts);
+      line(l);
+    }
     while (lines < header_lines - 3) {
       switch (below(5)) {
         case 0:
@@ -140,9 +154,16 @@ BaseShape short_texts(BaseShape shape) {
   return shape;
 }
 
+BaseShape rare_fields(BaseShape shape) {
+  shape = short_texts(shape);
+  shape.rare_fields = 40;
+  return shape;
+}
+
 BaseSummary make_base(const std::string& dir, const BaseShape& shape) {
   Writer w;
   w.rng.seed(shape.seed);
+  w.rare_fields = shape.rare_fields;
   w.headers.open(dir + "/MSGHDR.BBS", std::ios::binary | std::ios::trunc);
   w.texts.open(dir + "/MSG.BBS", std::ios::binary | std::ios::trunc);
   if (!w.headers || !w.texts) throw std::runtime_error("cannot create the base in " + dir);

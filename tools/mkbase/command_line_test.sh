@@ -22,5 +22,7 @@ for bad in "base --messages abc" "base --messages 12x" "base --messages -1" "bas
   [ ! -e base ] || fail "\"$bad\" made a base"
 done
 "$mkbase" short --messages 12 --short-texts > /dev/null && [ -s short/MSG.BBS ] || fail "--short-texts made no base"
+"$mkbase" rare --messages 12 --rare-fields --no-sample > /dev/null && grep -q 'X-Field-' rare/MSG.BBS ||
+  fail "--rare-fields made no base of rare fields"
 "$mkbase" base --messages 12 > out.txt || fail "a good command line failed"
 grep -q '^12 messages' out.txt || fail "not 12 messages: $(cat out.txt)"

@@ -1,4 +1,4 @@
-// mkbase DIR [--messages N] [--seed S] [--internet-share F] [--short-texts] [--no-sample]
+// mkbase DIR [--messages N] [--seed S] [--internet-share F] [--short-texts | --rare-fields] [--no-sample]
 // Writes a sample TBBS message base, configuration and keyword list into DIR.
 #include <cerrno>
 #include <cstdint>
@@ -13,13 +13,16 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: mkbase DIR [--messages N] [--seed S] [--internet-share F] [--short-texts] [--no-sample]\n"
+    "usage: mkbase DIR [--messages N] [--seed S] [--internet-share F] [--short-texts | --rare-fields]\n"
+    "                  [--no-sample]\n"
     "Writes a sample TBBS message base (MSGHDR.BBS, MSG.BBS), a PELKO.CFG and a\n"
     "PELKO.DAT into DIR, which is made when it is missing.\n"
     "  --messages N        how many messages (default 40)\n"
     "  --seed S            the random seed, for another base of the same shape\n"
     "  --internet-share F  the share of Internet and NEWS-to-ALL messages, 0 to 1 (default 0.6)\n"
     "  --short-texts       texts of 1 to 3 KB with long header blocks (20 to 40 lines)\n"
+    "  --rare-fields       the same, their header blocks carrying rare fields of about the\n"
+    "                      same weight (40 of them) instead of the usual ones\n"
     "  --no-sample         no hand-made sample messages, generated ones only\n";
 
 [[noreturn]] void refuse(const std::string& what) {
@@ -70,6 +73,8 @@ int main(int argc, char** argv) {
       shape.internet_share = share(arg, value());
     else if (arg == "--short-texts")
       shape = mkbase::short_texts(shape);
+    else if (arg == "--rare-fields")
+      shape = mkbase::rare_fields(shape);
     else if (arg == "--no-sample")
       shape.sample = false;
     else
