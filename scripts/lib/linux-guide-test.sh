@@ -79,8 +79,14 @@ linux_guide_test() {
   cp "$config" "$base/PELKO.CFG"
 
   # The apt line installs the package for real: removed again at the end.
-  if dpkg -s pelko >/dev/null 2>&1; then
-    echo "pelko is installed on this machine already: the guide's commands were not followed" >&2
+  # One of another version installed on this machine is the sysop's own,
+  # and stays; one of this version is what a run of this test that was
+  # killed left.
+  local installed ours
+  installed=$(dpkg-query -W -f '${Version}' pelko 2>/dev/null || true)
+  ours=$(dpkg-deb -f "$deb" Version)
+  if [ -n "$installed" ] && [ "$installed" != "$ours" ]; then
+    echo "pelko $installed is installed on this machine: the guide's commands were not followed" >&2
     return 1
   fi
   at_exit 'dpkg -r pelko >/dev/null 2>&1'
