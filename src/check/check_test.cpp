@@ -318,31 +318,38 @@ std::int64_t number_after(const std::string& text, const std::string& before) {
   return static_cast<std::int64_t>(figure_value(rest.substr(0, rest.find_first_not_of("0123456789,"))));
 }
 
-void what_fields_says_is_what_pelko_removes(bool short_texts, const std::string& keywords);
+enum class Shape { kUsual, kShortTexts, kRareFields };
+void what_fields_says_is_what_pelko_removes(Shape form, const std::string& keywords);
 
-// On generated bases of both shapes, large enough that the keywords to
-// suggest are looked at several times in the first pass, with the sample
-// PELKO.DAT (the suggestion itself) and with other keywords.
+// On generated bases of every shape, large enough that the keywords to
+// suggest are looked at several times in the first pass, among them one of
+// many rare fields of about the same weight (the suggestion changes late in
+// the pass), with the sample PELKO.DAT (the suggestion itself) and with
+// other keywords: what --fields says is what a run removes.
 TEST(Check, WhatFieldsSaysARunRemovesIsWhatPelkoRemovesWithEitherKeywordList) {
-  for (bool short_texts : {false, true})
+  for (Shape shape : {Shape::kUsual, Shape::kShortTexts, Shape::kRareFields})
     for (const char* keywords : {"", "Path:\r\nReceived:\r\n"}) {
-      SCOPED_TRACE(std::string(short_texts ? "short texts, " : "the usual shape, ") +
+      SCOPED_TRACE(std::string(shape == Shape::kUsual        ? "the usual shape, "
+                               : shape == Shape::kShortTexts ? "short texts, "
+                                                             : "many rare fields, ") +
                    (*keywords ? "other keywords" : "the sample PELKO.DAT"));
-      what_fields_says_is_what_pelko_removes(short_texts, keywords);
+      what_fields_says_is_what_pelko_removes(shape, keywords);
       if (HasFailure()) return;
     }
 }
 
-void what_fields_says_is_what_pelko_removes(bool short_texts, const std::string& keywords) {
+void what_fields_says_is_what_pelko_removes(Shape form, const std::string& keywords) {
   testing::ScratchDir base;
   mkbase::BaseShape shape;
   shape.messages = 2500;
-  shape.seed = short_texts ? 12 : 11;
+  shape.seed = form == Shape::kUsual ? 11 : 12;
   shape.long_share = 0.05;
-  mkbase::make_base(base.path, short_texts ? mkbase::short_texts(shape) : shape);
+  mkbase::make_base(base.path, form == Shape::kUsual        ? shape
+                               : form == Shape::kShortTexts ? mkbase::short_texts(shape)
+                                                            : mkbase::rare_fields(shape));
   if (!keywords.empty()) testing::write_file(base / "PELKO.DAT", keywords);
   auto check = run_check(base.path, "--fields ");
-  ASSERT_EQ(check.exit_code, kExitNormal);
+  ASSERT_TRUE(goes_through(check.exit_code)) << check.streams.out;
   const std::string& out = check.streams.out;
   const std::int64_t now = number_after(out, "PELKO.DAT as it is would remove ");
   const std::int64_t suggested = number_after(out, "A run with that PELKO.DAT would remove ");
