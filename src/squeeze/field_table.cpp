@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
 #include <utility>
 
 #include "squeeze/cr_lines.h"
@@ -22,10 +21,22 @@ FieldRow& special_row(FieldTable* table, FieldRowKind kind) {
   return table->rows[static_cast<std::size_t>(kind) - 1];
 }
 
-// FNV-1a: names are short, and a hash this plain is quick on them.
+// A name's hash from its first and its last eight bytes and its length, a
+// word at a time (a byte at a time cost half the counting): names are short,
+// and names alike mostly differ at their ends ("X-Field-21:"). Only the
+// slots of the index depend on it, never what the table tells.
 std::size_t name_hash(std::string_view name) {
-  return std::accumulate(name.begin(), name.end(), std::uint32_t{2166136261u},
-                         [](std::uint32_t hash, char c) { return (hash ^ static_cast<unsigned char>(c)) * 16777619u; });
+  std::uint64_t head = 0, tail = 0;
+  const std::size_t n = name.size();
+  std::memcpy(&head, name.data(), std::min<std::size_t>(n, 8));
+  if (n > 8) std::memcpy(&tail, name.data() + n - 8, 8);
+  // Every bit of both words reaches the low bits the slots are taken from.
+  std::uint64_t h = head ^ (tail * 0x9E3779B97F4A7C15ull) ^ n;
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  return static_cast<std::size_t>(h ^ (h >> 33));
 }
 
 FieldRow& row_for(std::string_view line, FieldTable* table) {
