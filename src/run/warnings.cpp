@@ -161,7 +161,6 @@ NameReadings name_readings(std::string_view dir_written) {
   std::u32string codes;
   r.utf8 = decode_utf8(dir_written, &codes);
   if (!r.utf8) codes = decode_windows_1252(dir_written);
-  r.read_as = r.utf8 ? "UTF-8" : "Windows-1252";
   if (!encode_cp437(codes, &r.as_cp437)) r.as_cp437.clear();
   for (char32_t code : codes) put_utf8(code, &r.as_utf8);
   return r;

@@ -50,8 +50,7 @@ std::string read_only_base_warning(const File& text_file);
 // bytes and as UTF-8 bytes, for the lines that say how to save the file.
 struct NameReadings {
   bool beyond_ascii = false;
-  bool utf8 = false;     // the bytes are UTF-8
-  std::string read_as;   // "UTF-8" or "Windows-1252"
+  bool utf8 = false;     // the bytes are UTF-8 (else they are read as Windows-1252)
   std::string as_cp437;  // the letters in code page 437 ("" when it has not all of them)
   std::string as_utf8;   // the letters in UTF-8
 };
