@@ -173,6 +173,17 @@ bool reckon_text(RunState& run, const HeaderBlockPlace& place, std::string_view 
   return true;
 }
 
+// The header block at `place` and its empty line, read again (as a journal
+// left behind puts it back, where it does).
+std::string_view header_block_read_again(RunState& run, const HeaderBlockPlace& place) {
+  if (auto put_back = run.check.put_back_texts.find(place.text_offset); put_back != run.check.put_back_texts.end())
+    return std::string_view(put_back->second).substr(0, place.block_end);
+  std::string_view block;
+  stop_on_status(read_bytes(run.base.text_file, run.message.text_window, place.text_offset, place.block_end, &block),
+                 place::kReadTextToSqueeze, "reading");
+  return block;
+}
+
 // The pass with the suggested keywords needs only the header blocks: after
 // a text's first empty line a run keeps every line as it stands, whatever
 // the keywords, so the squeeze is made of the header block and its empty
@@ -193,13 +204,7 @@ Judgement judge_by_header_block(RunState& run, const HeaderBlockPlace& place) {
     judge_whole_text(run, &j);
     return j;
   }
-  std::string_view block;
-  if (auto put_back = run.check.put_back_texts.find(place.text_offset); put_back != run.check.put_back_texts.end())
-    block = std::string_view(put_back->second).substr(0, place.block_end);
-  else
-    stop_on_status(read_bytes(run.base.text_file, run.message.text_window, place.text_offset, place.block_end, &block),
-                   place::kReadTextToSqueeze, "reading");
-  (void)reckon_text(run, place, block, run.check.reckoning.suggested, &j);
+  (void)reckon_text(run, place, header_block_read_again(run, place), run.check.reckoning.suggested, &j);
   return j;
 }
 
@@ -488,12 +493,19 @@ void check_message(RunState& run) {
   }
   if (run.check.options.fields) {
     if (!j.worked_on) return;
-    const std::uint64_t marked_bytes = count_fields(run.message.text, run.strip_list, &run.check.reckoning.fields_seen);
-    const int lines = std::max(run.message.line_table.used - 1, 0) + run.message.dropped_lines;
-    if (suggestion_pass_follows(run)) {
-      run.check.reckoning.header_blocks.push_back(header_block_place(run, lines));
-      speculate(run, marked_bytes);
+    FieldsReckoning& r = run.check.reckoning;
+    if (!suggestion_pass_follows(run)) {
+      (void)count_fields(run.message.text, run.strip_list, &r.fields_seen);
+      return;
     }
+    const int lines = std::max(run.message.line_table.used - 1, 0) + run.message.dropped_lines;
+    const HeaderBlockPlace place = header_block_place(run, lines);
+    // A header block whose lines are all the pass with the suggestion needs
+    // is kept in the postings of its fields.
+    const std::uint64_t marked_bytes = count_fields(run.message.text, run.strip_list, &r.fields_seen,
+                                                    place.block_end != 0 ? r.header_blocks.size() : kNotPosted);
+    r.header_blocks.push_back(place);
+    speculate(run, marked_bytes);
     return;
   }
   out(run, run.check.options.tsv
@@ -502,6 +514,57 @@ void check_message(RunState& run) {
                : check_line(run.message.header.number, run.message.header.board, j.action, run.message.old_size,
                             j.new_size, run.message.dropped_lines, run.message.subject_form, utf8(run)));
 }
+
+namespace {
+
+// The bytes the suggested keywords drop in the header block at `place`,
+// read again (with the folded continuations): what the squeeze keeps of it
+// tells them.
+std::uint64_t dropped_bytes_read_again(RunState& run, const HeaderBlockPlace& place) {
+  const Squeezed squeezed =
+      squeeze_text(header_block_read_again(run, place), run.check.reckoning.suggested, &run.message.line_table);
+  if (!squeezed.dropped) return 0;
+  const std::uint64_t kept = kept_size(run.message.line_table) + (place.old_size - place.nul_ended - place.block_end);
+  return place.old_size - place.nul_ended + kMarkerLine.size() + 2 - kept;
+}
+
+// What a run with the suggested keywords removes, reckoned from the
+// postings of the fields: a header block with a line the keywords drop (or
+// a folded continuation) is squeezed when those lines take more than what
+// the squeeze adds (the marker line, and one more empty line for the last
+// line's CR), and removes their bytes less that. Only a block where such a
+// line is that short, and the texts not posted, are read again.
+bool reckon_from_postings(RunState& run) {
+  FieldsReckoning& r = run.check.reckoning;
+  const PostedDrops drops = posted_drops(r.fields_seen, r.suggested, r.header_blocks.size());
+  if (!drops.known) return false;
+  r.suggested_squeezed = 0;
+  r.suggested_removed = static_cast<std::int64_t>(drops.bytes);
+  for (std::size_t i = 0; i < r.header_blocks.size(); ++i) {
+    const HeaderBlockPlace place = r.header_blocks[i];
+    if (place.block_end == 0) {
+      const Judgement j = judge_by_header_block(run, place);
+      if (j.action != CheckAction::kSqueeze) continue;
+      ++r.suggested_squeezed;
+      r.suggested_removed += static_cast<std::int64_t>(run.message.old_size - j.new_size);
+      continue;
+    }
+    if (!holds_block(drops.blocks, i)) continue;
+    const std::int64_t adds = static_cast<std::int64_t>(kMarkerLine.size() + 2) - place.nul_ended;
+    if (holds_block(drops.short_blocks, i)) {
+      const auto dropped = static_cast<std::int64_t>(dropped_bytes_read_again(run, place));
+      if (dropped <= adds) {
+        r.suggested_removed -= dropped;  // the block stays as it is
+        continue;
+      }
+    }
+    ++r.suggested_squeezed;
+    r.suggested_removed -= adds;
+  }
+  return true;
+}
+
+}  // namespace
 
 void suggestion_pass(RunState& run) {
   if (!suggestion_pass_follows(run)) return;
@@ -516,6 +579,7 @@ void suggestion_pass(RunState& run) {
     return;
   }
   run.check.reckoning.second_pass = true;
+  if (reckon_from_postings(run)) return;
   // The reckoning made in the first pass holds from where it began.
   std::size_t end = run.check.reckoning.header_blocks.size();
   if (run.check.reckoning.speculating && same_keywords(r.suggested, run.check.reckoning.speculated)) {

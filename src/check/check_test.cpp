@@ -318,6 +318,12 @@ std::int64_t number_after(const std::string& text, const std::string& before) {
   return static_cast<std::int64_t>(figure_value(rest.substr(0, rest.find_first_not_of("0123456789,"))));
 }
 
+// The messages that --fields says a run with the suggested keywords squeezes.
+std::int64_t suggested_messages(const std::string& out) {
+  const std::size_t at = out.find("A run with that PELKO.DAT would remove ");
+  return at == std::string::npos ? -1 : number_after(out.substr(at), " bytes from ");
+}
+
 enum class Shape { kUsual, kShortTexts, kRareFields };
 void what_fields_says_is_what_pelko_removes(Shape form, const std::string& keywords);
 
@@ -371,7 +377,11 @@ void what_fields_says_is_what_pelko_removes(Shape form, const std::string& keywo
     testing::copy_files(base.path, dir.path);
     if (!keyword_file.empty()) testing::write_file(dir / "PELKO.DAT", keyword_file);
     ASSERT_EQ(testing::run_whole("PELKO.CFG", dir.path).exit_code, kExitNormal);
-    EXPECT_EQ(logged_removal(read_file(dir / "PELKO.LOG")), expected);
+    const std::string log = read_file(dir / "PELKO.LOG");
+    EXPECT_EQ(logged_removal(log), expected);
+    if (!keyword_file.empty()) {
+      EXPECT_EQ(static_cast<std::int64_t>(testing::log_entries(log).size()), suggested_messages(out));
+    }
   }
 }
 
@@ -389,6 +399,7 @@ TEST(Check, TheSuggestedTotalHoldsForTextsAtTheEdges) {
       {.number = 4, .text = "\rReceived: not in the header block\r" + nul},
       {.number = 5, .text = "Organization: o\r\r" + nul},  // loses less than the marker line adds
       {.number = 6, .text = "Received: r\rPath: p\r\r\rTwo empty lines\r" + nul},
+      {.number = 8, .text = "Subject: s\r   abc\r\rBody\r" + nul},  // drops just what the marker line adds
       {.number = 7, .text = "Received: eof\rOrganization: e\r\rNo NUL at the end"},  // the file's last text
   };
   // Without message 2 the header blocks are enough; with it that text is
@@ -396,30 +407,40 @@ TEST(Check, TheSuggestedTotalHoldsForTextsAtTheEdges) {
   // another order), the first pass's reckoning is the answer.
   // With a first text that holds every field name, the suggestion is known
   // from the first text on, and the first pass reckons it as it goes.
+  // A suggested field whose line is no longer than what the squeeze adds
+  // ("Path: p", 8 bytes with its CR) has the header blocks read again;
+  // without one the postings of the fields tell.
   for (bool near_the_table_size : {false, true})
     for (bool suggested_in_use : {false, true})
-      for (bool known_from_the_first : {false, true}) {
-        SCOPED_TRACE(near_the_table_size ? "with a text near the line table's size" : "header blocks only");
-        SCOPED_TRACE(suggested_in_use ? "the suggested keywords in use" : "the fixture's keywords");
-        SCOPED_TRACE(known_from_the_first ? "the suggestion known from the first text" : "the suggestion known late");
-        std::vector<testing::FixtureMessage> messages = base;
-        if (!near_the_table_size) messages.erase(messages.begin() + 1);
-        if (known_from_the_first)
-          messages.insert(messages.begin(),
-                          {.number = 9, .text = "Received: s\rOrganization: s\rPath: s\r\rS\r" + nul});
-        testing::ScratchDir dir;
-        testing::write_base(dir.path, messages);
-        if (suggested_in_use) testing::write_file(dir / "PELKO.DAT", "Path:\r\nReceived:\r\nOrganization:\r\n");
-        auto check = run_check(dir.path, "--fields ");
-        ASSERT_TRUE(goes_through(check.exit_code)) << check.streams.out;
-        const std::string& out = check.streams.out;
-        ASSERT_NE(out.find("write it with --write-keywords):\nOrganization:\nReceived:\nPath:\n"), std::string::npos)
-            << out;
-        const std::int64_t suggested = number_after(out, "A run with that PELKO.DAT would remove ");
-        testing::write_file(dir / "PELKO.DAT", "Received:\r\nOrganization:\r\nPath:\r\n");
-        ASSERT_EQ(testing::run_whole("PELKO.CFG", dir.path).exit_code, kExitNormal);
-        EXPECT_EQ(logged_removal(read_file(dir / "PELKO.LOG")), suggested);
-      }
+      for (bool known_from_the_first : {false, true})
+        for (bool short_line : {true, false}) {
+          SCOPED_TRACE(short_line ? "a short suggested line" : "no short line");
+          SCOPED_TRACE(near_the_table_size ? "with a text near the line table's size" : "header blocks only");
+          SCOPED_TRACE(suggested_in_use ? "the suggested keywords in use" : "the fixture's keywords");
+          SCOPED_TRACE(known_from_the_first ? "the suggestion known from the first text" : "the suggestion known late");
+          std::vector<testing::FixtureMessage> messages = base;
+          if (!short_line) messages[5].text = "Received: r\rPath: a longer path\r\r\rTwo empty lines\r" + nul;
+          if (!near_the_table_size) messages.erase(messages.begin() + 1);
+          if (known_from_the_first)
+            messages.insert(messages.begin(),
+                            {.number = 9,
+                             .text = "Received: s\rOrganization: s\r" +
+                                     std::string(short_line ? "Path: s" : "Path: a path") + "\r\rS\r" + nul});
+          testing::ScratchDir dir;
+          testing::write_base(dir.path, messages);
+          if (suggested_in_use) testing::write_file(dir / "PELKO.DAT", "Path:\r\nReceived:\r\nOrganization:\r\n");
+          auto check = run_check(dir.path, "--fields ");
+          ASSERT_TRUE(goes_through(check.exit_code)) << check.streams.out;
+          const std::string& out = check.streams.out;
+          ASSERT_NE(out.find("write it with --write-keywords):\nOrganization:\nReceived:\nPath:\n"), std::string::npos)
+              << out;
+          const std::int64_t suggested = number_after(out, "A run with that PELKO.DAT would remove ");
+          testing::write_file(dir / "PELKO.DAT", "Received:\r\nOrganization:\r\nPath:\r\n");
+          ASSERT_EQ(testing::run_whole("PELKO.CFG", dir.path).exit_code, kExitNormal);
+          const std::string log = read_file(dir / "PELKO.LOG");
+          EXPECT_EQ(logged_removal(log), suggested);
+          EXPECT_EQ(static_cast<std::int64_t>(testing::log_entries(log).size()), suggested_messages(out));
+        }
 }
 
 // A text whose kept lines fit the line table with the keywords in use, but

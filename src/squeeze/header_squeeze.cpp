@@ -1,5 +1,6 @@
 #include "squeeze/header_squeeze.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/text_rules.h"
@@ -45,14 +46,47 @@ bool is_continuation_line(std::string_view line) {
   return line.size() > kLongestKeptIndent && line.substr(0, 3) == kContinuationIndent;
 }
 
-int keyword_at(std::string_view line, const StripList& strip) {
-  for (int i = 0; i < strip.count; ++i) {
-    const std::string& keyword = strip.keywords[static_cast<std::size_t>(i)];
-    // The first byte first: most lines begin with no keyword's.
-    if (keyword.empty()) return i;
-    if (line.size() >= keyword.size() && line.front() == keyword.front() &&
-        std::memcmp(line.data(), keyword.data(), keyword.size()) == 0)
-      return i;
+int keyword_at(std::string_view line, const StripList& strip) { return keyword_at(line, keyword_words(strip)); }
+
+KeywordWords keyword_words(const StripList& strip) {
+  KeywordWords w;
+  w.count = strip.count;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(strip.count); ++i) {
+    const std::string& keyword = strip.keywords[i];
+    const std::size_t n = keyword.size();
+    std::memcpy(&w.head[i], keyword.data(), std::min<std::size_t>(n, 8));
+    unsigned char mask[8] = {};  // over the bytes the keyword has, in either byte order
+    std::memset(mask, 0xFF, std::min<std::size_t>(n, 8));
+    std::memcpy(&w.head_mask[i], mask, 8);
+    if (n > 8) std::memcpy(&w.tail[i], keyword.data() + n - 8, 8);
+    w.size[i] = static_cast<std::uint32_t>(n);
+    w.text[i] = keyword.data();
+  }
+  return w;
+}
+
+int keyword_at(std::string_view line, const KeywordWords& w) {
+  if (line.size() < 8) {
+    for (int i = 0; i < w.count; ++i) {
+      const std::size_t k = static_cast<std::size_t>(i);
+      if (line.size() >= w.size[k] && std::memcmp(line.data(), w.text[k], w.size[k]) == 0) return i;
+    }
+    return -1;
+  }
+  // The first eight bytes, masked to a shorter keyword's, then the last
+  // eight, which overlap them for a keyword of 9 to 15 bytes, then any
+  // bytes between.
+  std::uint64_t head = 0;
+  std::memcpy(&head, line.data(), 8);
+  for (int i = 0; i < w.count; ++i) {
+    const std::size_t k = static_cast<std::size_t>(i);
+    const std::size_t n = w.size[k];
+    if (((head ^ w.head[k]) & w.head_mask[k]) != 0 || line.size() < n) continue;
+    if (n <= 8) return i;
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, line.data() + n - 8, 8);
+    if (tail != w.tail[k]) continue;
+    if (n <= 16 || std::memcmp(line.data() + 8, w.text[k] + 8, n - 16) == 0) return i;
   }
   return -1;
 }
@@ -67,8 +101,6 @@ bool begins_with_header_field(std::string_view text) {
   return at > 0 && at < text.size() && text[at] == ':';
 }
 
-bool begins_with_keyword(std::string_view line, const StripList& strip) { return keyword_at(line, strip) >= 0; }
-
 Squeezed squeeze_text(std::string_view text, const StripList& strip, LineTable* table, KeywordTally* tally) {
   // This block's share of the tally, kept apart until the caller takes it.
   std::array<std::uint64_t, kStripSlots> keyword_lines{}, other_case_lines{};
@@ -80,13 +112,14 @@ Squeezed squeeze_text(std::string_view text, const StripList& strip, LineTable* 
   // it ends the last line.
   if (!text.empty() && text.back() == '\0') text.remove_suffix(1);
   bool in_header = true;
+  const KeywordWords words = keyword_words(strip);
   CrLines lines{text};
   std::string_view line;
   while (next_cr_line(&lines, &line)) {
     bool keep = true;
     if (in_header) {
       if (is_marker(line)) return {SqueezeResult::kAlreadySqueezed, false, squeezed.dropped_lines};
-      const int keyword = line.empty() || is_continuation_line(line) ? -1 : keyword_at(line, strip);
+      const int keyword = line.empty() || is_continuation_line(line) ? -1 : keyword_at(line, words);
       if (line.empty()) {
         in_header = false;
       } else if (keyword >= 0 || is_continuation_line(line)) {

@@ -50,10 +50,24 @@ enum class SqueezeResult {
 // ends it: a folded continuation is dropped whatever the keywords; a line
 // that begins with a keyword's bytes, case kept, is dropped.
 bool is_continuation_line(std::string_view line);
-bool begins_with_keyword(std::string_view line, const StripList& strip);
-
 // The index of the first keyword that `line` begins with, or -1.
 int keyword_at(std::string_view line, const StripList& strip);
+
+// A strip list's keywords as words to compare a header line's first and
+// last bytes with, eight at a time: every header line of a text is looked
+// at with each keyword, and most keywords are shorter than 17 bytes.
+struct KeywordWords {
+  int count = 0;
+  std::array<std::uint64_t, kStripSlots> head{}, head_mask{}, tail{};
+  std::array<std::uint32_t, kStripSlots> size{};
+  std::array<const char*, kStripSlots> text{};
+};
+
+// REQUIRES: `strip` outlives the use of the result.
+KeywordWords keyword_words(const StripList& strip);
+
+// keyword_at() with the words of its strip list.
+int keyword_at(std::string_view line, const KeywordWords& words);
 
 // Whether the text's first line is an Internet header field: a name of
 // letters, digits and "-", then ":" (as "Path: a!b" or "Received: from x").
