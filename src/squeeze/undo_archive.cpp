@@ -36,22 +36,30 @@ void finish_record(std::string* out, ArchiveRecordKind kind) {
 // are the whole extent. Four lanes of a 64-by-64-bit multiply folded to 64
 // bits take 16 bytes a multiply, twice what check_sum takes: the archive's
 // own cost in a run is mostly this sum.
-// The 128-bit product of a and b, its two halves folded into one by XOR:
-// with the compiler's 128-bit integers where it has them, else from 32-bit
-// halves, to the same value.
-std::uint64_t multiply_fold(std::uint64_t a, std::uint64_t b) {
+// The 128-bit product of a and b, as its two halves: with the compiler's
+// 128-bit integers where it has them, else from 32-bit halves, to the same
+// value.
+struct WideProduct {
+  std::uint64_t low = 0, high = 0;
+};
+
+WideProduct wide_product(std::uint64_t a, std::uint64_t b) {
 #if defined(__SIZEOF_INT128__)
   __extension__ typedef unsigned __int128 Wide;
   const Wide w = static_cast<Wide>(a) * b;
-  return static_cast<std::uint64_t>(w) ^ static_cast<std::uint64_t>(w >> 64);
+  return {static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(w >> 64)};
 #else
   const std::uint64_t a_lo = a & 0xFFFFFFFFu, a_hi = a >> 32, b_lo = b & 0xFFFFFFFFu, b_hi = b >> 32;
   const std::uint64_t lo_lo = a_lo * b_lo, hi_lo = a_hi * b_lo, lo_hi = a_lo * b_hi, hi_hi = a_hi * b_hi;
   const std::uint64_t middle = (lo_lo >> 32) + (hi_lo & 0xFFFFFFFFu) + lo_hi;
-  const std::uint64_t high = hi_hi + (hi_lo >> 32) + (middle >> 32);
-  const std::uint64_t low = (middle << 32) | (lo_lo & 0xFFFFFFFFu);
-  return low ^ high;
+  return {(middle << 32) | (lo_lo & 0xFFFFFFFFu), hi_hi + (hi_lo >> 32) + (middle >> 32)};
 #endif
+}
+
+// The product's two halves folded into one by XOR.
+std::uint64_t multiply_fold(std::uint64_t a, std::uint64_t b) {
+  const WideProduct p = wide_product(a, b);
+  return p.low ^ p.high;
 }
 
 std::uint64_t extent_sum(std::string_view extent) {
@@ -64,16 +72,21 @@ std::uint64_t extent_sum(std::string_view extent) {
     size -= 8;
   }
   while (size > 0 && extent[size - 1] == '\0') --size;
-  std::uint64_t lane[4] = {kSeed[0], kSeed[1], kSeed[2], kSeed[3]};
+  // The four products first, then their folds: GCC 12 puts the low half of
+  // a product folded at once on the stack, which took half the speed.
+  std::uint64_t lane0 = kSeed[0], lane1 = kSeed[1], lane2 = kSeed[2], lane3 = kSeed[3];
   std::size_t i = 0;
-  for (; i + 64 <= size; i += 64) {
-    for (std::size_t k = 0; k < 4; ++k) {
-      const std::uint64_t a = load_fixed64(extent.data() + i + 16 * k),
-                          b = load_fixed64(extent.data() + i + 16 * k + 8);
-      lane[k] = multiply_fold(a ^ lane[k], b ^ kSeed[4 + k]);
-    }
+  for (const char* at = extent.data(); i + 64 <= size; i += 64, at += 64) {
+    const WideProduct p0 = wide_product(load_fixed64(at) ^ lane0, load_fixed64(at + 8) ^ kSeed[4]);
+    const WideProduct p1 = wide_product(load_fixed64(at + 16) ^ lane1, load_fixed64(at + 24) ^ kSeed[5]);
+    const WideProduct p2 = wide_product(load_fixed64(at + 32) ^ lane2, load_fixed64(at + 40) ^ kSeed[6]);
+    const WideProduct p3 = wide_product(load_fixed64(at + 48) ^ lane3, load_fixed64(at + 56) ^ kSeed[7]);
+    lane0 = p0.low ^ p0.high;
+    lane1 = p1.low ^ p1.high;
+    lane2 = p2.low ^ p2.high;
+    lane3 = p3.low ^ p3.high;
   }
-  std::uint64_t h = lane[0] ^ (lane[1] * 3) ^ (lane[2] * 5) ^ (lane[3] * 7);
+  std::uint64_t h = lane0 ^ (lane1 * 3) ^ (lane2 * 5) ^ (lane3 * 7);
   for (; i < size; ++i) h = multiply_fold(h ^ static_cast<unsigned char>(extent[i]), kSeed[4]);
   return multiply_fold(h ^ size, kSeed[5] ^ extent.size());
 }
