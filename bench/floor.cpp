@@ -7,7 +7,13 @@
 // squeeze itself needs, no allocation in the pass; it expects a base such
 // as mkbase writes (every directory ".", CR LF lines).
 //
-//   pelko-floor        (in the base's directory)
+// With --durable it adds the least a run safe against a power cut must do:
+// the rewrites gathered in groups of about 4 MiB of old texts, each group's
+// old texts written to a journal file (PELKO-FLOOR.JNL, in three slots by
+// turns) and flushed before its rewrites, MSG.BBS and the log flushed after
+// them; the journal file is removed at the end.
+//
+//   pelko-floor [--durable]        (in the base's directory)
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -128,7 +135,38 @@ bool holds_faq(const char* text) {
 
 }  // namespace
 
-int main() {
+// The groups of --durable: the old texts of the rewrites gathered, and the
+// rewrites themselves (offset, size, and their squeezed extents one after
+// the other).
+constexpr std::size_t kGroupBytes = 4 << 20;
+struct Group {
+  int journal = -1;
+  int slot = 0;
+  std::string old_texts, extents;
+  std::vector<std::pair<std::uint64_t, std::size_t>> places;
+};
+
+void flush_group(Group& g, int text, int log) {
+  if (g.places.empty()) return;
+  const off_t at = static_cast<off_t>(g.slot) * static_cast<off_t>(kGroupBytes + (64 << 10));
+  g.slot = (g.slot + 1) % 3;
+  if (::pwrite(g.journal, g.old_texts.data(), g.old_texts.size(), at) != static_cast<ssize_t>(g.old_texts.size()) ||
+      ::fdatasync(g.journal) != 0)
+    fail("journal");
+  std::size_t from = 0;
+  for (const auto& [offset, size] : g.places) {
+    if (::pwrite(text, g.extents.data() + from, size, static_cast<off_t>(offset)) != static_cast<ssize_t>(size))
+      fail("write");
+    from += size;
+  }
+  if (::fdatasync(text) != 0 || ::fdatasync(log) != 0) fail("fdatasync");
+  g.old_texts.clear();
+  g.extents.clear();
+  g.places.clear();
+}
+
+int main(int argc, char** argv) {
+  const bool durable = argc > 1 && std::strcmp(argv[1], "--durable") == 0;
   int board = 0;
   for (const std::string& line : lines_of(whole_file("PELKO.CFG")))
     if (line.rfind("INTERNET_BOARD_NUM", 0) == 0) board = std::atoi(line.c_str() + 18);
@@ -143,6 +181,11 @@ int main() {
   const int text = ::open("MSG.BBS", O_RDWR);
   const int log = ::open("PELKO.LOG", O_WRONLY | O_CREAT | O_APPEND, 0666);
   if (text < 0 || log < 0) fail("open");
+  Group group;
+  if (durable) {
+    group.journal = ::open("PELKO-FLOOR.JNL", O_RDWR | O_CREAT | O_TRUNC, 0666);
+    if (group.journal < 0) fail("PELKO-FLOOR.JNL");
+  }
 
   std::vector<char> window(kWindow);
   std::uint64_t window_at = 0, window_size = 0;
@@ -173,7 +216,13 @@ int main() {
     const void* nul = std::memchr(t, '\0', there);
     const std::size_t size = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - t) + 1 : there;
     if (size > kLongest || !squeeze(t, size, keywords, extent)) continue;
-    if (::pwrite(text, extent, size, static_cast<off_t>(offset)) != static_cast<ssize_t>(size)) fail("write");
+    if (durable) {
+      group.old_texts.append(t, size);
+      group.extents.append(extent, size);
+      group.places.emplace_back(offset, size);
+    } else if (::pwrite(text, extent, size, static_cast<off_t>(offset)) != static_cast<ssize_t>(size)) {
+      fail("write");
+    }
     std::size_t kept = size;
     while (kept > 0 && extent[kept - 1] == '\0') --kept;
     char shown[41];
@@ -188,6 +237,12 @@ int main() {
                       r[0] * 256 + r[1], shown, size, kept);
     if (::write(log, line, static_cast<std::size_t>(length)) != length) fail("log");
     ++squeezed_count;
+    if (durable && group.old_texts.size() >= kGroupBytes) flush_group(group, text, log);
+  }
+  if (durable) {
+    flush_group(group, text, log);
+    ::close(group.journal);
+    if (::unlink("PELKO-FLOOR.JNL") != 0) fail("PELKO-FLOOR.JNL");
   }
   if (::fdatasync(text) != 0 || ::fdatasync(log) != 0) fail("fdatasync");
   ::close(text);
