@@ -24,12 +24,18 @@ inline void trim_blanks(std::string& text) {
   trim_leading_blanks(text);
 }
 
-// `text` with its control bytes (below 0x20, and 0x7F) shown as "?": what
-// goes into the log and pelko-check's lines cannot drive a terminal or
-// forge a line.
-inline std::string printable_subject(std::string text) {
+// The bytes of `text` from `from` on with their control bytes (below 0x20,
+// and 0x7F) shown as "?", in place: what goes into the log and
+// pelko-check's lines cannot drive a terminal or forge a line.
+inline void make_printable(std::string& text, std::size_t from = 0) {
   std::replace_if(
-      text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, '?');
+      text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),
+      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, '?');
+}
+
+// `text` so shown.
+inline std::string printable_subject(std::string text) {
+  make_printable(text);
   return text;
 }
 

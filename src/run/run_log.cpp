@@ -122,11 +122,28 @@ std::uint64_t cut_torn_end(RunState& run, std::uint64_t size) {
   return kept;
 }
 
+// "Msg: " and the number's last five digits, zeros in front.
+constexpr std::size_t kMessageLabelSize = 10;
+
+void append_message_label(std::int32_t number, std::string* out) {
+  const std::string digits = std::to_string(number);
+  *out += "Msg: ";
+  if (digits.size() < 5) out->append(5 - digits.size(), '0');
+  out->append(digits, digits.size() > 5 ? digits.size() - 5 : 0);
+}
+
 // A message's two entry lines: "Msg: 00123  Subj: ..." and its sizes in
 // `sizes`, a picture of two fields.
+// (Made in one string: a run makes one for each message it rewrites.)
 std::string entry_lines(std::int32_t number, const std::string& subject_form, std::string_view sizes,
                         std::uint64_t first, std::uint64_t second) {
-  std::string entry = message_label(number) + "  Subj: " + printable_subject(subject_form);
+  std::string entry;
+  entry.reserve(kMessageLabelSize + 8 + subject_form.size() + sizes.size() + 2 * kLineEnd.size());
+  append_message_label(number, &entry);
+  entry += "  Subj: ";
+  const std::size_t subject_at = entry.size();
+  entry += subject_form;
+  make_printable(entry, subject_at);
   entry += kLineEnd;
   entry += pictured(sizes, {static_cast<std::int64_t>(first), static_cast<std::int64_t>(second)});
   entry += kLineEnd;
@@ -183,8 +200,9 @@ void write_banner(RunState& run) {
 }
 
 std::string message_label(std::int32_t number) {
-  const std::string digits = "00000" + std::to_string(number);
-  return "Msg: " + digits.substr(digits.size() - 5);
+  std::string label;
+  append_message_label(number, &label);
+  return label;
 }
 
 std::string message_entry(std::int32_t number, const std::string& subject_form, std::uint64_t old_size,
