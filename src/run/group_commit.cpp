@@ -151,6 +151,7 @@ void after_planning(RunState& run) {
 }  // namespace
 
 void plan_rewrite(RunState& run) {
+  make_kept_run_bytes(run.message.line_table, run.message.text, &run.message.kept_runs);
   const std::size_t journal_at = add_to_journal_group(run);
   add_to_archive(run.archive, run.message);
   const std::uint64_t from = run.message.header.text_offset;

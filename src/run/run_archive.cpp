@@ -197,7 +197,7 @@ void open_archive(RunState& run, bool look) {
 void add_to_archive(RunArchive& a, const CurrentMessage& message) {
   if (a.off) return;
   if (a.group.messages == 0) begin_archive_group(&a.group);
-  add_to_archive_group(message.header.text_offset, message.text, message.line_table, message.extent, &a.group);
+  add_to_archive_group(message.header.text_offset, message.text, message.kept_runs, message.extent, &a.group);
 }
 
 void archive_group(RunState& run) {

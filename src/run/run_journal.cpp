@@ -326,7 +326,7 @@ std::size_t add_put_back_to_journal_group(RunState& run, std::string_view now, s
 
 std::size_t add_to_journal_group(RunState& run) {
   begin_journal_group(run);
-  return add_to_group(run.message.header.text_offset, run.message.text, run.message.line_table, run.message.log_entry,
+  return add_to_group(run.message.header.text_offset, run.message.text, run.message.kept_runs, run.message.log_entry,
                       &run.commit.journal);
 }
 

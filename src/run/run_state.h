@@ -24,6 +24,7 @@
 #include "squeeze/line_table.h"
 #include "squeeze/rewrite_journal.h"
 #include "squeeze/strip_list.h"
+#include "squeeze/text_rewrite.h"
 #include "squeeze/undo_archive.h"
 #include "store/header_file.h"
 #include "store/text_reader.h"
@@ -208,6 +209,7 @@ struct CurrentMessage {
   std::uint64_t old_size = 0;  // bytes of the text, its NUL included
   std::uint64_t new_size = 0;  // bytes written for the kept lines
   std::string extent;          // the rewritten extent, composed before it is written
+  KeptRunBytes kept_runs;      // its kept lines as runs of `text`, once it is planned
   std::string log_entry;       // the message's two log lines, composed before the rewrite
 };
 

@@ -110,17 +110,16 @@ void begin_group(const GroupHead& head, GroupJournal* j) {
   j->messages = 0;
 }
 
-std::size_t add_to_group(std::uint64_t text_offset, std::string_view old_extent, const LineTable& table,
+std::size_t add_to_group(std::uint64_t text_offset, std::string_view old_extent, const KeptRunBytes& runs,
                          std::string_view entry, GroupJournal* j) {
   std::string& out = j->bytes;
   const std::size_t record_at = out.size();
   put_fixed64(&out, text_offset);
   put_fixed32(&out, static_cast<std::uint32_t>(old_extent.size()));
   put_fixed32(&out, static_cast<std::uint32_t>(entry.size()));
-  const std::size_t count_at = out.size();
-  put_fixed32(&out, 0);  // the number of kept runs, once they are counted
+  put_fixed32(&out, runs.count);
   out.append(entry);
-  encode_fixed_le(out.data() + count_at, put_kept_runs(table, old_extent, &out), 4);
+  out.append(runs.bytes);
   out.append(old_extent);
   ++j->messages;
   return record_at;

@@ -56,6 +56,7 @@
 
 #include "platform/file.h"
 #include "squeeze/line_table.h"
+#include "squeeze/text_rewrite.h"
 
 namespace pelko {
 
@@ -87,11 +88,11 @@ struct GroupJournal {
 void begin_group(const GroupHead& head, GroupJournal* journal);
 
 // Adds the message whose extent at `text_offset` is `old_extent` and whose
-// kept lines, as the squeeze left them in `table` (views into old_extent),
-// are written back as its new extent; `entry` is its log entry. Returns
-// where its record begins in the group's bytes (see message_in_group).
-// REQUIRES: table holds the marker line and the kept lines of old_extent.
-std::size_t add_to_group(std::uint64_t text_offset, std::string_view old_extent, const LineTable& table,
+// kept lines, as the squeeze left them (their runs in `runs`), are written
+// back as its new extent; `entry` is its log entry. Returns where its
+// record begins in the group's bytes (see message_in_group).
+// REQUIRES: `runs` were made of the squeeze's table over old_extent.
+std::size_t add_to_group(std::uint64_t text_offset, std::string_view old_extent, const KeptRunBytes& runs,
                          std::string_view entry, GroupJournal* journal);
 
 // The same for a message whose new extent is no squeeze of its old one (an

@@ -55,6 +55,11 @@ std::uint32_t put_kept_runs(const LineTable& table, std::string_view old_extent,
   return count;
 }
 
+void make_kept_run_bytes(const LineTable& table, std::string_view old_extent, KeptRunBytes* runs) {
+  runs->bytes.clear();
+  runs->count = put_kept_runs(table, old_extent, &runs->bytes);
+}
+
 KeptRun kept_run_at(const char* runs, std::uint32_t i) {
   const char* at = runs + kKeptRunSize * i;
   return {decode_fixed32(at), decode_fixed32(at + 4)};

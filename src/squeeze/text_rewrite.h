@@ -45,6 +45,14 @@ struct KeptRun {
 // `old_extent`), as the new extent is composed, to *out. Returns how many.
 std::uint32_t put_kept_runs(const LineTable& table, std::string_view old_extent, std::string* out);
 
+// The kept runs of a text as put_kept_runs() writes them, made once for
+// the journal's record of it and the archive's.
+struct KeptRunBytes {
+  std::string bytes;
+  std::uint32_t count = 0;
+};
+void make_kept_run_bytes(const LineTable& table, std::string_view old_extent, KeptRunBytes* runs);
+
 // The kept run `i` of `runs` as put_kept_runs() wrote them.
 KeptRun kept_run_at(const char* runs, std::uint32_t i);
 

@@ -123,29 +123,26 @@ void begin_archive_group(ArchiveGroup* group) {
   group->messages = 0;
 }
 
-void add_to_archive_group(std::uint64_t text_offset, std::string_view old_extent, const LineTable& table,
+void add_to_archive_group(std::uint64_t text_offset, std::string_view old_extent, const KeptRunBytes& runs,
                           std::string_view new_extent, ArchiveGroup* group) {
   std::string& out = group->bytes;
   put_fixed64(&out, text_offset);
   put_fixed32(&out, static_cast<std::uint32_t>(old_extent.size()));
   put_fixed64(&out, extent_sum(new_extent));
-  const std::size_t counts_at = out.size();
-  put_fixed32(&out, 0);  // the kept runs
-  put_fixed32(&out, 0);  // the bytes between them
-  const std::size_t runs_at = out.size();
-  const std::uint32_t runs = put_kept_runs(table, old_extent, &out);
-  // The bytes between the runs, taken from the places just written.
+  put_fixed32(&out, runs.count);
+  const std::size_t between_at = out.size();
+  put_fixed32(&out, 0);  // the bytes between the runs, once they are counted
+  out.append(runs.bytes);
   std::uint64_t kept = 0;
   std::size_t at = 0;
-  for (std::uint32_t i = 0; i < runs; ++i) {
-    const KeptRun run = kept_run_at(out.data() + runs_at, i);
+  for (std::uint32_t i = 0; i < runs.count; ++i) {
+    const KeptRun run = kept_run_at(runs.bytes.data(), i);
     out.append(old_extent.substr(at, run.start - at));
     at = run.start + run.length;
     kept += run.length;
   }
   out.append(old_extent.substr(at));
-  encode_fixed_le(out.data() + counts_at, runs, 4);
-  encode_fixed_le(out.data() + counts_at + 4, old_extent.size() - kept, 4);
+  encode_fixed_le(out.data() + between_at, old_extent.size() - kept, 4);
   ++group->messages;
 }
 

@@ -35,6 +35,7 @@
 
 #include "platform/file.h"
 #include "squeeze/line_table.h"
+#include "squeeze/text_rewrite.h"
 
 namespace pelko {
 
@@ -65,10 +66,10 @@ struct ArchiveGroup {
 void begin_archive_group(ArchiveGroup* group);
 
 // Adds the message at `text_offset` whose old extent is `old_extent`, whose
-// kept lines are in `table` (views into old_extent, the marker line first)
-// and whose new extent is `new_extent`.
-// REQUIRES: new_extent was composed from table over old_extent's size.
-void add_to_archive_group(std::uint64_t text_offset, std::string_view old_extent, const LineTable& table,
+// kept lines are the runs `runs` of it and whose new extent is `new_extent`.
+// REQUIRES: new_extent was composed of the squeeze's table whose runs are
+// `runs`, over old_extent's size.
+void add_to_archive_group(std::uint64_t text_offset, std::string_view old_extent, const KeptRunBytes& runs,
                           std::string_view new_extent, ArchiveGroup* group);
 
 void finish_archive_group(ArchiveGroup* group);

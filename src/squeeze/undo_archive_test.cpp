@@ -25,7 +25,9 @@ ArchiveGroup group_of(const std::string& text) {
   EXPECT_TRUE(compose_extent(table, text.size(), &extent));
   ArchiveGroup group;
   begin_archive_group(&group);
-  add_to_archive_group(4096, text, table, extent, &group);
+  KeptRunBytes runs;
+  make_kept_run_bytes(table, text, &runs);
+  add_to_archive_group(4096, text, runs, extent, &group);
   finish_archive_group(&group);
   return group;
 }

@@ -46,7 +46,9 @@ std::string group_journal(const std::string& dir, const std::vector<FixtureMessa
     if (!only.empty() && std::find(only.begin(), only.end(), i) == only.end()) continue;
     LineTable table;
     EXPECT_EQ(squeeze_text(messages[i].text, strip, &table).result, SqueezeResult::kDone);
-    add_to_group(offsets[i], messages[i].text, table, i < entries.size() ? entries[i] : "", &group);
+    KeptRunBytes runs;
+    make_kept_run_bytes(table, messages[i].text, &runs);
+    add_to_group(offsets[i], messages[i].text, runs, i < entries.size() ? entries[i] : "", &group);
   }
   finish_group(&group);
   // Written as a run writes it, through the file layer.
