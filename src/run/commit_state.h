@@ -99,7 +99,6 @@ struct GroupCommit {
   DiskHelper disk_helper;
   std::uint64_t written_from = 0, written_to = 0;  // extents written since the last writeback asked
   std::string text_now;                            // planned texts as the file holds them just before their rewrite
-  std::string extent;                              // a planned text's new extent, composed from its journal record
   std::string run_extent;                          // the new extents of a run of planned texts, one behind the other
   std::vector<JournalMessage> run_messages;        // their records in the journal
   std::string entries;                             // the log entries of the group's messages rewritten so far

@@ -59,15 +59,15 @@ void rewritten(GroupCommit& c, Console& console, const PlannedRewrite& p, const 
 }
 
 // Why the text as read again, `text`, is not rewritten as `journaled`
-// plans it ("" when it is, its new extent then in *extent): a text that a
-// board wrote since it was planned, or a file cut short under it, is never
-// overwritten with the squeeze of what it held before.
+// plans it ("" when it is, its new extent then appended to *extent): a text
+// that a board wrote since it was planned, or a file cut short under it, is
+// never overwritten with the squeeze of what it held before.
 std::string why_not_rewritten(std::string_view text, std::uint64_t old_size, const JournalMessage& journaled,
                               std::string* extent) {
   if (text.size() < old_size) return " is no longer whole: the file was cut short while the run went on";
   if (text != journaled.old_extent)
     return journaled.written_out.empty() ? " changed while the run went on" : " changed while the undo went on";
-  if (!new_extent_of(journaled, extent)) return " does not take its kept lines";  // never: as planned
+  if (!append_new_extent_of(journaled, extent)) return " does not take its kept lines";  // never: as planned
   return {};
 }
 
@@ -86,6 +86,7 @@ void rewrite_planned(RunState& run, const GroupJournal& journal, const PlannedRe
   std::size_t got = 0;
   stop_on_failed_reread(run, read_at(run.base.text_file, p.text_offset, c.text_now.data(), p.old_size, &got));
   const std::string_view old(c.text_now.data(), got);
+  c.run_extent.clear();
   if (const std::string why = why_not_rewritten(old, p.old_size, journaled, &c.run_extent); !why.empty())
     stop_before_rewrite(
         run, kDeviceIoError, place::kWriteText,
@@ -228,9 +229,8 @@ void rewrite_run(RunState& run, const GroupJournal& journal, const std::vector<P
     const PlannedRewrite& p = planned[k];
     const JournalMessage journaled = message_in_group(journal, p.journal_at);
     const std::string_view text = now.substr(std::min<std::size_t>(p.text_offset - at, now.size()), p.old_size);
-    why = why_not_rewritten(text, p.old_size, journaled, &c.extent);
+    why = why_not_rewritten(text, p.old_size, journaled, &c.run_extent);
     if (!why.empty()) break;
-    c.run_extent.append(c.extent);
     c.run_messages.push_back(journaled);
   }
   if (k > from) {

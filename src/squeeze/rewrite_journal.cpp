@@ -466,11 +466,16 @@ void parse_journal(std::string_view file, std::string* bytes, JournalContents* c
 }
 
 bool new_extent_of(const JournalMessage& m, std::string* new_extent) {
+  new_extent->clear();
+  return append_new_extent_of(m, new_extent);
+}
+
+bool append_new_extent_of(const JournalMessage& m, std::string* extent) {
   if (!m.written_out.empty()) {
-    new_extent->assign(m.written_out);
+    extent->append(m.written_out);
     return true;
   }
-  return compose_extent_from_runs(m.runs, m.run_count, m.old_extent, new_extent);
+  return append_extent_from_runs(m.runs, m.run_count, m.old_extent, extent);
 }
 
 ExtentState extent_state(const JournalMessage& m, std::string_view new_extent, std::string_view now) {

@@ -168,6 +168,8 @@ void parse_journal(std::string_view file, std::string* bytes, JournalContents* c
 // The new extent of `message` into *new_extent. Returns false when its kept
 // runs do not fit its old extent (which a record that checks out never has).
 bool new_extent_of(const JournalMessage& message, std::string* new_extent);
+// The same appended to *extent (left as it was on false).
+bool append_new_extent_of(const JournalMessage& message, std::string* extent);
 
 // What a message's extent holds now, as a stopped run may have left it.
 enum class ExtentState {

@@ -66,22 +66,32 @@ KeptRun kept_run_at(const char* runs, std::uint32_t i) {
 }
 
 bool compose_extent_from_runs(const char* runs, std::uint32_t count, std::string_view old, std::string* extent) {
-  // No kept run: every line was dropped, and the extent is NULs only.
+  extent->clear();
+  return append_extent_from_runs(runs, count, old, extent);
+}
+
+bool append_extent_from_runs(const char* runs, std::uint32_t count, std::string_view old, std::string* extent) {
   std::string& out = *extent;
-  out.clear();
+  const std::size_t from = out.size();
+  const auto fail = [&] {
+    out.resize(from);
+    return false;
+  };
+  // No kept run: every line was dropped, and the extent is NULs only.
   if (count > 0) {
-    out.assign(kMarkerLine);
+    out.append(kMarkerLine);
     out.push_back('\r');
-    if (out.size() >= old.size()) return false;
+    if (out.size() - from >= old.size()) return fail();
   }
   for (std::uint32_t i = 0; i < count; ++i) {
     const KeptRun kept = kept_run_at(runs, i);
     const std::uint64_t start = kept.start, length = kept.length;
-    if (start > old.size() || length > old.size() - start || out.size() + length + 1 >= old.size()) return false;
+    if (start > old.size() || length > old.size() - start || out.size() - from + length + 1 >= old.size())
+      return fail();
     out.append(old.substr(start, length));
     out.push_back('\r');
   }
-  out.append(old.size() - out.size(), '\0');
+  out.append(old.size() - (out.size() - from), '\0');
   return true;
 }
 

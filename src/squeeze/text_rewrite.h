@@ -61,6 +61,10 @@ KeptRun kept_run_at(const char* runs, std::uint32_t i);
 // first): the marker line and a CR, each run of `old` and a CR, NULs to
 // old's size. Returns false when the runs do not fit `old` with a NUL
 // behind them.
+// append_extent_from_runs() appends it to *extent instead (leaving it as it
+// was when they do not fit).
+[[nodiscard]] bool append_extent_from_runs(const char* runs, std::uint32_t count, std::string_view old,
+                                           std::string* extent);
 [[nodiscard]] bool compose_extent_from_runs(const char* runs, std::uint32_t count, std::string_view old,
                                             std::string* extent);
 
