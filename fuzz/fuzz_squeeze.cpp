@@ -41,14 +41,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(table.used == 0 || table.slots[0] == pelko::kMarkerLine);
   if (!squeezed.dropped) return 0;
 
-  // The kept lines are the text's lines, some dropped, in their order.
+  // The kept lines are the text's lines, some dropped, in their order (the
+  // last slot may hold several, the lines behind the header block).
   const std::vector<std::string_view> original = lines_of(text);
   std::size_t j = 0;
+  int kept = 0;
   for (int i = 1; i < table.used; ++i) {
-    while (j < original.size() && original[j] != table.slots[static_cast<std::size_t>(i)]) ++j;
-    FUZZ_CHECK(j < original.size());
-    ++j;
+    const std::string_view slot = table.slots[static_cast<std::size_t>(i)];
+    for (const std::string_view line : lines_of(slot)) {
+      while (j < original.size() && original[j] != line) ++j;
+      FUZZ_CHECK(j < original.size());
+      ++j;
+      ++kept;
+    }
   }
+  FUZZ_CHECK(kept == table.kept_lines);
   FUZZ_CHECK(static_cast<std::size_t>(table.used) <= original.size());
 
   std::string extent;

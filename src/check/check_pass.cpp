@@ -498,7 +498,7 @@ void check_message(RunState& run) {
       (void)count_fields(run.message.text, run.strip_list, &r.fields_seen);
       return;
     }
-    const int lines = std::max(run.message.line_table.used - 1, 0) + run.message.dropped_lines;
+    const int lines = run.message.line_table.kept_lines + run.message.dropped_lines;
     const HeaderBlockPlace place = header_block_place(run, lines);
     // A header block whose lines are all the pass with the suggestion needs
     // is kept in the postings of its fields.

@@ -198,13 +198,17 @@ std::uint64_t count_fields(std::string_view text, const StripList& strip, FieldT
     const bool continuation = row.kind == FieldRowKind::kContinuation;
     bool dropped = continuation || (row.kind == FieldRowKind::kField && row.strip_drops == FieldRow::StripDrops::kYes);
     if (!dropped && (row.kind != FieldRowKind::kField || row.strip_drops == FieldRow::StripDrops::kLookAtLine)) {
-      if (!have_words) words = keyword_words(strip), have_words = true;
+      if (!have_words) {
+        words = keyword_words(strip);
+        have_words = true;
+      }
       dropped = keyword_at(line, words) >= 0;
     }
     if (dropped) row.dropped_bytes += bytes;
     if (continuation || row.marked) marked_bytes += bytes;
     table->header_bytes += bytes;
-    if (posting) {
+    // (Only a field's lines, or a continuation, can be what a list drops.)
+    if (posting && (continuation || row.kind == FieldRowKind::kField)) {
       row.posted.bytes += bytes;
       post_once(row.posted, block, table);
       if (bytes <= kShortPostedLine) post_once(row.posted_short, block, table);

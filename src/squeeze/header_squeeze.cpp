@@ -36,6 +36,32 @@ void note_other_case(std::string_view line, const StripList& strip, const Keywor
   }
 }
 
+// Keeps `line` in the table behind the marker line; false when it does not
+// take another line.
+bool keep_line(std::string_view line, LineTable* table) {
+  if (table->used == 0) table->slots[static_cast<std::size_t>(table->used++)] = kMarkerLine;
+  if (table->used == kLineSlots) return false;
+  table->slots[static_cast<std::size_t>(table->used++)] = line;
+  ++table->kept_lines;
+  return true;
+}
+
+// Keeps `rest`, the lines behind the header block's empty line (its last one
+// ended by the end of the text), in one slot, as keep_line() would keep each
+// of them in turn; false when the table does not take them all.
+bool keep_rest(std::string_view rest, LineTable* table) {
+  int lines = 1;
+  for (const char *at = rest.data(), *end = rest.data() + rest.size();; ++lines) {
+    const void* cr = std::memchr(at, '\r', static_cast<std::size_t>(end - at));
+    if (cr == nullptr) break;
+    at = static_cast<const char*>(cr) + 1;
+  }
+  if (table->used + lines > kLineSlots) return false;
+  table->slots[static_cast<std::size_t>(table->used++)] = rest;
+  table->kept_lines += lines;
+  return true;
+}
+
 bool is_marker(std::string_view line) {
   return !line.empty() && line.front() == '\x01' && line.size() >= 5 && line.substr(line.size() - 5) == "PELKO";
 }
@@ -108,37 +134,35 @@ Squeezed squeeze_text(std::string_view text, const StripList& strip, LineTable* 
   if (tally != nullptr) tally->text_pending = false;
   Squeezed squeezed;
   table->used = 0;
+  table->kept_lines = 0;
   // The NUL ends the text, and the end of the text acts as one; either way
   // it ends the last line.
   if (!text.empty() && text.back() == '\0') text.remove_suffix(1);
-  bool in_header = true;
   const KeywordWords words = keyword_words(strip);
   CrLines lines{text};
   std::string_view line;
+  // The lines of the header block; the empty line that ends it is kept, and
+  // every line behind it as it stands, in one slot.
   while (next_cr_line(&lines, &line)) {
-    bool keep = true;
-    if (in_header) {
-      if (is_marker(line)) return {SqueezeResult::kAlreadySqueezed, false, squeezed.dropped_lines};
-      const int keyword = line.empty() || is_continuation_line(line) ? -1 : keyword_at(line, words);
-      if (line.empty()) {
-        in_header = false;
-      } else if (keyword >= 0 || is_continuation_line(line)) {
-        keep = false;
-        squeezed.dropped = true;
-        ++squeezed.dropped_lines;
-        if (keyword >= 0) ++keyword_lines[static_cast<std::size_t>(keyword)];
-      } else if (tally != nullptr) {
-        note_other_case(line, strip, *tally, other_case, other_case_lines);
-      }
+    if (is_marker(line)) return {SqueezeResult::kAlreadySqueezed, false, squeezed.dropped_lines};
+    bool kept = true;
+    if (line.empty()) {
+      kept = keep_line(line, table) && (lines.done || keep_rest(text.substr(lines.next), table));
+    } else if (const int keyword = is_continuation_line(line) ? -1 : keyword_at(line, words);
+               keyword >= 0 || is_continuation_line(line)) {
+      squeezed.dropped = true;
+      ++squeezed.dropped_lines;
+      if (keyword >= 0) ++keyword_lines[static_cast<std::size_t>(keyword)];
+      continue;
+    } else {
+      if (tally != nullptr) note_other_case(line, strip, *tally, other_case, other_case_lines);
+      kept = keep_line(line, table);
     }
-    if (keep) {
-      if (table->used == 0) table->slots[static_cast<std::size_t>(table->used++)] = kMarkerLine;
-      if (table->used == kLineSlots) {
-        squeezed.result = SqueezeResult::kTableFull;
-        return squeezed;
-      }
-      table->slots[static_cast<std::size_t>(table->used++)] = line;
+    if (!kept) {
+      squeezed.result = SqueezeResult::kTableFull;
+      return squeezed;
     }
+    if (line.empty()) break;
   }
   if (tally != nullptr) {
     tally->text_pending = true;

@@ -17,17 +17,31 @@ StripList strip_of(std::initializer_list<const char*> keywords) {
 }
 
 // The squeeze of `text`, with its kept lines as strings.
+// `slots`: the kept lines, one a slot (the lines behind the header block,
+// which the table holds in one slot, split at their CRs).
 struct SqueezedText {
   SqueezeResult result;
   bool dropped;
   std::vector<std::string> slots;
+  int kept_lines;
 };
 
 SqueezedText squeeze(const std::string& text, const StripList& strip) {
   LineTable table;
   const Squeezed squeezed = squeeze_text(text, strip, &table);
-  SqueezedText s{squeezed.result, squeezed.dropped, {}};
-  for (int i = 0; i < table.used; ++i) s.slots.emplace_back(table.slots[static_cast<std::size_t>(i)]);
+  SqueezedText s{squeezed.result, squeezed.dropped, {}, table.kept_lines};
+  for (int i = 0; i < table.used; ++i) {
+    const std::string_view slot = table.slots[static_cast<std::size_t>(i)];
+    for (std::size_t at = 0;;) {
+      const std::size_t cr = slot.find('\r', at);
+      s.slots.emplace_back(slot.substr(at, cr == std::string_view::npos ? std::string_view::npos : cr - at));
+      if (cr == std::string_view::npos) break;
+      at = cr + 1;
+    }
+  }
+  if (s.result == SqueezeResult::kDone) {
+    EXPECT_EQ(static_cast<std::size_t>(s.kept_lines), s.slots.empty() ? 0 : s.slots.size() - 1);
+  }
   return s;
 }
 
@@ -129,15 +143,24 @@ TEST(HeaderSqueeze, CrLfTextsNeverEndTheirHeaderBlock) {
   EXPECT_EQ(s.slots, (Slots{kMarker, "\nA: b", "\n", "\n   continued", "\nBody", "\n"}));
 }
 
+// In the header block or behind it, where the table holds the lines in one
+// slot: 999 kept lines fit, a 1000th does not.
 TEST(HeaderSqueeze, TheLineTableHolds999KeptLines) {
   const StripList strip = strip_of({"Path:"});
-  std::string text = "Path: x\r";
-  for (int i = 0; i < 998; ++i) text += "L\r";
-  SqueezedText full = squeeze(text + "L" + kNul, strip);  // 999 kept lines
-  EXPECT_EQ(full.result, SqueezeResult::kDone);
-  EXPECT_EQ(full.slots.size(), 1000u);
-  SqueezedText over = squeeze(text + "L\rL" + kNul, strip);  // 1000 kept lines
-  EXPECT_EQ(over.result, SqueezeResult::kTableFull);
+  for (const std::string head : {"Path: x\r", "Path: x\rA: a\r\r"}) {
+    SCOPED_TRACE(head.size() > 8 ? "behind the header block" : "in the header block");
+    std::string text = head;
+    const int head_lines = head.size() > 8 ? 2 : 0;
+    for (int i = 0; i < 998 - head_lines; ++i) text += "L\r";
+    SqueezedText full = squeeze(text + "L" + kNul, strip);  // 999 kept lines
+    EXPECT_EQ(full.result, SqueezeResult::kDone);
+    EXPECT_EQ(full.slots.size(), 1000u);
+    EXPECT_EQ(full.kept_lines, 999);
+    SqueezedText over = squeeze(text + "L\rL" + kNul, strip);  // 1000 kept lines
+    EXPECT_EQ(over.result, SqueezeResult::kTableFull);
+    SqueezedText ends_in_cr = squeeze(text + "L\r" + kNul, strip);  // 1000: the empty last line counts
+    EXPECT_EQ(ends_in_cr.result, SqueezeResult::kTableFull);
+  }
 }
 
 }  // namespace

@@ -14,10 +14,15 @@ inline constexpr int kLineSlots = 1000;
 inline constexpr std::string_view kMarkerLine{"\x01PELKO", 6};
 
 // Slot i at index i - 1. The slots view the text as read for the squeeze;
-// they stay valid until that text is read again.
+// they stay valid until that text is read again. A run keeps every line
+// after the header block's empty line as it stands, so the last slot holds
+// all of them, with the CRs between them: each slot is written back with a
+// CR behind it either way. `kept_lines` counts the lines the slots hold, the
+// marker line not among them.
 struct LineTable {
   std::array<std::string_view, kLineSlots> slots{};
   int used = 0;
+  int kept_lines = 0;
 };
 
 }  // namespace pelko
