@@ -50,15 +50,10 @@ bool keep_line(std::string_view line, LineTable* table) {
 // ended by the end of the text), in one slot, as keep_line() would keep each
 // of them in turn; false when the table does not take them all.
 bool keep_rest(std::string_view rest, LineTable* table) {
-  int lines = 1;
-  for (const char *at = rest.data(), *end = rest.data() + rest.size();; ++lines) {
-    const void* cr = std::memchr(at, '\r', static_cast<std::size_t>(end - at));
-    if (cr == nullptr) break;
-    at = static_cast<const char*>(cr) + 1;
-  }
-  if (table->used + lines > kLineSlots) return false;
+  const std::size_t lines = count_crs(rest) + 1;
+  if (static_cast<std::size_t>(table->used) + lines > kLineSlots) return false;
   table->slots[static_cast<std::size_t>(table->used++)] = rest;
-  table->kept_lines += lines;
+  table->kept_lines += static_cast<int>(lines);
   return true;
 }
 
