@@ -85,8 +85,9 @@ struct Squeezed {
 // Splits `text` (the bytes from the text offset up to and including the
 // first NUL, or up to the end of the file: the end then acts as the NUL) into
 // lines ended by CR or NUL, and fills `table` with the marker line and the
-// lines to keep. *tally, when given, keeps what the keywords did in this
-// header block apart, for take_text_tally().
+// lines to keep (those behind the header block in one slot, line_table.h).
+// *tally, when given, keeps what the keywords did in this header block
+// apart, for take_text_tally().
 // REQUIRES: no byte of `text` but the last is NUL; `text` outlives the use
 // of `table`.
 Squeezed squeeze_text(std::string_view text, const StripList& strip, LineTable* table, KeywordTally* tally = nullptr);
