@@ -249,10 +249,10 @@ void speculate(RunState& run, std::uint64_t marked_bytes) {
       return;
     }
   } else if (marked_bytes > 0) {
-    // The squeeze of a header block keeps the marker line and its CR, every
-    // line not dropped with its CR, the empty line, and one more empty line
-    // that stands for the last line's CR; the rest of the text stays.
-    const std::uint64_t kept = place.old_size - place.nul_ended + kMarkerLine.size() + 2 - marked_bytes;
+    // The squeeze of a header block keeps every line not dropped with its
+    // CR and the empty line, and adds the marker line; the rest of the text
+    // stays.
+    const std::uint64_t kept = place.old_size - place.nul_ended + kHeaderBlockSqueezeAdds - marked_bytes;
     if (kept < place.old_size) {
       j.action = CheckAction::kSqueeze;
       j.new_size = kept;
@@ -525,14 +525,13 @@ std::uint64_t dropped_bytes_read_again(RunState& run, const HeaderBlockPlace& pl
       squeeze_text(header_block_read_again(run, place), run.check.reckoning.suggested, &run.message.line_table);
   if (!squeezed.dropped) return 0;
   const std::uint64_t kept = kept_size(run.message.line_table) + (place.old_size - place.nul_ended - place.block_end);
-  return place.old_size - place.nul_ended + kMarkerLine.size() + 2 - kept;
+  return place.old_size - place.nul_ended + kHeaderBlockSqueezeAdds - kept;
 }
 
 // What a run with the suggested keywords removes, reckoned from the
 // postings of the fields: a header block with a line the keywords drop (or
 // a folded continuation) is squeezed when those lines take more than what
-// the squeeze adds (the marker line, and one more empty line for the last
-// line's CR), and removes their bytes less that. Only a block where such a
+// the squeeze adds, and removes their bytes less that. Only a block where such a
 // line is that short, and the texts not posted, are read again.
 bool reckon_from_postings(RunState& run) {
   FieldsReckoning& r = run.check.reckoning;
@@ -550,7 +549,7 @@ bool reckon_from_postings(RunState& run) {
       continue;
     }
     if (!holds_block(drops.blocks, i)) continue;
-    const std::int64_t adds = static_cast<std::int64_t>(kMarkerLine.size() + 2) - place.nul_ended;
+    const std::int64_t adds = static_cast<std::int64_t>(kHeaderBlockSqueezeAdds) - place.nul_ended;
     if (holds_block(drops.short_blocks, i)) {
       const auto dropped = static_cast<std::int64_t>(dropped_bytes_read_again(run, place));
       if (dropped <= adds) {

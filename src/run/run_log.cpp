@@ -138,9 +138,10 @@ void append_message_label(std::int32_t number, std::string* out) {
 std::string entry_lines(std::int32_t number, const std::string& subject_form, std::string_view sizes,
                         std::uint64_t first, std::uint64_t second) {
   std::string entry;
-  entry.reserve(kMessageLabelSize + 8 + subject_form.size() + sizes.size() + 2 * kLineEnd.size());
+  constexpr std::string_view kSubject = "  Subj: ";
+  entry.reserve(kMessageLabelSize + kSubject.size() + subject_form.size() + sizes.size() + 2 * kLineEnd.size());
   append_message_label(number, &entry);
-  entry += "  Subj: ";
+  entry += kSubject;
   const std::size_t subject_at = entry.size();
   entry += subject_form;
   make_printable(entry, subject_at);

@@ -168,6 +168,12 @@ void give_up_postings(FieldTable* table) {
   }
 }
 
+// Whether the row is of a field that `list` names as a keyword.
+bool is_field_of(const FieldRow& row, const StripList& list) {
+  return row.kind == FieldRowKind::kField && std::find(list.keywords.begin(), list.keywords.begin() + list.count,
+                                                       row.name) != list.keywords.begin() + list.count;
+}
+
 bool can_be_typed(const std::string& name) {
   return !name.empty() && name.front() != ' ' &&
          std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
@@ -219,10 +225,7 @@ std::uint64_t count_fields(std::string_view text, const StripList& strip, FieldT
 }
 
 void mark_rows(const StripList& list, FieldTable* table) {
-  for (FieldRow& row : table->rows)
-    row.marked = row.kind == FieldRowKind::kField &&
-                 std::find(list.keywords.begin(), list.keywords.begin() + list.count, row.name) !=
-                     list.keywords.begin() + list.count;
+  for (FieldRow& row : table->rows) row.marked = is_field_of(row, list);
 }
 
 std::vector<const FieldRow*> rows_by_bytes(const FieldTable& table) {
@@ -252,11 +255,7 @@ PostedDrops posted_drops(const FieldTable& table, const StripList& list, std::ui
   drops.blocks.assign(static_cast<std::size_t>((blocks + 63) / 64), 0);
   drops.short_blocks = drops.blocks;
   for (const FieldRow& row : table.rows) {
-    const bool dropped =
-        row.kind == FieldRowKind::kContinuation ||
-        (row.kind == FieldRowKind::kField && std::find(list.keywords.begin(), list.keywords.begin() + list.count,
-                                                       row.name) != list.keywords.begin() + list.count);
-    if (!dropped) continue;
+    if (row.kind != FieldRowKind::kContinuation && !is_field_of(row, list)) continue;
     add_blocks(row.posted, &drops.blocks);
     add_blocks(row.posted_short, &drops.short_blocks);
     drops.bytes += row.posted.bytes;

@@ -37,10 +37,9 @@ struct BlockPostings {
   std::uint64_t bytes = 0;  // of the row's lines in those blocks, each with its CR
 };
 
-// A line no longer than what a squeeze adds to a header block (the marker
-// line, and one more empty line for the last line's CR): a block whose
-// dropped lines are such alone may be left as it is.
-inline constexpr std::size_t kShortPostedLine = kMarkerLine.size() + 2;
+// A line no longer than what a squeeze adds to a header block: a block
+// whose dropped lines are such alone may be left as it is.
+inline constexpr std::size_t kShortPostedLine = kHeaderBlockSqueezeAdds;
 
 struct FieldRow {
   FieldRowKind kind = FieldRowKind::kField;

@@ -67,8 +67,6 @@ bool is_continuation_line(std::string_view line) {
   return line.size() > kLongestKeptIndent && line.substr(0, 3) == kContinuationIndent;
 }
 
-int keyword_at(std::string_view line, const StripList& strip) { return keyword_at(line, keyword_words(strip)); }
-
 KeywordWords keyword_words(const StripList& strip) {
   KeywordWords w;
   w.count = strip.count;

@@ -50,8 +50,6 @@ enum class SqueezeResult {
 // ends it: a folded continuation is dropped whatever the keywords; a line
 // that begins with a keyword's bytes, case kept, is dropped.
 bool is_continuation_line(std::string_view line);
-// The index of the first keyword that `line` begins with, or -1.
-int keyword_at(std::string_view line, const StripList& strip);
 
 // A strip list's keywords as words to compare a header line's first and
 // last bytes with, eight at a time: every header line of a text is looked
@@ -66,7 +64,7 @@ struct KeywordWords {
 // REQUIRES: `strip` outlives the use of the result.
 KeywordWords keyword_words(const StripList& strip);
 
-// keyword_at() with the words of its strip list.
+// The index of the first keyword that `line` begins with, or -1.
 int keyword_at(std::string_view line, const KeywordWords& words);
 
 // Whether the text's first line is an Internet header field: a name of

@@ -13,6 +13,11 @@ inline constexpr int kLineSlots = 1000;
 // holds it was squeezed before.
 inline constexpr std::string_view kMarkerLine{"\x01PELKO", 6};
 
+// What the squeeze of a header block alone (its lines and the empty line
+// that ends it) adds to the bytes it keeps: the marker line and its CR, and
+// one more empty line that stands for the last line's CR.
+inline constexpr std::size_t kHeaderBlockSqueezeAdds = kMarkerLine.size() + 2;
+
 // Slot i at index i - 1. The slots view the text as read for the squeeze;
 // they stay valid until that text is read again. A run keeps every line
 // after the header block's empty line as it stands, so the last slot holds
