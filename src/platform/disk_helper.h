@@ -9,6 +9,7 @@
 // The helper touches only the files it is handed, and only with writeback,
 // flush, the bytes it is given and zeros written over a few bytes; the run
 // does not write to a file while a flush, erasure or write of it is pending.
+// Two helpers may share a file, each writing bytes of it the other does not.
 #pragma once
 
 #include <condition_variable>

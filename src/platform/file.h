@@ -5,6 +5,7 @@
 // system's words; the callers turn that into an error stop.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -40,8 +41,10 @@ struct File {
   NativeHandle handle = kNoHandle;
   bool can_read = false;
   bool can_write = false;
-  int write_refusal = 0;          // errno that refused write access, when can_write is false
-  std::uint64_t unflushed = 0;    // bytes written since the last flush
+  int write_refusal = 0;  // errno that refused write access, when can_write is false
+  // Bytes written since the last flush. (The run's two disk helpers may
+  // write and flush one file, each its own bytes of it.)
+  std::atomic<std::uint64_t> unflushed = 0;
   std::string name;               // the DOS name it was opened by
   std::string host_path;          // the host path that name resolved to
   bool created = false;           // it was not there, and the open created it empty

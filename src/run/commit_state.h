@@ -1,5 +1,5 @@
 // The group commit's own part of the run's state: the messages gathered, the
-// group's journal, the disk helper, and where the commit stands.
+// group's journal, the disk helpers, and where the commit stands.
 #pragma once
 
 #include <cstdint>
@@ -13,12 +13,12 @@
 namespace pelko {
 
 // A group's journal stays below this (some 900 messages), so that the
-// run's memory stays small: two journals are held, the one the disk helper
+// run's memory stays small: two journals are held, the one a disk helper
 // writes and the one the pass gathers, which holds the group before it
 // while that is rewritten (peak memory some 14 MiB).
 inline constexpr std::size_t kGroupJournalBytes = 4u << 20;
 // What a group's journal may pass its limit by: the last message's record.
-// What the group commit asks the disk helper for, told back with a
+// What the group commit asks the disk helpers for, told back with a
 // failure: the stop then names the step it failed in.
 enum HelperWork : int {
   kFlushText = 1,
@@ -59,7 +59,7 @@ enum class CommitStage {
   kFailed,   // a flush failed, and what it was to write may be lost: the journal must stay
 };
 
-// A group handed on: its journal is written and flushed by the disk helper
+// A group handed on: its journal is written and flushed by a disk helper
 // while the group before it is rewritten and the pass gathers the next
 // group; its rewrites follow when that one is handed on (or the run ends).
 struct HandedGroup {
@@ -94,9 +94,13 @@ struct GroupCommit {
   std::uint64_t groups = 0;                // groups begun
   File journal_file;                       // the run's own PELKO.JNL beside MSG.BBS, once it has one
   bool journal_owned = false;              // this run made it (and so removes it)
-  // The disk helper starts the writeback of the rewritten extents and makes
-  // each group's closing flushes while the next group is gathered.
-  DiskHelper disk_helper;
+  // Two disk helpers, so that the waits of flushes of different files
+  // overlap: one writes and flushes a group's journal and flushes its undo
+  // record, while the other starts the writeback of the rewritten extents
+  // and makes the closing flushes of the group before (MSG.BBS and the log,
+  // then its journal marks cleared) while the next group is gathered.
+  DiskHelper journal_helper;
+  DiskHelper base_helper;
   std::uint64_t written_from = 0, written_to = 0;  // extents written since the last writeback asked
   std::string text_now;                            // planned texts as the file holds them just before their rewrite
   std::string run_extent;                          // the new extents of a run of planned texts, one behind the other

@@ -172,7 +172,10 @@ void plan_put_back(RunState& run, std::string_view now, const std::string& old) 
 }
 
 void finish_flushes(RunState& run) {
-  const HelperFailure failed = wait_for_disk_helper(run.commit.disk_helper);
+  // Both helpers are waited for; the journal's failure is told first, as it
+  // comes first in a group's life.
+  HelperFailure failed = wait_for_disk_helper(run.commit.journal_helper);
+  if (HelperFailure base = wait_for_disk_helper(run.commit.base_helper); failed.status.ok()) failed = std::move(base);
   if (!failed.status.ok()) {
     // A flush that failed may have lost what it was to write, even if a
     // later one succeeds, and after any failure the helper clears no marks:
@@ -296,26 +299,26 @@ void rewrite_group(RunState& run, const GroupJournal& journal, const std::vector
       if (c.written_to <= p.text_offset || c.written_from > p.text_offset) c.written_from = p.text_offset;
       c.written_to = std::max(c.written_to, p.text_offset + p.old_size);
       if (c.written_to - c.written_from >= kWritebackSpan) {
-        ask_writeback(c.disk_helper, run.base.text_file, c.written_from, c.written_to);
+        ask_writeback(c.base_helper, run.base.text_file, c.written_from, c.written_to);
         c.written_from = c.written_to;
       }
     }
   }
-  ask_writeback(c.disk_helper, run.base.text_file, c.written_from, c.written_to);
+  ask_writeback(c.base_helper, run.base.text_file, c.written_from, c.written_to);
   c.written_from = c.written_to;
   log_rewritten(run);
   stop_if_cut_under_rewrites(run, size_before);
   // The group's end: MSG.BBS and the log flushed (its undo record is on
   // the disk already), then the journal's marks cleared, while the pass
   // gathers the next group (it only reads meanwhile).
-  ask_flush(c.disk_helper, run.base.text_file, kFlushText);
-  ask_flush(c.disk_helper, run.log.file, kFlushLog);
+  ask_flush(c.base_helper, run.base.text_file, kFlushText);
+  ask_flush(c.base_helper, run.log.file, kFlushLog);
   // The cleared marks go to the disk with the next group's journal, before
   // their slot is written again.
   if (journal_holds_group(run.commit)) {
     const JournalMarks marks = journal_marks(journal, at);
-    ask_erase(c.disk_helper, c.journal_file, marks.head_from, marks.head_to, kEraseJournalMarks);
-    ask_erase(c.disk_helper, c.journal_file, marks.commit_from, marks.commit_to, kEraseJournalMarks);
+    ask_erase(c.base_helper, c.journal_file, marks.head_from, marks.head_to, kEraseJournalMarks);
+    ask_erase(c.base_helper, c.journal_file, marks.commit_from, marks.commit_to, kEraseJournalMarks);
   }
   c.stage = CommitStage::kFlushing;
 }
@@ -365,13 +368,14 @@ void hand_on_group(RunState& run) {
   c.handed.entry_bytes = c.entry_bytes;
   c.handed.at = static_cast<std::uint64_t>(slot) * slot_size_of(c.handed.journal);
   c.entry_bytes = 0;
-  start_disk_helper(c.disk_helper);
+  start_disk_helper(c.journal_helper);
+  start_disk_helper(c.base_helper);
   journal_group(run, log_length);
   c.handed.waiting = true;
   // The record is flushed while the group before is rewritten: it is on
   // the disk before any of the group's rewrites.
   if (run.archive.file.is_open() && run.archive.index.size > run.archive.group_from)
-    ask_flush(c.disk_helper, run.archive.file, kFlushArchive);
+    ask_flush(c.journal_helper, run.archive.file, kFlushArchive);
   if (rewrite_before) rewrite_group(run, c.journal, c.planned, before_at);
   c.planned.clear();
   c.journal.bytes.clear();
@@ -392,8 +396,9 @@ void commit_group(RunState& run) {
   rewrite_handed_group(run);
   // The last cleared marks go to the disk as well: no group of the journal
   // is put back once what follows (the run's summary, another base's run in
-  // a shared log) is written.
-  if (journal_holds_group(run.commit)) ask_flush(run.commit.disk_helper, run.commit.journal_file, kFlushJournal);
+  // a shared log) is written. (By the helper that cleared them, behind
+  // them.)
+  if (journal_holds_group(run.commit)) ask_flush(run.commit.base_helper, run.commit.journal_file, kFlushJournal);
 }
 
 void commit_group_before_stop(RunState& run) {
@@ -408,8 +413,10 @@ void commit_group_before_stop(RunState& run) {
     // The report tells of the first failure; the journal, if it holds the
     // group, stays for the next run.
   }
-  stop_disk_helper(run.commit.disk_helper);
-  if (!wait_for_disk_helper(run.commit.disk_helper).status.ok())
+  stop_disk_helper(run.commit.journal_helper);
+  stop_disk_helper(run.commit.base_helper);
+  const bool journal_failed = !wait_for_disk_helper(run.commit.journal_helper).status.ok();
+  if (!wait_for_disk_helper(run.commit.base_helper).status.ok() || journal_failed)
     run.commit.stage = CommitStage::kFailed;
   else if (run.commit.stage == CommitStage::kFlushing)
     run.commit.stage = CommitStage::kGathering;

@@ -33,7 +33,7 @@ void plan_put_back(RunState& run, std::string_view now, const std::string& old);
 
 // Hands the gathered group on: once the group handed on before it is
 // committed and the one before that on the disk, its undo record is
-// written and its journal given to the disk helper to write and flush;
+// written and its journal given to a disk helper to write and flush;
 // meanwhile the group handed on before is rewritten and logged, and its
 // closing flushes asked for. Does nothing when no message is gathered.
 void hand_on_group(RunState& run);
@@ -60,14 +60,14 @@ inline void add_rewritten(RunTotals& totals, const RewriteTally& rewritten) {
   totals.bytes_removed += rewritten.bytes_removed;
 }
 
-// Waits for everything asked of the disk helper: the handed group's
+// Waits for everything asked of the disk helpers: the handed group's
 // journal, and the closing flushes of the groups committed; a failure ends
 // the run.
 void finish_flushes(RunState& run);
 
 // At an early end: unless the end came from the group's own commit, the
 // gathered messages are committed first, as they would have been one by
-// one; then the disk helper ends, its flushes made. A failure on the way is
+// one; then the disk helpers end, their flushes made. A failure on the way is
 // ignored (the first one is reported), but a flush that failed keeps the
 // journal.
 void commit_group_before_stop(RunState& run);

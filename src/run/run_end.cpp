@@ -64,7 +64,8 @@ void close_all_files(RunState& run) {
 
 void close_files_checked(RunState& run) {
   stop_reading_ahead(run.message);
-  stop_disk_helper(run.commit.disk_helper);
+  stop_disk_helper(run.commit.journal_helper);
+  stop_disk_helper(run.commit.base_helper);
   stop_on_status(sync_file(run.base.text_file), place::kSyncText, "flushing", run.base.text_file);
   stop_on_status(sync_file(run.log.file), place::kSyncLog, "flushing", run.log.file);
   end_journal(run);

@@ -346,12 +346,12 @@ void journal_group(RunState& run, std::uint64_t log_length) {
   // the pass gathers the next group (finish_flushes waits for it).
   const GroupJournal& j = c.handed.journal;
   c.handed.mark = commit_mark(j);
-  start_disk_helper(c.disk_helper);
-  ask_write(c.disk_helper, c.journal_file, c.handed.at, j.bytes.data(), j.bytes.size(), kWriteJournal);
-  ask_flush(c.disk_helper, c.journal_file, kFlushJournal);
-  ask_write(c.disk_helper, c.journal_file, c.handed.at + j.bytes.size(), c.handed.mark.data(), c.handed.mark.size(),
+  start_disk_helper(c.journal_helper);
+  ask_write(c.journal_helper, c.journal_file, c.handed.at, j.bytes.data(), j.bytes.size(), kWriteJournal);
+  ask_flush(c.journal_helper, c.journal_file, kFlushJournal);
+  ask_write(c.journal_helper, c.journal_file, c.handed.at + j.bytes.size(), c.handed.mark.data(), c.handed.mark.size(),
             kWriteJournal);
-  ask_flush(c.disk_helper, c.journal_file, kFlushJournal);
+  ask_flush(c.journal_helper, c.journal_file, kFlushJournal);
 }
 
 void make_journal_file(RunState& run) {

@@ -60,10 +60,10 @@ std::size_t add_to_journal_group(RunState& run);
 std::size_t add_put_back_to_journal_group(RunState& run, std::string_view now, std::string_view old);
 
 // Hands the handed group's journal (run.commit.handed.journal, its slot
-// run.commit.handed.at) to the disk helper, which writes and flushes it and
-// then its commit mark, unless the journal is switched off; `log_length` is
-// the log's length at the group's start.
-// REQUIRES: the helper has nothing else to do; make_journal_file() was called.
+// run.commit.handed.at) to the journal's disk helper, which writes and
+// flushes it and then its commit mark, unless the journal is switched off;
+// `log_length` is the log's length at the group's start.
+// REQUIRES: that helper has nothing else to do; make_journal_file() was called.
 void journal_group(RunState& run, std::uint64_t log_length);
 
 // Creates the run's journal file (empty, in its directory for good; the

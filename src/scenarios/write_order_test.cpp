@@ -87,7 +87,9 @@ std::string first_out_of_order(const std::vector<IoEvent>& events, bool left_jou
       if (e.kind != IoEvent::Kind::kWrite) marks_on_disk = marks_written = 0;
       if (e.kind == IoEvent::Kind::kWrite && e.data.size() == 16 && marks_on_disk > 0) --marks_on_disk;
     }
-    if (changes) unflushed[role] = true;
+    // Marks cleared are no group's body: a commit mark may be written while
+    // the marks of the group before are cleared beside it, not yet flushed.
+    if (changes && !empties) unflushed[role] = true;
   }
   return "";
 }
