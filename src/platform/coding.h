@@ -11,8 +11,10 @@
 
 namespace pelko {
 
-// Appends `value` as `width` bytes, low byte first.
-inline void put_fixed_le(std::string* out, std::uint64_t value, int width) {
+// Appends `value` as `width` bytes, low byte first (to a std::string, or to
+// a string of the same kind with another allocator).
+template <typename Bytes>
+void put_fixed_le(Bytes* out, std::uint64_t value, int width) {
   for (int i = 0; i < width; ++i) out->push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
@@ -59,8 +61,14 @@ inline std::uint64_t load_fixed64(const char* p) {
   return value;
 }
 
-inline void put_fixed64(std::string* out, std::uint64_t value) { put_fixed_le(out, value, 8); }
-inline void put_fixed32(std::string* out, std::uint32_t value) { put_fixed_le(out, value, 4); }
+template <typename Bytes>
+void put_fixed64(Bytes* out, std::uint64_t value) {
+  put_fixed_le(out, value, 8);
+}
+template <typename Bytes>
+void put_fixed32(Bytes* out, std::uint32_t value) {
+  put_fixed_le(out, value, 4);
+}
 inline std::uint64_t decode_fixed64(const char* p) { return decode_fixed_le(p, 8); }
 inline std::uint32_t decode_fixed32(const char* p) { return static_cast<std::uint32_t>(decode_fixed_le(p, 4)); }
 

@@ -38,7 +38,9 @@ void serve(DiskHelper& h) {
         lock.lock();
         const bool failed_before = !h.failed.ok();
         lock.unlock();
-        if (!failed_before) error = write_at(*task.file, task.from, task.data, task.size);
+        if (!failed_before)
+          error = task.past_cache ? write_past_cache(*task.file, task.from, task.data, task.size)
+                                  : write_at(*task.file, task.from, task.data, task.size);
         break;
       }
     }
@@ -107,6 +109,15 @@ void ask_write(DiskHelper& h, File& file, std::uint64_t at, const char* data, st
   DiskHelper::Task task{DiskHelper::Task::Kind::kWrite, &file, at, at};
   task.data = data;
   task.size = size;
+  task.what = what;
+  ask(h, task);
+}
+
+void ask_write_past_cache(DiskHelper& h, File& file, std::uint64_t at, const char* data, std::size_t size, int what) {
+  DiskHelper::Task task{DiskHelper::Task::Kind::kWrite, &file, at, at};
+  task.data = data;
+  task.size = size;
+  task.past_cache = true;
   task.what = what;
   ask(h, task);
 }

@@ -29,7 +29,8 @@ struct DiskHelper {
     std::uint64_t from = 0, to = 0;  // kWriteback, kErase: the range; kWrite: from is where
     const char* data = nullptr;      // kWrite: the bytes, `size` of them
     std::size_t size = 0;
-    int what = 0;  // the caller's own name for the work, told back with its failure
+    bool past_cache = false;  // kWrite: with write_past_cache
+    int what = 0;             // the caller's own name for the work, told back with its failure
   };
   std::thread thread;
   std::mutex mutex;
@@ -66,6 +67,9 @@ void ask_writeback(DiskHelper& helper, File& file, std::uint64_t from, std::uint
 void ask_flush(DiskHelper& helper, File& file, int what = 0);
 void ask_erase(DiskHelper& helper, File& file, std::uint64_t from, std::uint64_t to, int what = 0);
 void ask_write(DiskHelper& helper, File& file, std::uint64_t at, const char* data, std::size_t size, int what = 0);
+// The same, the bytes written with write_past_cache.
+void ask_write_past_cache(DiskHelper& helper, File& file, std::uint64_t at, const char* data, std::size_t size,
+                          int what = 0);
 
 // The first flush, erasure or write that failed.
 struct HelperFailure {

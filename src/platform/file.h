@@ -39,6 +39,7 @@ inline constexpr NativeHandle kNoHandle = -1;
 // any failure of that close is ignored (the early ends rely on this).
 struct File {
   NativeHandle handle = kNoHandle;
+  NativeHandle past_cache = kNoHandle;  // a second handle, for writes past the host's cache (open_past_cache)
   bool can_read = false;
   bool can_write = false;
   int write_refusal = 0;  // errno that refused write access, when can_write is false
@@ -169,6 +170,19 @@ std::string process_start(int pid);
 // only a start, whose failure shows in the flush that follows. Where the
 // host has no such start, nothing is done.
 void start_writeback(File& file, std::uint64_t from, std::uint64_t to);
+
+// Opens a second handle on the file for writes that go straight to the disk
+// from the program's memory, past the host's cache (which then neither
+// copies the bytes nor keeps them), where the host and the file's disk have
+// such writes in whole pages; otherwise nothing is opened. The file's close
+// closes it as well.
+void open_past_cache(File& file);
+
+// Writes as write_at does. When the file has the handle of open_past_cache
+// and both `position` and `data` lie at the start of a page (kPageSize,
+// platform/aligned_bytes.h), the whole pages of the bytes go past the cache
+// and the rest through it. A flush of the file flushes both.
+[[nodiscard]] Status write_past_cache(File& file, std::uint64_t position, const char* data, std::size_t size);
 
 // Flushes the directory that holds the file, so that its creation or
 // removal is on the disk.

@@ -30,6 +30,7 @@ Status refuse(const File& file, int error, int err) { return refuse(file, error,
 }  // namespace
 
 File::~File() {
+  if (past_cache != kNoHandle) ::close(past_cache);
   if (handle != kNoHandle) ::close(handle);
 }
 

@@ -29,6 +29,7 @@ Status refuse_last(const File& file, IoOp op) {
 }  // namespace
 
 File::~File() {
+  if (past_cache != kNoHandle) CloseHandle(past_cache);
   if (handle != kNoHandle) CloseHandle(handle);
 }
 

@@ -24,6 +24,11 @@ HostCode host_write(NativeHandle handle, std::uint64_t position, const void* dat
 // Flushes the file's data and size to the disk (0 as well for a device that
 // has nothing to flush, or a file system that flushes nothing).
 HostCode host_flush(NativeHandle handle);
+
+// A second handle on the open file `handle` for writes past the host's
+// cache, in whole pages (kPageSize) of memory and of the file; fails where
+// the host or the file's disk has no such writes in pages of that size.
+HostCode host_open_past_cache(NativeHandle handle, NativeHandle* past_cache);
 HostCode host_close(NativeHandle handle);
 HostCode host_size(NativeHandle handle, std::uint64_t* size);
 HostCode host_truncate(NativeHandle handle, std::uint64_t size);

@@ -6,6 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+
+#include "platform/aligned_bytes.h"
 
 namespace pelko {
 
@@ -34,6 +37,37 @@ HostCode host_write(NativeHandle handle, std::uint64_t position, const void* dat
 HostCode host_flush(NativeHandle handle) {
   if (::fdatasync(handle) != 0 && errno != EINVAL && errno != EROFS) return static_cast<HostCode>(errno);
   return 0;
+}
+
+HostCode host_open_past_cache(NativeHandle handle, NativeHandle* past_cache) {
+#if defined(O_DIRECT) && defined(STATX_DIOALIGN)
+  // The file system tells what its direct writes need; one that tells
+  // nothing (or more than a page) is written through the cache.
+  struct statx st {};
+  if (::statx(handle, "", AT_EMPTY_PATH, STATX_DIOALIGN, &st) != 0) return static_cast<HostCode>(errno);
+  const auto fits_page = [](std::uint32_t align) { return align != 0 && kPageSize % align == 0; };
+  if ((st.stx_mask & STATX_DIOALIGN) == 0 || !fits_page(st.stx_dio_mem_align) || !fits_page(st.stx_dio_offset_align))
+    return EINVAL;
+  // The open file itself, opened again: never another file of its name.
+  const std::string self = "/proc/self/fd/" + std::to_string(handle);
+  int fd;
+  do {
+    fd = ::open(self.c_str(), O_WRONLY | O_DIRECT | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return static_cast<HostCode>(errno);
+  struct stat a {
+  }, b{};
+  if (::fstat(handle, &a) != 0 || ::fstat(fd, &b) != 0 || a.st_dev != b.st_dev || a.st_ino != b.st_ino) {
+    ::close(fd);
+    return EINVAL;
+  }
+  *past_cache = fd;
+  return 0;
+#else
+  (void)handle;
+  (void)past_cache;
+  return EINVAL;
+#endif
 }
 
 HostCode host_close(NativeHandle handle) {

@@ -51,6 +51,10 @@ HostCode host_flush(NativeHandle handle) {
   return code == ERROR_INVALID_HANDLE || code == ERROR_INVALID_FUNCTION ? 0 : code;
 }
 
+// (Windows has such writes, FILE_FLAG_NO_BUFFERING, but on a handle of its
+// own opened by the file's name; the journal is written through the cache.)
+HostCode host_open_past_cache(NativeHandle, NativeHandle*) { return ERROR_NOT_SUPPORTED; }
+
 HostCode host_close(NativeHandle handle) { return CloseHandle(handle) ? 0 : GetLastError(); }
 
 HostCode host_size(NativeHandle handle, std::uint64_t* size) {

@@ -347,7 +347,7 @@ void journal_group(RunState& run, std::uint64_t log_length) {
   const GroupJournal& j = c.handed.journal;
   c.handed.mark = commit_mark(j);
   start_disk_helper(c.journal_helper);
-  ask_write(c.journal_helper, c.journal_file, c.handed.at, j.bytes.data(), j.bytes.size(), kWriteJournal);
+  ask_write_past_cache(c.journal_helper, c.journal_file, c.handed.at, j.bytes.data(), j.bytes.size(), kWriteJournal);
   ask_flush(c.journal_helper, c.journal_file, kFlushJournal);
   ask_write(c.journal_helper, c.journal_file, c.handed.at + j.bytes.size(), c.handed.mark.data(), c.handed.mark.size(),
             kWriteJournal);
@@ -368,6 +368,9 @@ void make_journal_file(RunState& run) {
   if (problem != OwnFileProblem::kNone) refuse_journal(run, run.commit.journal_file, problem, place::kOpenJournal);
   stop_on_status(opened, place::kOpenJournal, left ? "opening" : "creating", run.commit.journal_file);
   run.commit.journal_owned = true;
+  // A group's journal is written once and read only after a stop: it need
+  // not pass through the host's cache, nor take room there.
+  open_past_cache(run.commit.journal_file);
   stop_on_status(sync_directory_of(run.commit.journal_file), place::kOpenJournal, "creating", run.commit.journal_file);
 }
 

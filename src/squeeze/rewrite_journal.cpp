@@ -92,7 +92,7 @@ std::uint64_t head_sum(const char* head) {
 }  // namespace
 
 void begin_group(const GroupHead& head, GroupJournal* j) {
-  std::string& out = j->bytes;
+  AlignedBytes& out = j->bytes;
   out.assign(kMagic);
   out.append(kHeadSize - kMagic.size(), '\0');  // sizes, check sum and number, in finish_group
   encode_fixed_le(out.data() + kNumberAt, head.number, 8);
@@ -112,7 +112,7 @@ void begin_group(const GroupHead& head, GroupJournal* j) {
 
 std::size_t add_to_group(std::uint64_t text_offset, std::string_view old_extent, const KeptRunBytes& runs,
                          std::string_view entry, GroupJournal* j) {
-  std::string& out = j->bytes;
+  AlignedBytes& out = j->bytes;
   const std::size_t record_at = out.size();
   put_fixed64(&out, text_offset);
   put_fixed32(&out, static_cast<std::uint32_t>(old_extent.size()));
@@ -127,7 +127,7 @@ std::size_t add_to_group(std::uint64_t text_offset, std::string_view old_extent,
 
 std::size_t add_written_out_to_group(std::uint64_t text_offset, std::string_view old_extent,
                                      std::string_view new_extent, std::string_view entry, GroupJournal* j) {
-  std::string& out = j->bytes;
+  AlignedBytes& out = j->bytes;
   const std::size_t record_at = out.size();
   put_fixed64(&out, text_offset);
   put_fixed32(&out, static_cast<std::uint32_t>(old_extent.size()));
@@ -158,7 +158,7 @@ JournalMessage message_in_group(const GroupJournal& j, std::size_t record_at) {
 }
 
 void finish_group(GroupJournal* j) {
-  std::string& out = j->bytes;
+  AlignedBytes& out = j->bytes;
   encode_fixed_le(out.data() + kHeadSize + kMessageCountAt, j->messages, 4);
   const std::string_view body = std::string_view(out).substr(kHeadSize);
   encode_fixed_le(out.data() + kBodySizeAt, body.size(), 8);

@@ -54,6 +54,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/aligned_bytes.h"
 #include "platform/file.h"
 #include "squeeze/line_table.h"
 #include "squeeze/text_rewrite.h"
@@ -81,7 +82,7 @@ struct GroupHead {
 
 // A group's journal as it is built: begin, add each message, finish.
 struct GroupJournal {
-  std::string bytes;
+  AlignedBytes bytes;  // so that its whole pages can be written past the host's cache
   std::uint32_t messages = 0;
 };
 

@@ -118,16 +118,16 @@ TEST(RewriteJournal, AJournalIsParsedFromItsBytes) {
                     new_extent = std::string("Body\r") + std::string(9, '\0');
   add_written_out_to_group(512, old_extent, new_extent, "Msg: 00001 ...\r\n", &group);
   finish_group(&group);
-  const std::string committed = group.bytes + commit_mark(group);
+  const std::string body(group.bytes);
+  const std::string committed = body + commit_mark(group);
   struct Case {
     const char* name;
     std::string file;
     JournalContents contents;
   } cases[] = {
       {"committed", committed, JournalContents::kGroup},
-      {"its mark not there", group.bytes, JournalContents::kUnmarked},
-      {"its marks cleared", std::string(8, '\0') + group.bytes.substr(8) + std::string(16, '\0'),
-       JournalContents::kEmpty},
+      {"its mark not there", body, JournalContents::kUnmarked},
+      {"its marks cleared", std::string(8, '\0') + body.substr(8) + std::string(16, '\0'), JournalContents::kEmpty},
       {"cut while it was written", committed.substr(0, committed.size() / 2), JournalContents::kCut},
       {"a changed number", committed.substr(0, 24) + "\x05" + committed.substr(25), JournalContents::kDamaged},
   };
