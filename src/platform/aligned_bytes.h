@@ -4,14 +4,11 @@
 #pragma once
 
 #include <cstddef>
-#include <new>
 #include <string>
 
-namespace pelko {
+#include "platform/page_memory.h"
 
-// A page of memory and of a file; writes past the host's cache are made in
-// whole pages of both.
-inline constexpr std::size_t kPageSize = 4096;
+namespace pelko {
 
 template <typename T>
 struct PageAlignedAllocator {
@@ -19,8 +16,8 @@ struct PageAlignedAllocator {
   PageAlignedAllocator() = default;
   template <typename U>
   explicit PageAlignedAllocator(const PageAlignedAllocator<U>&) {}
-  T* allocate(std::size_t n) { return static_cast<T*>(::operator new (n * sizeof(T), std::align_val_t{kPageSize})); }
-  void deallocate(T* p, std::size_t) { ::operator delete (p, std::align_val_t{kPageSize}); }
+  T* allocate(std::size_t n) { return static_cast<T*>(allocate_pages(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) { free_pages(p, n * sizeof(T)); }
   template <typename U>
   bool operator==(const PageAlignedAllocator<U>&) const {
     return true;

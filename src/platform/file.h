@@ -180,7 +180,7 @@ void open_past_cache(File& file);
 
 // Writes as write_at does. When the file has the handle of open_past_cache
 // and both `position` and `data` lie at the start of a page (kPageSize,
-// platform/aligned_bytes.h), the whole pages of the bytes go past the cache
+// platform/page_memory.h), the whole pages of the bytes go past the cache
 // and the rest through it. A flush of the file flushes both.
 [[nodiscard]] Status write_past_cache(File& file, std::uint64_t position, const char* data, std::size_t size);
 
