@@ -4,6 +4,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -13,9 +14,12 @@ namespace pelko {
 
 // Appends `value` as `width` bytes, low byte first (to a std::string, or to
 // a string of the same kind with another allocator).
+// REQUIRES: 0 <= width <= 8.
 template <typename Bytes>
 void put_fixed_le(Bytes* out, std::uint64_t value, int width) {
-  for (int i = 0; i < width; ++i) out->push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+  char bytes[8];
+  for (int i = 0; i < width; ++i) bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  out->append(bytes, static_cast<std::size_t>(width));  // one append, not a growth check a byte
 }
 
 // Writes `value` as `width` bytes, low byte first, at `p`.
