@@ -1,4 +1,5 @@
 // The file layer's rules on a POSIX host: file modes and errno.
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <cerrno>
 
+#include "platform/aligned_bytes.h"
 #include "platform/error_numbers.h"
 #include "platform/fault_injection.h"
 #include "platform/file.h"
@@ -57,6 +59,26 @@ std::string read_only_file_faults_as_a_user(const std::string& dir) {
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? faults : faults + "the child did not end well";
+}
+
+// A write past the cache that the host refuses is made again through the
+// cache: here the second handle is one that can only read.
+TEST(File, AWritePastTheCacheThatFailsIsMadeThroughTheCache) {
+  ScratchDir dir;
+  FileSystemView view = make_file_system_view(dir.path, dir.path);
+  File file;
+  ASSERT_EQ(open_for_update(view, "PELKO.JNL", &file).error, 0);
+  file.past_cache = ::open((dir / "PELKO.JNL").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(file.past_cache, 0);
+  AlignedBytes bytes(2 * kPageSize + 7, 'j');
+  ASSERT_EQ(write_past_cache(file, 0, bytes.data(), bytes.size()).error, 0);
+  EXPECT_EQ(file.unflushed, bytes.size());
+  std::string back(bytes.size() + 1, '\0');
+  std::size_t got = 0;
+  ASSERT_EQ(read_at(file, 0, back.data(), back.size(), &got).error, 0);
+  EXPECT_EQ(back.substr(0, got), std::string(bytes));
+  EXPECT_EQ(close_file(file).error, 0);
+  EXPECT_EQ(file.past_cache, kNoHandle);
 }
 
 TEST(File, AReadOnlyFileFallsBackToReadingAndRefusesTheWrite) {
