@@ -67,6 +67,16 @@ void ask(DiskHelper& h, const DiskHelper::Task& task) {
   h.work.notify_one();
 }
 
+DiskHelper::Task write_task(File& file, std::uint64_t at, const char* data, std::size_t size, bool past_cache,
+                            int what) {
+  DiskHelper::Task task{DiskHelper::Task::Kind::kWrite, &file, at, at};
+  task.data = data;
+  task.size = size;
+  task.past_cache = past_cache;
+  task.what = what;
+  return task;
+}
+
 }  // namespace
 
 DiskHelper::~DiskHelper() { stop_disk_helper(*this); }
@@ -106,20 +116,11 @@ void ask_erase(DiskHelper& h, File& file, std::uint64_t from, std::uint64_t to, 
 }
 
 void ask_write(DiskHelper& h, File& file, std::uint64_t at, const char* data, std::size_t size, int what) {
-  DiskHelper::Task task{DiskHelper::Task::Kind::kWrite, &file, at, at};
-  task.data = data;
-  task.size = size;
-  task.what = what;
-  ask(h, task);
+  ask(h, write_task(file, at, data, size, /*past_cache=*/false, what));
 }
 
 void ask_write_past_cache(DiskHelper& h, File& file, std::uint64_t at, const char* data, std::size_t size, int what) {
-  DiskHelper::Task task{DiskHelper::Task::Kind::kWrite, &file, at, at};
-  task.data = data;
-  task.size = size;
-  task.past_cache = true;
-  task.what = what;
-  ask(h, task);
+  ask(h, write_task(file, at, data, size, /*past_cache=*/true, what));
 }
 
 HelperFailure wait_for_disk_helper(DiskHelper& h) {

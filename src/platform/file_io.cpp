@@ -5,13 +5,13 @@
 #include <cstring>
 #include <string>
 
-#include "platform/aligned_bytes.h"
 #include "platform/error_numbers.h"
 #include "platform/fault_injection.h"
 #include "platform/file.h"
 #include "platform/file_open_policy.h"
 #include "platform/host_io.h"
 #include "platform/io_record.h"
+#include "platform/page_memory.h"
 
 namespace pelko {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/aligned_bytes.h"
+#include "platform/page_memory.h"
 
 namespace pelko {
 
@@ -55,8 +55,8 @@ HostCode host_open_past_cache(NativeHandle handle, NativeHandle* past_cache) {
     fd = ::open(self.c_str(), O_WRONLY | O_DIRECT | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return static_cast<HostCode>(errno);
-  struct stat a {
-  }, b{};
+  struct stat a {};
+  struct stat b {};
   if (::fstat(handle, &a) != 0 || ::fstat(fd, &b) != 0 || a.st_dev != b.st_dev || a.st_ino != b.st_ino) {
     ::close(fd);
     return EINVAL;
