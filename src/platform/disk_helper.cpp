@@ -46,6 +46,7 @@ void serve(DiskHelper& h) {
     }
     lock.lock();
     h.busy = false;
+    ++h.finished;
     if (task.kind == DiskHelper::Task::Kind::kWriteback) {
       ++h.writebacks;
       h.writeback_bytes += task.to - task.from;
@@ -55,7 +56,7 @@ void serve(DiskHelper& h) {
       h.failed_kind = task.kind;
       h.failed_what = task.what;
     }
-    if (h.tasks.empty()) h.done.notify_all();
+    if (h.tasks.empty() || (h.awaited != 0 && h.finished >= h.awaited)) h.done.notify_all();
   }
 }
 
@@ -63,6 +64,7 @@ void ask(DiskHelper& h, const DiskHelper::Task& task) {
   {
     std::lock_guard<std::mutex> lock(h.mutex);
     h.tasks.push_back(task);
+    ++h.asked;
   }
   h.work.notify_one();
 }
@@ -99,6 +101,7 @@ void ask_writeback(DiskHelper& h, File& file, std::uint64_t from, std::uint64_t 
       }
     }
     h.tasks.push_back({DiskHelper::Task::Kind::kWriteback, &file, from, to});
+    ++h.asked;
   }
   h.work.notify_one();
 }
@@ -123,6 +126,19 @@ void ask_write_past_cache(DiskHelper& h, File& file, std::uint64_t at, const cha
   ask(h, write_task(file, at, data, size, /*past_cache=*/true, what));
 }
 
+std::uint64_t last_disk_task(DiskHelper& h) {
+  std::lock_guard<std::mutex> lock(h.mutex);
+  return h.asked;
+}
+
+void wait_for_disk_task(DiskHelper& h, std::uint64_t task) {
+  std::unique_lock<std::mutex> lock(h.mutex);
+  if (!h.thread.joinable()) return;
+  h.awaited = task;
+  h.done.wait(lock, [&] { return h.finished >= task; });
+  h.awaited = 0;
+}
+
 HelperFailure wait_for_disk_helper(DiskHelper& h) {
   std::unique_lock<std::mutex> lock(h.mutex);
   if (h.thread.joinable()) h.done.wait(lock, [&] { return h.tasks.empty() && !h.busy; });
@@ -136,7 +152,8 @@ void stop_disk_helper(DiskHelper& h) {
   {
     std::lock_guard<std::mutex> lock(h.mutex);
     // Writebacks are only a start: those not begun are dropped.
-    std::erase_if(h.tasks, [](const DiskHelper::Task& t) { return t.kind == DiskHelper::Task::Kind::kWriteback; });
+    h.finished +=
+        std::erase_if(h.tasks, [](const DiskHelper::Task& t) { return t.kind == DiskHelper::Task::Kind::kWriteback; });
     h.stopping = true;
   }
   h.work.notify_one();

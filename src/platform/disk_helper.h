@@ -38,6 +38,9 @@ struct DiskHelper {
   std::deque<Task> tasks;
   bool busy = false;      // a task is under way
   bool stopping = false;  // the helper is to end
+  // Tasks by number: the last asked, the last done (in order), and the one
+  // the asker waits for (0: none).
+  std::uint64_t asked = 0, finished = 0, awaited = 0;
   // The first failure of a flush or an erasure, until it is taken.
   Status failed;
   Task::Kind failed_kind = Task::Kind::kFlush;
@@ -70,6 +73,14 @@ void ask_write(DiskHelper& helper, File& file, std::uint64_t at, const char* dat
 // The same, the bytes written with write_past_cache.
 void ask_write_past_cache(DiskHelper& helper, File& file, std::uint64_t at, const char* data, std::size_t size,
                           int what = 0);
+
+// The number of the task asked last (0: none yet), for wait_for_disk_task.
+std::uint64_t last_disk_task(DiskHelper& helper);
+
+// Waits until the task numbered `task`, and every one asked before it, is
+// done (or dropped, for a writeback of a helper stopped). A failure stays to
+// be told by wait_for_disk_helper.
+void wait_for_disk_task(DiskHelper& helper, std::uint64_t task);
 
 // The first flush, erasure or write that failed.
 struct HelperFailure {

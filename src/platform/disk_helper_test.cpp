@@ -69,6 +69,37 @@ TEST(DiskHelper, RangesOfOneFileThatFollowOnAreMergedWhileTheyWait) {
   EXPECT_EQ(h.writeback_bytes, 20u + 10 + 10 + 5 + 14);
 }
 
+// The asker may wait for one task of its own rather than the whole queue:
+// tasks are numbered as asked (a writeback merged into the one before it is
+// none of its own), and the writebacks a stop drops count as done.
+TEST(DiskHelper, ATaskIsWaitedForByItsNumber) {
+  TwoFiles f;
+  DiskHelper h;
+  EXPECT_EQ(last_disk_task(h), 0u);
+  ask_writeback(h, f.a, 0, 10);
+  ask_writeback(h, f.a, 10, 20);  // merged
+  EXPECT_EQ(last_disk_task(h), 1u);
+  const std::string bytes = "written";
+  ask_write(h, f.b, 0, bytes.data(), bytes.size());
+  const std::uint64_t write = last_disk_task(h);
+  EXPECT_EQ(write, 2u);
+  ask_flush(h, f.b);
+  start_disk_helper(h);
+  wait_for_disk_task(h, write);
+  std::string read(bytes.size(), '?');
+  std::size_t got = 0;
+  ASSERT_EQ(read_at(f.b, 0, read.data(), read.size(), &got).error, 0);
+  EXPECT_EQ(read, bytes);
+  EXPECT_EQ(wait_for_disk_helper(h).status.error, 0);
+
+  for (int i = 0; i < 100; ++i) ask_writeback(h, i % 2 ? f.a : f.b, 0, 64);
+  stop_disk_helper(h);
+  start_disk_helper(h);
+  ask_flush(h, f.a);
+  wait_for_disk_task(h, last_disk_task(h));  // would never end if a dropped writeback were still owed
+  EXPECT_EQ(wait_for_disk_helper(h).status.error, 0);
+}
+
 TEST(DiskHelper, TheFirstFailureIsReportedOnceWithItsFileAndItsKind) {
   struct Case {
     const char* name;

@@ -27,6 +27,7 @@ enum HelperWork : int {
   kFlushJournal,
   kEraseJournalMarks,
   kFlushArchive,
+  kWriteArchive,
 };
 
 inline constexpr std::size_t kGroupSlack = 64u << 10;

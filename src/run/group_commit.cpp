@@ -154,7 +154,7 @@ void after_planning(RunState& run) {
 void plan_rewrite(RunState& run) {
   make_kept_run_bytes(run.message.line_table, run.message.text, &run.message.kept_runs);
   const std::size_t journal_at = add_to_journal_group(run);
-  add_to_archive(run.archive, run.message);
+  add_to_archive(run);
   const std::uint64_t from = run.message.header.text_offset;
   widen_planned(run, from, from + run.message.old_size);
   run.commit.planned.push_back({from, run.message.old_size, run.message.new_size, journal_at});
@@ -181,12 +181,14 @@ void finish_flushes(RunState& run) {
     // later one succeeds, and after any failure the helper clears no marks:
     // the journal then stays.
     run.commit.stage = CommitStage::kFailed;
+    if (failed.what == kWriteArchive) archive_record_not_written(run);
     switch (failed.what) {
       case kEraseJournalMarks: stop_on_status(failed.status, place::kClearJournal, "emptying"); break;
       case kWriteJournal: stop_on_status(failed.status, place::kWriteJournal, "writing to"); break;
       case kFlushJournal: stop_on_status(failed.status, place::kWriteJournal, "flushing"); break;
       case kFlushText: stop_on_status(failed.status, place::kSyncText, "flushing"); break;
       case kFlushArchive: stop_on_status(failed.status, place::kWriteArchive, "flushing"); break;
+      case kWriteArchive: stop_on_status(failed.status, place::kWriteArchive, "writing to"); break;
       default: stop_on_status(failed.status, place::kSyncLog, "flushing");
     }
   }
@@ -415,7 +417,9 @@ void commit_group_before_stop(RunState& run) {
   }
   stop_disk_helper(run.commit.journal_helper);
   stop_disk_helper(run.commit.base_helper);
-  const bool journal_failed = !wait_for_disk_helper(run.commit.journal_helper).status.ok();
+  const HelperFailure journal_failure = wait_for_disk_helper(run.commit.journal_helper);
+  if (journal_failure.what == kWriteArchive && !journal_failure.status.ok()) archive_record_not_written(run);
+  const bool journal_failed = !journal_failure.status.ok();
   if (!wait_for_disk_helper(run.commit.base_helper).status.ok() || journal_failed)
     run.commit.stage = CommitStage::kFailed;
   else if (run.commit.stage == CommitStage::kFlushing)

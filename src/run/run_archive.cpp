@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "display/shown_text.h"
+#include "platform/disk_helper.h"
 #include "platform/terminal.h"
 #include "run/console_output.h"
 #include "run/run_journal.h"
@@ -47,7 +48,7 @@ ArchiveRun read_run(RunState& run, const ArchiveRecord& record) {
 // A failed append's part of a record goes again, so that only a stop the
 // run cannot see (a kill, a power cut) leaves a record cut short, and the
 // journal with it; should it not go, the journal stays to tell of it.
-void append(RunState& run, const std::string& bytes) {
+void append(RunState& run, std::string_view bytes) {
   File& file = run.archive.file;
   if (const Status written = write_at(file, run.archive.index.size, bytes.data(), bytes.size()); !written.ok()) {
     if (!truncate_file(file, run.archive.index.size).ok() || !sync_file(file).ok()) run.archive.torn = true;
@@ -194,9 +195,31 @@ void open_archive(RunState& run, bool look) {
   }
 }
 
-void add_to_archive(RunArchive& a, const CurrentMessage& message) {
+namespace {
+
+// Learns the file's bytes behind its last whole page once `bytes` are
+// written at its end, from the page's start on where they reach back so far.
+void learn_tail(RunArchive& a, std::string_view bytes) {
+  const std::size_t part = static_cast<std::size_t>(a.index.size % kPageSize);
+  a.tail_end = bytes.size() >= part ? a.index.size : RunArchive::kNoPlace;
+  if (a.tail_end != RunArchive::kNoPlace) a.tail.assign(bytes.substr(bytes.size() - part));
+}
+
+}  // namespace
+
+void add_to_archive(RunState& run) {
+  RunArchive& a = run.archive;
   if (a.off) return;
-  if (a.group.messages == 0) begin_archive_group(&a.group);
+  if (a.group.messages == 0) {
+    // The record before may still be written from these bytes.
+    wait_for_disk_task(run.commit.journal_helper, a.group_write);
+    // Behind the file's last part page, so that the record goes out from
+    // the start of a page, past the host's cache.
+    const bool behind_tail = a.tail_end == a.index.size;
+    a.group_at = behind_tail ? a.index.size - a.tail.size() : RunArchive::kNoPlace;
+    begin_archive_group(behind_tail ? std::string_view(a.tail) : std::string_view(), &a.group);
+  }
+  const CurrentMessage& message = run.message;
   add_to_archive_group(message.header.text_offset, message.text, message.kept_runs, message.extent, &a.group);
 }
 
@@ -216,6 +239,8 @@ void archive_group(RunState& run) {
     stop_on_status(sync_directory_of(a.file), place::kWriteArchive, "creating", a.file);
     a.index = ArchiveIndex{};
   }
+  if (!a.past_cache_tried) open_past_cache(a.file);
+  a.past_cache_tried = true;
   // Written before the group's journal; flushed with MSG.BBS and the log at
   // the group's end, before the journal lets the group go: until then a
   // power cut puts the group back, so no message stays squeezed whose
@@ -229,9 +254,29 @@ void archive_group(RunState& run) {
     stop_on_status(sync_file(a.file), place::kWriteArchive, "flushing", a.file);
     a.run_written = true;
   }
-  append(run, a.group.bytes);
-  a.group.bytes.clear();  // its room stays for the next group
-  a.group.messages = 0;
+  const std::string_view record = archive_group_record(a.group);
+  if (a.group_at != RunArchive::kNoPlace && a.group_at + a.group.from == a.index.size) {
+    // Behind the file's last part page as it is: written with it by the
+    // journal's helper, before the group's journal (a failure stops the run
+    // before any of the group's rewrites, as a failed append does).
+    ask_write_past_cache(run.commit.journal_helper, a.file, a.group_at, a.group.bytes.data(), a.group.bytes.size(),
+                         kWriteArchive);
+    a.group_write = last_disk_task(run.commit.journal_helper);
+    a.index.size += record.size();
+    learn_tail(a, a.group.bytes);
+  } else {
+    append(run, record);
+    learn_tail(a, record);
+  }
+  a.group.messages = 0;  // its room stays for the next group
+}
+
+void archive_record_not_written(RunState& run) {
+  RunArchive& a = run.archive;
+  // What reached the file of it goes again, as for a failed append.
+  a.index.size = a.group_from;
+  a.tail_end = RunArchive::kNoPlace;
+  if (!truncate_file(a.file, a.index.size).ok() || !sync_file(a.file).ok()) a.torn = true;
 }
 
 void carry_on_stopped_run(RunState& run) {

@@ -25,12 +25,17 @@ std::string archive_name(const RunState& run);
 void open_archive(RunState& run, bool look);
 
 // Adds the current message (squeezed and composed) to the group's record.
-void add_to_archive(RunArchive& archive, const CurrentMessage& message);
+void add_to_archive(RunState& run);
 
 // Appends the gathered group's record (behind the run's own record, for the
 // run's first group), creating the archive if need be. The group's end
 // flushes it, before the journal's marks are cleared.
 void archive_group(RunState& run);
+
+// After the journal's helper failed to write the record archive_group()
+// handed it: what reached the file of it goes again.
+// REQUIRES: the helper was waited for, and no later group was archived.
+void archive_record_not_written(RunState& run);
 
 // A run that a stop ended (it left a journal, and its part of the archive
 // has no end) is carried on by this one: no run record of its own, so that

@@ -221,8 +221,18 @@ struct RunArchive {
   bool run_ended = false;        // this run's end record is in it
   ArchiveGroup group;            // the record of the group being gathered
   std::uint64_t group_from = 0;  // where the record of the group being committed begins
-  bool off = false;              // the benchmark's measure of the archive's cost: no archive at all
-  bool torn = false;             // a stop left the run's part with no end, or a part of a record that did not go
+  // Where the file holds group.bytes from (kNoPlace: nowhere, its record to be
+  // appended alone), and the journal helper's task that writes them.
+  static constexpr std::uint64_t kNoPlace = ~0ull;
+  std::uint64_t group_at = kNoPlace;
+  std::uint64_t group_write = 0;
+  // The file's bytes behind its last whole page, when they are known: those
+  // of the file `tail_end` bytes long.
+  std::string tail;
+  std::uint64_t tail_end = kNoPlace;
+  bool past_cache_tried = false;  // its handle for writes past the host's cache was asked for
+  bool off = false;               // the benchmark's measure of the archive's cost: no archive at all
+  bool torn = false;              // a stop left the run's part with no end, or a part of a record that did not go
 };
 
 // What an undo puts back: the archive's last run, each of its messages by

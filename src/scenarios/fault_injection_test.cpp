@@ -185,6 +185,7 @@ TEST(FaultInjection, AFailureInAnyGroupLeavesWhatWasWrittenFlushedAndTheNextRunP
   shape.max_body = 6000;
   mkbase::make_base(base.path, shape);
   const auto copy_base = [&](const testing::ScratchDir& to) { testing::copy_files(base.path, to.path); };
+  const std::string before = read_file(base / "MSG.BBS");
   std::string after;
   std::multiset<int> all_squeezed;
   FaultInjection counting;
@@ -225,6 +226,13 @@ TEST(FaultInjection, AFailureInAnyGroupLeavesWhatWasWrittenFlushedAndTheNextRunP
       EXPECT_EQ(read_file(dir / "MSG.BBS"), after);
       EXPECT_EQ(testing::logged_numbers(read_file(dir / "PELKO.LOG")), all_squeezed);
       EXPECT_FALSE(testing::file_exists(dir / "PELKO.JNL"));
+      // The undo archive took no harm either (its records are written by the
+      // helper from the second group on): undoing both runs gives the base
+      // as it was.
+      for (int undo = 0; undo < 3 && testing::file_exists(dir / "PELKO.UND"); ++undo)
+        EXPECT_EQ(testing::run_whole("--undo PELKO.CFG", dir.path).exit_code, 0);
+      EXPECT_FALSE(testing::file_exists(dir / "PELKO.UND"));
+      EXPECT_EQ(read_file(dir / "MSG.BBS"), before);
       if (HasFailure()) return;
     }
   }

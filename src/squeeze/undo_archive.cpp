@@ -23,13 +23,16 @@ void put_text(std::string* out, std::string_view text) {
   out->append(text);
 }
 
-// Puts the record head in front of the body that follows it in *out.
-void finish_record(std::string* out, ArchiveRecordKind kind) {
-  const std::string_view body = std::string_view(*out).substr(kHeadSize);
-  encode_fixed_le(out->data() + kKindAt, static_cast<std::uint32_t>(kind), 4);
-  encode_fixed_le(out->data() + kBodySizeAt, body.size(), 4);
-  encode_fixed_le(out->data() + kCheckSumAt, check_sum(body), 8);
+// Puts the record head in front of the body that follows it in the `size`
+// bytes at `record`.
+void finish_record(char* record, std::size_t size, ArchiveRecordKind kind) {
+  const std::string_view body(record + kHeadSize, size - kHeadSize);
+  encode_fixed_le(record + kKindAt, static_cast<std::uint32_t>(kind), 4);
+  encode_fixed_le(record + kBodySizeAt, body.size(), 4);
+  encode_fixed_le(record + kCheckSumAt, check_sum(body), 8);
 }
+
+void finish_record(std::string* out, ArchiveRecordKind kind) { finish_record(out->data(), out->size(), kind); }
 
 // The check sum of a squeezed text's new extent as the archive keeps it:
 // of its bytes up to the NULs that end it, and of its size, which together
@@ -117,22 +120,26 @@ void put_run_end_record(std::string* out) {
   out->append(record);
 }
 
-void begin_archive_group(ArchiveGroup* group) {
-  begin_record(&group->bytes);
-  put_fixed32(&group->bytes, 0);  // the number of messages, once they are counted
+void begin_archive_group(std::string_view before, ArchiveGroup* group) {
+  AlignedBytes& out = group->bytes;
+  out.assign(before);
+  group->from = out.size();
+  out.append(kMagic);
+  out.append(kHeadSize - kMagic.size(), '\0');
+  put_fixed32(&out, 0);  // the number of messages, once they are counted
   group->messages = 0;
 }
 
 void add_to_archive_group(std::uint64_t text_offset, std::string_view old_extent, const KeptRunBytes& runs,
                           std::string_view new_extent, ArchiveGroup* group) {
-  std::string& out = group->bytes;
+  AlignedBytes& out = group->bytes;
   put_fixed64(&out, text_offset);
   put_fixed32(&out, static_cast<std::uint32_t>(old_extent.size()));
   put_fixed64(&out, extent_sum(new_extent));
   put_fixed32(&out, runs.count);
   const std::size_t between_at = out.size();
   put_fixed32(&out, 0);  // the bytes between the runs, once they are counted
-  out.append(runs.bytes);
+  out.append(runs.bytes.data(), runs.bytes.size());
   std::uint64_t kept = 0;
   std::size_t at = 0;
   for (std::uint32_t i = 0; i < runs.count; ++i) {
@@ -147,8 +154,9 @@ void add_to_archive_group(std::uint64_t text_offset, std::string_view old_extent
 }
 
 void finish_archive_group(ArchiveGroup* group) {
-  encode_fixed_le(group->bytes.data() + kHeadSize, group->messages, 4);
-  finish_record(&group->bytes, ArchiveRecordKind::kGroup);
+  char* record = group->bytes.data() + group->from;
+  encode_fixed_le(record + kHeadSize, group->messages, 4);
+  finish_record(record, group->bytes.size() - group->from, ArchiveRecordKind::kGroup);
 }
 
 RecordHead decode_record_head(std::string_view head) {

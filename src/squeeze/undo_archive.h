@@ -33,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/aligned_bytes.h"
 #include "platform/file.h"
 #include "squeeze/line_table.h"
 #include "squeeze/text_rewrite.h"
@@ -57,13 +58,23 @@ struct ArchiveRun {
 void put_run_record(const ArchiveRun& run, std::string* out);
 void put_run_end_record(std::string* out);
 
-// A group's record as it is built: begin, add each message, finish.
+// A group's record as it is built: begin, add each message, finish. Its
+// bytes begin with `from` bytes that lie before the record in the file (the
+// file's part page at its end, written again with the record), so that the
+// record can be written from the start of a page of memory and of the file.
 struct ArchiveGroup {
-  std::string bytes;
+  AlignedBytes bytes;
+  std::size_t from = 0;  // where the record begins in `bytes`
   std::uint32_t messages = 0;
 };
 
-void begin_archive_group(ArchiveGroup* group);
+// Begins the record behind `before`, the bytes that are to lie before it.
+void begin_archive_group(std::string_view before, ArchiveGroup* group);
+
+// The record of `group`, without the bytes before it.
+inline std::string_view archive_group_record(const ArchiveGroup& group) {
+  return std::string_view(group.bytes).substr(group.from);
+}
 
 // Adds the message at `text_offset` whose old extent is `old_extent`, whose
 // kept lines are the runs `runs` of it and whose new extent is `new_extent`.

@@ -15,7 +15,7 @@ namespace {
 
 const std::string kText = "Path: a!b\rReceived: from x\r   by y\rSubject: hi\r\r" + std::string(100, 'B') + '\0';
 
-ArchiveGroup group_of(const std::string& text) {
+ArchiveGroup group_of(const std::string& text, std::string_view before = "") {
   StripList strip;
   add_strip_line("Path:", &strip);
   add_strip_line("Received:", &strip);
@@ -24,7 +24,7 @@ ArchiveGroup group_of(const std::string& text) {
   std::string extent;
   EXPECT_TRUE(compose_extent(table, text.size(), &extent));
   ArchiveGroup group;
-  begin_archive_group(&group);
+  begin_archive_group(before, &group);
   KeptRunBytes runs;
   make_kept_run_bytes(table, text, &runs);
   add_to_archive_group(4096, text, runs, extent, &group);
@@ -39,15 +39,19 @@ TEST(UndoArchive, CheckSumsAreTheSameOnEveryHost) {
   for (int i = 0; i < 300; ++i) bytes += static_cast<char>((i * 37 + 11) & 0xFF);
   EXPECT_EQ(check_sum(bytes), 6671240175155683743ull);
   const ArchiveGroup group = group_of(kText);
-  EXPECT_EQ(group.bytes.size(), 100u);
-  EXPECT_EQ(check_sum(group.bytes), 16604305973200233650ull) << "the new extent's sum is in the record";
+  EXPECT_EQ(archive_group_record(group).size(), 100u);
+  EXPECT_EQ(check_sum(archive_group_record(group)), 16604305973200233650ull) << "the new extent's sum is in the record";
+  // Begun behind the bytes that lie before it in the file, the record is the same.
+  const ArchiveGroup behind = group_of(kText, "end of the record before");
+  EXPECT_EQ(std::string(behind.bytes.substr(0, behind.from)), "end of the record before");
+  EXPECT_EQ(archive_group_record(behind), archive_group_record(group));
 }
 
 TEST(UndoArchive, ADroppedLineIsFoundByItsBeginning) {
   const ArchiveGroup group = group_of(kText);
   constexpr std::size_t kHead = 24;  // magic, kind, body size, check sum
   std::vector<ArchivedMessage> messages;
-  ASSERT_TRUE(decode_group_record(std::string_view(group.bytes).substr(kHead), &messages));
+  ASSERT_TRUE(decode_group_record(archive_group_record(group).substr(kHead), &messages));
   ASSERT_EQ(messages.size(), 1u);
   for (const char* dropped : {"Path:", "Received:", "   by", "Received: from"})
     EXPECT_TRUE(dropped_line_begins_with(messages[0], dropped)) << dropped;
@@ -59,7 +63,7 @@ TEST(UndoArchive, ADroppedLineIsFoundByItsBeginning) {
 // it, and a whole record behind a torn one found (damage, not a torn end).
 TEST(UndoArchive, ARecordIsReadFromItsBytes) {
   const ArchiveGroup group = group_of(kText);
-  const std::string& record = group.bytes;
+  const std::string record(archive_group_record(group));
   const RecordHead head = decode_record_head(record.substr(0, kRecordHeadSize));
   ASSERT_TRUE(head.ours);
   EXPECT_EQ(head.kind, ArchiveRecordKind::kGroup);
