@@ -70,7 +70,14 @@ std::uint64_t extent_sum(std::string_view extent) {
                                       0x85EBCA77C2B2AE63ull, 0x27D4EB2F165667C5ull, 0xFF51AFD7ED558CCDull,
                                       0xC4CEB9FE1A85EC53ull, 0x94D049BB133111EBull};
   std::size_t size = extent.size();
-  while (size >= 8) {  // the NULs that end it, eight at a time
+  // The NULs that end it (as many as the squeeze removed, often a quarter of
+  // the extent): 32 at a time, then eight, then one.
+  while (size >= 32) {
+    const char* at = extent.data() + size - 32;
+    if ((load_fixed64(at) | load_fixed64(at + 8) | load_fixed64(at + 16) | load_fixed64(at + 24)) != 0) break;
+    size -= 32;
+  }
+  while (size >= 8) {
     if (load_fixed64(extent.data() + size - 8) != 0) break;
     size -= 8;
   }
