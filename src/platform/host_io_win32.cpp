@@ -52,7 +52,8 @@ HostCode host_flush(NativeHandle handle) {
 }
 
 // (Windows has such writes, FILE_FLAG_NO_BUFFERING, but on a handle of its
-// own opened by the file's name; the journal is written through the cache.)
+// own opened by the file's name; the journal and the archive are written
+// through the cache.)
 HostCode host_open_past_cache(NativeHandle, NativeHandle*) { return ERROR_NOT_SUPPORTED; }
 
 HostCode host_close(NativeHandle handle) { return CloseHandle(handle) ? 0 : GetLastError(); }

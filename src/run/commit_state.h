@@ -96,8 +96,8 @@ struct GroupCommit {
   File journal_file;                       // the run's own PELKO.JNL beside MSG.BBS, once it has one
   bool journal_owned = false;              // this run made it (and so removes it)
   // Two disk helpers, so that the waits of flushes of different files
-  // overlap: one writes and flushes a group's journal and flushes its undo
-  // record, while the other starts the writeback of the rewritten extents
+  // overlap: one writes a group's undo record and journal and flushes them,
+  // while the other starts the writeback of the rewritten extents
   // and makes the closing flushes of the group before (MSG.BBS and the log,
   // then its journal marks cleared) while the next group is gathered.
   DiskHelper journal_helper;

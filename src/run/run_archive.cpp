@@ -126,6 +126,7 @@ void open_archive(RunState& run, bool look) {
   }
   stop_on_status(opened, place::kOpenArchive, "opening", a.file);
   if (!a.file.is_open()) return;
+  open_past_cache(a.file);  // for the group records a run appends (archive_group)
   // A look reads every record (it tells how many messages each run holds).
   stop_on_status(index_archive(a.file, /*check_all=*/look, &a.index), place::kOpenArchive, "reading");
   const auto refuse_or_tell = [&](const std::string& why) {
@@ -238,9 +239,8 @@ void archive_group(RunState& run) {
     stop_on_status(created, place::kWriteArchive, "creating", a.file);
     stop_on_status(sync_directory_of(a.file), place::kWriteArchive, "creating", a.file);
     a.index = ArchiveIndex{};
+    open_past_cache(a.file);
   }
-  if (!a.past_cache_tried) open_past_cache(a.file);
-  a.past_cache_tried = true;
   // Written before the group's journal; flushed with MSG.BBS and the log at
   // the group's end, before the journal lets the group go: until then a
   // power cut puts the group back, so no message stays squeezed whose

@@ -230,9 +230,8 @@ struct RunArchive {
   // of the file `tail_end` bytes long.
   std::string tail;
   std::uint64_t tail_end = kNoPlace;
-  bool past_cache_tried = false;  // its handle for writes past the host's cache was asked for
-  bool off = false;               // the benchmark's measure of the archive's cost: no archive at all
-  bool torn = false;              // a stop left the run's part with no end, or a part of a record that did not go
+  bool off = false;   // the benchmark's measure of the archive's cost: no archive at all
+  bool torn = false;  // a stop left the run's part with no end, or a part of a record that did not go
 };
 
 // What an undo puts back: the archive's last run, each of its messages by

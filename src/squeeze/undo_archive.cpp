@@ -101,8 +101,10 @@ std::uint64_t extent_sum(std::string_view extent) {
   return multiply_fold(h ^ size, kSeed[5] ^ extent.size());
 }
 
-void begin_record(std::string* out) {
-  out->assign(kMagic);
+// Appends the head of a record, filled in by finish_record().
+template <typename Bytes>
+void begin_record(Bytes* out) {
+  out->append(kMagic);
   out->append(kHeadSize - kMagic.size(), '\0');
 }
 
@@ -131,8 +133,7 @@ void begin_archive_group(std::string_view before, ArchiveGroup* group) {
   AlignedBytes& out = group->bytes;
   out.assign(before);
   group->from = out.size();
-  out.append(kMagic);
-  out.append(kHeadSize - kMagic.size(), '\0');
+  begin_record(&out);
   put_fixed32(&out, 0);  // the number of messages, once they are counted
   group->messages = 0;
 }
