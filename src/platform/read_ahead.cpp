@@ -35,6 +35,7 @@ void serve(ReadAhead& h) {
     h.work.wait(lock, [&] { return h.stopping || h.state == ReadAhead::State::kAsked; });
     if (h.state != ReadAhead::State::kAsked) return;  // stopping, and nothing asked
     h.state = ReadAhead::State::kReading;
+    h.read_begun.store(true, std::memory_order_release);
     lock.unlock();
     read_asked(h);
     lock.lock();
@@ -46,12 +47,17 @@ void serve(ReadAhead& h) {
 
 // A taker that finds the read under way yields this many times before it
 // sleeps: when the pass goes faster than the reads (the header blocks
-// alone, say), a wake-up for every part would cost more than the wait.
+// alone, say), a wake-up for every part would cost more than the wait. One
+// that finds it not yet begun sleeps at once: the helper waits for a core,
+// and on a core shared with another program each yield may hand that
+// program the core for its whole turn.
 constexpr int kYieldsBeforeSleep = 200;
 
 // Waits until the read asked is done; true when one was asked.
 bool wait_for_read(ReadAhead& h) {
-  for (int i = 0; i < kYieldsBeforeSleep && !h.read_done.load(std::memory_order_acquire); ++i)
+  for (int i = 0; i < kYieldsBeforeSleep && h.read_begun.load(std::memory_order_acquire) &&
+                  !h.read_done.load(std::memory_order_acquire);
+       ++i)
     std::this_thread::yield();
   std::unique_lock<std::mutex> lock(h.mutex);
   h.done.wait(lock, [&] { return h.state == ReadAhead::State::kIdle || h.state == ReadAhead::State::kRead; });
@@ -81,6 +87,7 @@ void ask_read_ahead(ReadAhead& h, const File& file, std::uint64_t at, char* into
     h.into = into;
     h.size = size;
     h.state = ReadAhead::State::kAsked;
+    h.read_begun.store(false, std::memory_order_relaxed);
     h.read_done.store(false, std::memory_order_relaxed);
   }
   h.work.notify_one();

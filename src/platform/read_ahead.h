@@ -25,7 +25,9 @@ struct ReadAhead {
   std::mutex mutex;
   std::condition_variable work, done;
   State state = State::kIdle;
-  std::atomic<bool> read_done{false};  // the read asked is done: a taker spins on it a while before it sleeps
+  // The read asked is begun, and done: a taker that finds it begun and not
+  // yet done yields a while before it sleeps.
+  std::atomic<bool> read_begun{false}, read_done{false};
   bool stopping = false;
   // The read asked: `size` bytes at `at` into `into`.
   NativeHandle handle = kNoHandle;
