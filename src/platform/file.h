@@ -103,6 +103,9 @@ enum class OwnFileProblem { kNone, kSymbolicLink, kNotAPlainFile, kMoreThanOneNa
 [[nodiscard]] Status open_own_file_beside(const File& base, std::string_view name, OwnFileMode mode, File* file,
                                           OwnFileProblem* problem);
 
+// The host path at which open_own_file_beside finds `name` beside `base`.
+std::string own_file_path_beside(const File& base, std::string_view name);
+
 // Removes the file at `host_path`; one that is not there is no failure.
 // Returns what failed, with the system's words.
 [[nodiscard]] Status remove_host_file(const std::string& host_path);

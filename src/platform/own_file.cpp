@@ -86,16 +86,20 @@ Status open_own_file(const FileSystemView& view, std::string_view dos_name, OwnF
   return open_own_host_file(mode, file, problem);
 }
 
-Status open_own_file_beside(const File& base, std::string_view name, OwnFileMode mode, File* file,
-                            OwnFileProblem* problem) {
-  *problem = OwnFileProblem::kNone;
+std::string own_file_path_beside(const File& base, std::string_view name) {
   const std::string real = full_host_path(base);
   // What ends a directory in a host path: "/", and on Windows "\\" as well.
   constexpr bool windows = std::filesystem::path::preferred_separator == '\\';
   const std::size_t separator = real.find_last_of(windows ? "\\/" : "/");
+  return (separator == std::string::npos ? std::string(".") : real.substr(0, separator)) +
+         static_cast<char>(std::filesystem::path::preferred_separator) + std::string(name);
+}
+
+Status open_own_file_beside(const File& base, std::string_view name, OwnFileMode mode, File* file,
+                            OwnFileProblem* problem) {
+  *problem = OwnFileProblem::kNone;
   file->name = std::string(name);
-  file->host_path = (separator == std::string::npos ? std::string(".") : real.substr(0, separator)) +
-                    static_cast<char>(std::filesystem::path::preferred_separator) + std::string(name);
+  file->host_path = own_file_path_beside(base, name);
   return open_own_host_file(mode, file, problem);
 }
 

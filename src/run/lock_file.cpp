@@ -68,6 +68,18 @@ void note_held(const std::string& host_path, bool held_now) {
     held.paths.erase(host_path);
 }
 
+// Where a lock file lies, and what it keeps runs apart over: PELKO.LCK
+// beside the real file `beside` (MSG.BBS, or PELKO.LOG), named by its
+// directory as the configuration gives it.
+struct LockPlace {
+  const File& beside;
+  std::string dir_written;
+  std::string_view guarded;  // "the base", "the log"
+};
+
+LockPlace base_place(const RunState& run) { return {run.base.text_file, run.config.text_dir_written, "the base"}; }
+LockPlace log_place(const RunState& run) { return {run.log.file, run.config.log_dir_written, "the log"}; }
+
 LockOwner this_run() { return {this_host_name(), this_process_id(), process_start(this_process_id())}; }
 
 std::string owner_line(const LockOwner& owner) {
@@ -75,13 +87,13 @@ std::string owner_line(const LockOwner& owner) {
          "\r\n";
 }
 
-// The first bytes of the file `name` beside the real MSG.BBS into *bytes
+// The first bytes of the file `name` beside the lock's file into *bytes
 // ("" when it is not there, or no plain file of its own), read through
 // *file. Returns what the open and the read came to.
-Status read_lock_bytes(const RunState& run, const std::string& name, File* file, std::string* bytes) {
+Status read_lock_bytes(const LockPlace& at, const std::string& name, File* file, std::string* bytes) {
   bytes->clear();
   OwnFileProblem problem = OwnFileProblem::kNone;
-  Status opened = open_own_file_beside(run.base.text_file, name, OwnFileMode::kExistingForReading, file, &problem);
+  Status opened = open_own_file_beside(at.beside, name, OwnFileMode::kExistingForReading, file, &problem);
   if (!opened.ok() || !file->is_open()) return problem == OwnFileProblem::kNone ? opened : Status{};
   char buffer[512];
   std::size_t got = 0;
@@ -92,10 +104,10 @@ Status read_lock_bytes(const RunState& run, const std::string& name, File* file,
 }
 
 // The same, "" when it cannot be read.
-std::string lock_bytes(const RunState& run, const std::string& name) {
+std::string lock_bytes(const LockPlace& at, const std::string& name) {
   File file;
   std::string bytes;
-  return read_lock_bytes(run, name, &file, &bytes).ok() ? bytes : std::string();
+  return read_lock_bytes(at, name, &file, &bytes).ok() ? bytes : std::string();
 }
 
 // Whether the bytes are a lock file's line not yet (or never) wholly on the
@@ -117,14 +129,14 @@ bool read_owner(const std::string& bytes, LockOwner* owner) {
   return true;
 }
 
-std::string lock_label(const RunState& run, const File& lock) {
-  return cp437_text(run.config.text_dir_written + std::string(kLockFileName)) + " (" + lock.host_path + ")";
+std::string lock_label(const LockPlace& at, const File& lock) {
+  return cp437_text(at.dir_written + std::string(kLockFileName)) + " (" + lock.host_path + ")";
 }
 
-[[noreturn]] void refuse(RunState& run, const File& lock, const std::string& why) {
+[[noreturn]] void refuse(RunState& run, const LockPlace& at, const File& lock, const std::string& why) {
   run.refused_to_start = true;
   run.held_by_lock_file = true;
-  add_closing_line(run.report, lock_label(run, lock) + " " + why +
+  add_closing_line(run.report, lock_label(at, lock) + " " + why +
                                    " (runs of PELKO are kept apart by this file, and by locks where the file system has"
                                    " them)");
   error_stop(kPermissionDenied, place::kTakeLockFile);
@@ -141,16 +153,18 @@ bool owner_runs(const LockOwner& owner, const File& lock) {
 
 // The lock file that is there, as `bytes`: left by a run that is gone (its
 // owner returned), or the run is refused.
-LockOwner judge_holder(RunState& run, const File& lock, const std::string& bytes) {
+LockOwner judge_holder(RunState& run, const LockPlace& at, const File& lock, const std::string& bytes) {
   LockOwner owner;
   if (!read_owner(bytes, &owner))
-    refuse(run, lock, "names no run of PELKO: when no run is going on, remove it and run again");
+    refuse(run, at, lock, "names no run of PELKO: when no run is going on, remove it and run again");
+  const std::string guarded(at.guarded);
   if (owner.host != this_host_name())
-    refuse(run, lock,
+    refuse(run, at, lock,
            "says that a run of PELKO on the host " + owner.host + " (process " + std::to_string(owner.pid) +
-               ") holds the base: when no run is going on there, remove it and run again");
+               ") holds " + guarded + ": when no run is going on there, remove it and run again");
   if (owner_runs(owner, lock))
-    refuse(run, lock, "says that another run of PELKO (process " + std::to_string(owner.pid) + ") holds the base");
+    refuse(run, at, lock,
+           "says that another run of PELKO (process " + std::to_string(owner.pid) + ") holds " + guarded);
   return owner;
 }
 
@@ -162,9 +176,9 @@ std::chrono::microseconds take_back_off(int attempt) {
                                    static_cast<long>((own >> 4) % 1000));
 }
 
-// Opens the lock file beside the real MSG.BBS, whatever name reached it.
-Status open_lock(const RunState& run, OwnFileMode mode, File* lock, OwnFileProblem* problem) {
-  return open_own_file_beside(run.base.text_file, kLockFileName, mode, lock, problem);
+// Opens the lock file beside the real file, whatever name reached it.
+Status open_lock(const LockPlace& at, OwnFileMode mode, File* lock, OwnFileProblem* problem) {
+  return open_own_file_beside(at.beside, kLockFileName, mode, lock, problem);
 }
 
 // A stale lock file (its bytes `stale`) moved out of the way as one step:
@@ -172,7 +186,7 @@ Status open_lock(const RunState& run, OwnFileMode mode, File* lock, OwnFileProbl
 // that moved it first leaves nothing to move, or a fresh lock file of its
 // own, which goes back where it was. Returns false when the lock file was
 // not the stale one.
-bool move_stale_away(RunState& run, const File& lock, const std::string& stale) {
+bool move_stale_away(const LockPlace& at, const File& lock, const std::string& stale) {
   // Of this process and this take: runs in one process (tests) take apart.
   static std::atomic<unsigned> takes = 0;
   const std::string own = "." + std::to_string(this_process_id()) + "-" + std::to_string(++takes);
@@ -182,7 +196,7 @@ bool move_stale_away(RunState& run, const File& lock, const std::string& stale) 
   // Another taker that opened it by its old name a moment before may still
   // hold it open (on Windows that bars a read or a removal): tried again.
   std::string moved;
-  for (int attempt = 0; attempt < kTakeAttempts && (moved = lock_bytes(run, aside_name)).empty(); ++attempt)
+  for (int attempt = 0; attempt < kTakeAttempts && (moved = lock_bytes(at, aside_name)).empty(); ++attempt)
     std::this_thread::yield();
   if (moved == stale) {
     Status removed;
@@ -197,18 +211,16 @@ bool move_stale_away(RunState& run, const File& lock, const std::string& stale) 
   return false;
 }
 
-}  // namespace
-
-void take_lock_file(RunState& run) {
+// Takes the lock file at `at` into `lock`, or stops the run.
+void take(RunState& run, const LockPlace& at, File& lock) {
   // Where the locks hold, a run takes the lock file all the same: a run
   // whose locks do not hold (another host on the same share, or a share
   // whose locks fail) sees only the lock file.
   const LockOwner me = this_run();
-  File& lock = run.base.lock_file;
   int unfinished_looks = 0;
   for (int attempt = 0; attempt < kTakeRounds + kLaterLooks; ++attempt) {
     OwnFileProblem problem = OwnFileProblem::kNone;
-    const Status created = open_lock(run, OwnFileMode::kCreate, &lock, &problem);
+    const Status created = open_lock(at, OwnFileMode::kCreate, &lock, &problem);
     if (problem == OwnFileProblem::kNone) {
       stop_on_status(created, place::kTakeLockFile, "creating", lock);
       const std::string line = owner_line(me);
@@ -224,28 +236,28 @@ void take_lock_file(RunState& run) {
       for (int look = 0; look < kLaterLooks && now != line; ++look) {
         if (look > 0) std::this_thread::sleep_for(kLookGap);
         File again;
-        stop_on_status(read_lock_bytes(run, std::string(kLockFileName), &again, &now), place::kTakeLockFile, "reading",
+        stop_on_status(read_lock_bytes(at, std::string(kLockFileName), &again, &now), place::kTakeLockFile, "reading",
                        again);
         if (!now.empty() && now != line) break;  // another run's
       }
       if (now != line) {
         (void)close_file(lock);
         note_held(lock.host_path, false);
-        refuse(run, lock, "was taken over by another run while this one made it");
+        refuse(run, at, lock, "was taken over by another run while this one made it");
       }
       stop_on_status(sync_directory_of(lock), place::kTakeLockFile, "creating", lock);
       return;
     }
-    if (problem != OwnFileProblem::kTaken) refuse(run, lock, "is not a plain file of this program's: remove it");
-    const std::string bytes = lock_bytes(run, std::string(kLockFileName));
+    if (problem != OwnFileProblem::kTaken) refuse(run, at, lock, "is not a plain file of this program's: remove it");
+    const std::string bytes = lock_bytes(at, std::string(kLockFileName));
     if (is_unfinished(bytes) && ++unfinished_looks < kLaterLooks) {
       // Made a moment ago and not yet written, or gone: look again.
       std::this_thread::sleep_for(kLookGap);
       continue;
     }
     const bool broken_off = is_unfinished(bytes);
-    const LockOwner gone = broken_off ? LockOwner{} : judge_holder(run, lock, bytes);
-    if (!move_stale_away(run, lock, bytes)) {
+    const LockOwner gone = broken_off ? LockOwner{} : judge_holder(run, at, lock, bytes);
+    if (!move_stale_away(at, lock, bytes)) {
       // Two takers that read it at once bar each other's move on Windows:
       // they wait apart, each for a time of its own.
       std::this_thread::sleep_for(take_back_off(attempt));
@@ -254,40 +266,63 @@ void take_lock_file(RunState& run) {
     // A lock file of this very process that no run here holds is one an
     // earlier run in it left (tests make many runs in one process): no word.
     if (broken_off)
-      add_note(run.report, lock_label(run, lock) +
+      add_note(run.report, lock_label(at, lock) +
                                " names no run: its making was broken off (the power lost as a run began): taken over");
     else if (gone.pid != me.pid)
-      add_note(run.report, lock_label(run, lock) + " was left by a run that is gone (process " +
+      add_note(run.report, lock_label(at, lock) + " was left by a run that is gone (process " +
                                std::to_string(gone.pid) + "): taken over");
   }
-  refuse(run, lock, "was taken again by another run while this one took it over");
+  refuse(run, at, lock, "was taken again by another run while this one took it over");
 }
 
-void look_at_lock_file(RunState& run) {
-  if (!run.base.text_file.is_open()) return;  // no MSG.BBS: nothing holds it
-  File lock;
-  OwnFileProblem problem = OwnFileProblem::kNone;
-  const Status opened = open_lock(run, OwnFileMode::kExistingForReading, &lock, &problem);
-  if (problem == OwnFileProblem::kNone) {
-    stop_on_status(opened, place::kTakeLockFile, "opening", lock);
-    if (!lock.is_open()) return;  // no run holds the base
-    (void)close_file(lock);
-  } else if (problem != OwnFileProblem::kTaken) {
-    refuse(run, lock, "is not a plain file of this program's: remove it");
-  }
-  const std::string bytes = lock_bytes(run, std::string(kLockFileName));
-  if (!bytes.empty()) (void)judge_holder(run, lock, bytes);  // a run that is gone holds nothing
-}
-
-void drop_lock_file(RunState& run, bool checked) {
-  File& lock = run.base.lock_file;
+void drop(File& lock, const StopPlace& where, bool checked) {
   if (!lock.is_open()) return;
   const Status closed = close_file(lock);
   // (Not flushed: one that comes back after a power cut names a run that is
   // gone, and is taken over.)
   (void)remove_host_file(lock.host_path);
   note_held(lock.host_path, false);
-  if (checked) stop_on_status(closed, place::kDropLockFile, "closing", lock);
+  if (checked) stop_on_status(closed, where, "closing", lock);
+}
+
+}  // namespace
+
+void take_log_lock_file(RunState& run) {
+  // (Where the configuration puts the log beside MSG.BBS, the one lock file
+  // guards both, and what it holds is told as the base.)
+  LockPlace at = log_place(run);
+  if (run.config.log_dir_written == run.config.text_dir_written) at.guarded = "the base";
+  take(run, at, run.log.lock_file);
+}
+
+void take_lock_file(RunState& run) {
+  const LockPlace at = base_place(run);
+  // The log's, where the log lies beside MSG.BBS, guards the base as well.
+  if (run.log.lock_file.is_open() && run.log.lock_file.host_path == own_file_path_beside(at.beside, kLockFileName))
+    return;
+  take(run, at, run.base.lock_file);
+}
+
+void look_at_lock_file(RunState& run) {
+  if (!run.base.text_file.is_open()) return;  // no MSG.BBS: nothing holds it
+  const LockPlace at = base_place(run);
+  File lock;
+  OwnFileProblem problem = OwnFileProblem::kNone;
+  const Status opened = open_lock(at, OwnFileMode::kExistingForReading, &lock, &problem);
+  if (problem == OwnFileProblem::kNone) {
+    stop_on_status(opened, place::kTakeLockFile, "opening", lock);
+    if (!lock.is_open()) return;  // no run holds the base
+    (void)close_file(lock);
+  } else if (problem != OwnFileProblem::kTaken) {
+    refuse(run, at, lock, "is not a plain file of this program's: remove it");
+  }
+  const std::string bytes = lock_bytes(at, std::string(kLockFileName));
+  if (!bytes.empty()) (void)judge_holder(run, at, lock, bytes);  // a run that is gone holds nothing
+}
+
+void drop_lock_file(RunState& run, bool checked) {
+  drop(run.base.lock_file, place::kDropLockFile, checked);
+  drop(run.log.lock_file, place::kDropLockFile, checked);
 }
 
 }  // namespace pelko

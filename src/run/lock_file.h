@@ -6,6 +6,10 @@
 //
 //   PELKO tbbs-host 4711 6f1c...e2/123456
 //
+// The log has its lock file too, beside the real PELKO.LOG, so that runs of
+// two bases that share one log never write it at once; where the log lies
+// in the base's directory the one lock file guards both.
+//
 // A lock file left by a process that is gone on this host is taken over:
 // moved to a name of the taker's own as one step and read again there, so
 // that of two takers only one can; one of a running process, or of another
@@ -17,7 +21,13 @@
 
 namespace pelko {
 
-// Takes the lock file. Stops the run (70) when another run holds it.
+// Takes the lock file beside the log. Stops the run (70) when another run
+// holds it.
+// REQUIRES: PELKO.LOG is open and held as far as the file system holds it.
+void take_log_lock_file(RunState& run);
+
+// Takes the lock file beside MSG.BBS, unless it is the log's. Stops the run
+// (70) when another run holds it.
 // REQUIRES: MSG.BBS is open and held as far as the file system holds it.
 void take_lock_file(RunState& run);
 
@@ -25,7 +35,7 @@ void take_lock_file(RunState& run);
 // lock file (then it stops, 70); nothing is created or taken over.
 void look_at_lock_file(RunState& run);
 
-// Removes the run's own lock file, at any end of the run; `checked` (the
+// Removes the run's own lock files, at any end of the run; `checked` (the
 // normal end): a failure to close it stops the run.
 void drop_lock_file(RunState& run, bool checked);
 

@@ -9,6 +9,7 @@
 #include "platform/text_rules.h"
 #include "run/console_output.h"
 #include "run/file_holds.h"
+#include "run/lock_file.h"
 #include "run/stop_places.h"
 #include "squeeze/rewrite_journal.h"
 
@@ -62,26 +63,34 @@ bool is_torn_run_line(std::string_view line, std::uint64_t at) {
   return false;
 }
 
+// What a repair of the log's end came to: its failure, and what was being
+// done when it failed.
+struct LogRepair {
+  Status status;
+  std::string_view doing;
+};
+
 // A log whose last line has no line end, where that line is the beginning
 // of one a run writes: the file's size reached the disk from one write and
 // its data from another (a power cut in a run's last lines, or in the cut
 // of a torn end). The part of the line is cut off; anything else (a line
 // of the sysop's own) is left as it is. `tail` holds the log's last bytes,
-// up to its `size`. Returns the log's size.
-std::uint64_t cut_torn_line(RunState& run, const std::string& tail, std::uint64_t size) {
-  if (tail.empty() || tail.back() == '\n') return size;
+// up to its *size, which is the log's size after it.
+LogRepair cut_torn_line(RunState& run, const std::string& tail, std::uint64_t* size) {
+  if (tail.empty() || tail.back() == '\n') return {};
   const std::size_t last_line_end = tail.rfind('\n');
-  if (last_line_end == std::string::npos && tail.size() < size) return size;  // a line longer than what is looked at
+  if (last_line_end == std::string::npos && tail.size() < *size) return {};  // a line longer than what is looked at
   const std::size_t line_start = last_line_end == std::string::npos ? 0 : last_line_end + 1;
   const std::string_view line = std::string_view(tail).substr(line_start);
-  if (!is_part_of_a_run_line(line) && !is_torn_run_line(line, size - line.size())) return size;
-  const std::uint64_t end = size - line.size();
-  stop_on_status(truncate_file(run.log.file, end), place::kReadLogTail, "cutting", run.log.file);
+  if (!is_part_of_a_run_line(line) && !is_torn_run_line(line, *size - line.size())) return {};
+  const std::uint64_t end = *size - line.size();
+  if (Status cut = truncate_file(run.log.file, end); !cut.ok()) return {cut, "cutting"};
+  *size = end;
   add_closing_line(run.report, cp437_text(run.log.file.name) + " (" + run.log.file.host_path +
                                    ") ended in a part of a line, where a power cut left a run's last write half on the"
                                    " disk: its " +
                                    std::to_string(line.size()) + " bytes were cut off");
-  return end;
+  return {};
 }
 
 // NUL bytes near the log's end are what a power cut leaves where the file
@@ -89,37 +98,55 @@ std::uint64_t cut_torn_line(RunState& run, const std::string& tail, std::uint64_
 // them. Before the run's banner (a group's entries are put right before
 // this) the torn end is cut off, from the line that holds the first NUL on,
 // so that the log stays whole lines of text; a part of a line alone is
-// ended instead. A message entry behind a NUL is never cut: the log is then
-// left as it is. Returns the log's size.
-std::uint64_t cut_torn_end(RunState& run, std::uint64_t size) {
+// ended instead. A message entry or a banner behind a NUL is never cut: a
+// later write made it, so the NULs are no torn end of the last one (a run
+// that stopped before it knew the log apart from the base wrote its banner
+// behind them), and the log is left as it is. *size is the log's size,
+// before and after.
+LogRepair cut_torn_end(RunState& run, std::uint64_t* size) {
   constexpr std::uint64_t kLook = 8192;  // far more than a run writes between two flushes of the log
-  const std::uint64_t from = size > kLook ? size - kLook : 0;
-  std::string tail(static_cast<std::size_t>(size - from), '\0');
+  const std::uint64_t from = *size > kLook ? *size - kLook : 0;
+  std::string tail(static_cast<std::size_t>(*size - from), '\0');
   std::size_t got = 0;
-  stop_on_status(read_at(run.log.file, from, tail.data(), tail.size(), &got), place::kReadLogTail, "reading",
-                 run.log.file);
-  if (got != tail.size()) return size;  // shorter than it was a moment ago: left as it is
+  if (Status read = read_at(run.log.file, from, tail.data(), tail.size(), &got); !read.ok()) return {read, "reading"};
+  if (got != tail.size()) return {};  // shorter than it was a moment ago: left as it is
   const std::size_t first_nul = tail.find('\0');
   if (first_nul == std::string::npos) return cut_torn_line(run, tail, size);
-  if (tail.find("Msg: ", first_nul) != std::string::npos) return size;
+  if (tail.find("Msg: ", first_nul) != std::string::npos || tail.find(kProgramTitle, first_nul) != std::string::npos)
+    return {};
   const std::size_t last_line_end = tail.rfind('\n', first_nul);
   const bool line_open = last_line_end == std::string::npos && from > 0;
   const std::uint64_t end =
       from + (last_line_end == std::string::npos ? (line_open ? first_nul : 0) : last_line_end + 1);
   const std::uint64_t nuls = static_cast<std::uint64_t>(std::count(tail.begin(), tail.end(), '\0'));
-  stop_on_status(truncate_file(run.log.file, end), place::kReadLogTail, "cutting", run.log.file);
-  std::string told = " the " + std::to_string(size - end) + " bytes from the line that holds the first were cut off";
-  std::uint64_t kept = end;
+  if (Status cut = truncate_file(run.log.file, end); !cut.ok()) return {cut, "cutting"};
+  std::string told = " the " + std::to_string(*size - end) + " bytes from the line that holds the first were cut off";
+  const std::uint64_t old_size = *size;
+  *size = end;
   if (line_open) {
-    stop_on_status(write_at(run.log.file, end, kLineEnd.data(), kLineEnd.size()), place::kReadLogTail, "writing to",
-                   run.log.file);
-    kept += kLineEnd.size();
-    told = " the " + std::to_string(size - end) + " bytes from the first were cut off, and the line ended";
+    if (Status ended = write_at(run.log.file, end, kLineEnd.data(), kLineEnd.size()); !ended.ok())
+      return {ended, "writing to"};
+    *size += kLineEnd.size();
+    told = " the " + std::to_string(old_size - end) + " bytes from the first were cut off, and the line ended";
   }
   add_closing_line(run.report, cp437_text(run.log.file.name) + " (" + run.log.file.host_path +
                                    ") ended in a part with " + std::to_string(nuls) +
                                    " NUL bytes, where a power cut left sectors that never reached the disk:" + told);
-  return kept;
+  return {};
+}
+
+// The torn end cut off before the banner, where the banner goes at the
+// log's end and the log is known to be no file of the base (one that leads
+// to MSG.BBS is never cut).
+LogRepair cut_torn_end_before_banner(RunState& run) {
+  RunLog& log = run.log;
+  if (!log.apart_from_base || !log.file.can_read) return {};
+  std::uint64_t size = 0;
+  if (Status sized = file_size(log.file, &size); !sized.ok()) return {sized, "reading"};
+  if (log.position != size || size == 0) return {};
+  const LogRepair repaired = cut_torn_end(run, &size);
+  if (repaired.status.ok()) log.position = size;
+  return repaired;
 }
 
 // "Msg: " and the number's last five digits, zeros in front.
@@ -151,19 +178,8 @@ std::string entry_lines(std::int32_t number, const std::string& subject_form, st
   return entry;
 }
 
-}  // namespace
-
-void open_log(RunState& run) {
-  const std::string name = run.config.log_dir_written + "PELKO.LOG";
-  stop_on_status(open_for_appending(run.file_system, name, &run.log.file), place::kOpenLog, "opening", run.log.file);
-  hold_or_stop(run, run.log.file, HoldMode::kExclusive, place::kOpenLog);
-  stop_on_status(file_identity(run.log.file, &run.log.identity), place::kOpenLog, "opening", run.log.file);
-  // A log this run created is in its directory for good before anything
-  // that relies on it (a group's journal names its length) reaches the disk.
-  if (run.log.file.created) stop_on_status(sync_directory_of(run.log.file), place::kOpenLog, "creating", run.log.file);
-  run.log.banner_pending = true;
-}
-
+// Where writing begins: at the first Ctrl-Z of the file's last 128 bytes,
+// or else at its end.
 void find_log_position(RunLog& log) {
   std::uint64_t size = 0;
   stop_on_status(file_size(log.file, &size), place::kReadLogTail, "reading", log.file);
@@ -178,8 +194,27 @@ void find_log_position(RunLog& log) {
     log.position = from + static_cast<std::uint64_t>(static_cast<const char*>(z) - tail);
 }
 
-Status write_pending_banner(RunState& run) {
-  if (!run.log.banner_pending) return {};
+}  // namespace
+
+void open_log(RunState& run) {
+  const std::string name = run.config.log_dir_written + "PELKO.LOG";
+  stop_on_status(open_for_appending(run.file_system, name, &run.log.file), place::kOpenLog, "opening", run.log.file);
+  hold_or_stop(run, run.log.file, HoldMode::kExclusive, place::kOpenLog);
+  stop_on_status(file_identity(run.log.file, &run.log.identity), place::kOpenLog, "opening", run.log.file);
+  // A log this run created is in its directory for good before anything
+  // that relies on it (a group's journal names its length) reaches the disk.
+  if (run.log.file.created) stop_on_status(sync_directory_of(run.log.file), place::kOpenLog, "creating", run.log.file);
+  // No other run writes it from here on: where this run's banner goes is
+  // known before any line can be written, whatever stops the run.
+  take_log_lock_file(run);
+  find_log_position(run.log);
+  run.log.banner_pending = true;
+}
+
+namespace {
+
+// The banner line, at the log's position.
+Status write_banner_line(RunState& run) {
   const std::string banner = std::string(kProgramTitle) + (run.undo_banner ? " undo on " : " run on ") + run.date_text +
                              " at " + run.time_text + run.banner_note + std::string(kLineEnd);
   if (Status written = write_at(run.log.file, run.log.position, banner.data(), banner.size()); !written.ok())
@@ -191,13 +226,19 @@ Status write_pending_banner(RunState& run) {
   return {};
 }
 
+}  // namespace
+
+Status write_pending_banner(RunState& run) {
+  if (!run.log.banner_pending) return {};
+  if (const LogRepair repaired = cut_torn_end_before_banner(run); !repaired.status.ok()) return repaired.status;
+  return write_banner_line(run);
+}
+
 void write_banner(RunState& run) {
-  // Only now is the log known to be no file of the base, and a group that a
-  // stopped run left put back.
-  std::uint64_t size = 0;
-  stop_on_status(file_size(run.log.file, &size), place::kReadLogTail, "reading", run.log.file);
-  if (run.log.position == size && size > 0 && run.log.file.can_read) run.log.position = cut_torn_end(run, size);
-  stop_on_status(write_pending_banner(run), place::kWriteBanner, "writing to", run.log.file);
+  // A group that a stopped run left is put back by now.
+  const LogRepair repaired = cut_torn_end_before_banner(run);
+  stop_on_status(repaired.status, place::kReadLogTail, repaired.doing, run.log.file);
+  stop_on_status(write_banner_line(run), place::kWriteBanner, "writing to", run.log.file);
 }
 
 std::string message_label(std::int32_t number) {

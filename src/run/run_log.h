@@ -11,23 +11,23 @@
 
 namespace pelko {
 
-// Opens log_dir + "PELKO.LOG" for appending and holds it for the whole run.
-// A log held by another run ends this one (70) before anything is written,
-// with a closing line that says so.
+// Opens log_dir + "PELKO.LOG" for appending and holds it for the whole run,
+// by the file system's locks and by its lock file. A log held by another
+// run ends this one (70) before anything is written, with a closing line
+// that says so. Then it reads where writing begins: at the first Ctrl-Z of
+// the file's last 128 bytes, or else at its end.
 void open_log(RunState& run);
-
-// Where writing begins: at the first Ctrl-Z of the file's last 128 bytes,
-// or else at its end.
-// REQUIRES: the log is open, and the base held (its lock file taken).
-void find_log_position(RunLog& log);
 
 // "PELKO v1.10 run on " date_text " at " time_text. It waits until the
 // message base is open and held (run.log.banner_pending), so that a run that
-// finds the base in use by another writes nothing at all.
+// finds the base in use by another writes nothing at all. A torn end that a
+// power cut left is cut off first, once the log is known to be no file of
+// the base.
 void write_banner(RunState& run);
 
 // The same, returning what the write came to, for an early end that still
-// owes the log its banner.
+// owes the log its banner: where the log has not yet been told apart from
+// the base, the banner goes behind whatever the log ends in.
 [[nodiscard]] Status write_pending_banner(RunState& run);
 
 // Writes log entries in one write: `entries`, each of them ending at its

@@ -130,8 +130,10 @@ struct CheckPlan {
 struct RunLog {
   File file;
   FileIdentity identity;
-  std::uint64_t position = 0;   // where the next log line goes
-  bool banner_pending = false;  // the log is open and held, its banner not yet written
+  File lock_file;                // the run's own PELKO.LCK beside the log (none where it is the base's)
+  std::uint64_t position = 0;    // where the next log line goes
+  bool banner_pending = false;   // the log is open and held, its banner not yet written
+  bool apart_from_base = false;  // the log is known to be no file of the base (its torn end may be cut)
   // Where the run's banner begins in the log, and its check sum (0: not
   // written): a group's journal tells them, so that its entries are found
   // after a recovery of another base that shares the log moved them.

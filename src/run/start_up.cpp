@@ -89,6 +89,7 @@ void hold_text_file(RunState& run, HoldMode mode) {
                          ") are one file: the log would be written into the message base; nothing was done");
     error_stop(kPathFileAccessError, place::kOpenTextFile);
   }
+  run.log.apart_from_base = run.log.file.is_open();
   // A look holds it shared; a run would hold it alone.
   if (mode == HoldMode::kShared && probe_hold(run.base.text_file, HoldMode::kExclusive).error == kPermissionDenied)
     add_stop_line(run, refused_hold(run.base.text_file, kRunWouldStop), kPermissionDenied);
@@ -208,9 +209,6 @@ void start_up_rewrite(RunState& run, std::string_view usage_line) {
   run.screen.console.colour = kCyan;  // everything the run writes from here on is cyan
   open_log(run);
   open_base(run, BaseUse::kRewrite);
-  // Where the next line goes is read once the lock file is taken: a run
-  // whose locks do not hold may have written the log up to then.
-  find_log_position(run.log);
   // A record that a killed run left is put right before the banner, so that
   // a part of its log entry at the log's end can still be cut off.
   recover_from_journal(run);
