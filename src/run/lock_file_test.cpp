@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/io_record.h"
 #include "programs/driver.h"
 #include "testing/base_fixture.h"
+#include "testing/log_entries.h"
 #include "testing/scratch.h"
 #include "testing/whole_run.h"
 
@@ -130,6 +132,91 @@ TEST(LockFile, OfTwoRunsStartedTogetherOneRunsThrough) {
     EXPECT_EQ(log.find("Msg: 00001"), log.rfind("Msg: 00001")) << "the message squeezed once: " << log;
     EXPECT_NE(log.find("Msg: 00001"), std::string::npos)
         << "squeezed and logged, the log not written over: " << log << runs[0].streams.err << runs[1].streams.err;
+    if (HasFailure()) return;
+  }
+}
+
+// Two bases whose configurations name one log directory, as a sysop with
+// several boards has them.
+struct TwoBasesOneLog {
+  ScratchDir root;
+  std::string base[2] = {root / "a", root / "b"};
+  std::string log = root / "logs" + testing::kHostSeparator + "PELKO.LOG";
+
+  // Base a's messages are numbered from 100, b's from 200.
+  static std::vector<testing::FixtureMessage> messages(int which) {
+    std::vector<testing::FixtureMessage> m;
+    for (int i = 0; i < 40; ++i)
+      m.push_back(
+          {.number = 100 * (which + 1) + i, .text = "Path: a\rX-Mailer: m\r\rBody " + std::to_string(i) + kNul});
+    return m;
+  }
+
+  TwoBasesOneLog() {
+    testing::make_dir(root / "logs");
+    for (int which = 0; which < 2; ++which) {
+      testing::make_dir(base[which]);
+      testing::write_base(base[which], messages(which));
+      testing::write_file(base[which] + testing::kHostSeparator + "pelko.cfg",
+                          "MSGHDR_PATH .\r\nMSGTXT_PATH .\r\nKEYWORD_PATH .\r\nLOGFILE_PATH ..\\LOGS\r\n"
+                          "INTERNET_BOARD_NUM 7\r\n");
+    }
+  }
+};
+
+// What a log must be: whole lines, each of a shape a run writes.
+void expect_whole_lines(const std::string& log) {
+  ASSERT_TRUE(log.empty() || log.ends_with("\r\n")) << log;
+  for (std::size_t at = 0; at < log.size();) {
+    const std::size_t end = log.find("\r\n", at);
+    const std::string line = log.substr(at, end - at);
+    at = end + 2;
+    const bool known = line.empty() || line.starts_with("PELKO v1.10 run on ") || line.starts_with("Msg: ") ||
+                       line.starts_with("     Old Size: ") || line.starts_with("Processed ") ||
+                       line.ends_with(" bytes removed");
+    EXPECT_TRUE(known) << "a line no run writes whole: " << line;
+  }
+}
+
+// Runs of two bases that share a log, started together with locks failing
+// for both (a share without locks) or for one (two hosts on one share):
+// they never write the log at once. Each run goes through or stops (70)
+// having written nothing; the log holds every entry of every run that went
+// through once, in whole lines, and none of a run that stopped.
+TEST(LockFile, RunsOfTwoBasesOnOneLogNeverWriteItAtOnce) {
+  const int pairs = 40;
+  for (int pair = 0; pair < pairs; ++pair) {
+    const bool mixed = pair % 2 == 1;
+    SCOPED_TRACE(std::to_string(pair) + (mixed ? ": the locks of one run fail" : ": the locks of both fail"));
+    TwoBasesOneLog bases;
+    testing::write_file(bases.log, "An old night\r\n");
+    testing::WholeRun runs[2];
+    std::atomic<int> ready = 0;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 2; ++i)
+      threads.emplace_back([&, i] {
+        t_no_locks = !mixed || i == pair % 4 / 2;
+        ++ready;
+        while (ready < 2) std::this_thread::yield();
+        runs[i] = testing::run_whole("pelko.cfg", bases.root.path, bases.base[i]);
+        t_no_locks = false;
+      });
+    for (std::thread& t : threads) t.join();
+    const std::string log = testing::read_file(bases.log);
+    ASSERT_TRUE(log.starts_with("An old night\r\n")) << log;
+    expect_whole_lines(log.substr(14));
+    std::multiset<int> expected;
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_TRUE(runs[i].exit_code == 0 || runs[i].exit_code == kPermissionDenied) << runs[i].streams.err;
+      if (runs[i].exit_code == 0)
+        for (const testing::FixtureMessage& m : TwoBasesOneLog::messages(i)) expected.insert(m.number);
+      if (runs[i].exit_code == kPermissionDenied) {
+        EXPECT_NE(runs[i].streams.err.find("PELKO.LCK"), std::string::npos) << "names the lock file";
+      }
+    }
+    EXPECT_NE(runs[0].exit_code + runs[1].exit_code, 2 * kPermissionDenied) << "one of them went through";
+    EXPECT_EQ(testing::logged_numbers(log), expected) << log;
+    EXPECT_FALSE(testing::file_exists(bases.root / "logs" + testing::kHostSeparator + "PELKO.LCK"));
     if (HasFailure()) return;
   }
 }
