@@ -164,20 +164,6 @@ struct TwoBasesOneLog {
   }
 };
 
-// What a log must be: whole lines, each of a shape a run writes.
-void expect_whole_lines(const std::string& log) {
-  ASSERT_TRUE(log.empty() || log.ends_with("\r\n")) << log;
-  for (std::size_t at = 0; at < log.size();) {
-    const std::size_t end = log.find("\r\n", at);
-    const std::string line = log.substr(at, end - at);
-    at = end + 2;
-    const bool known = line.empty() || line.starts_with("PELKO v1.10 run on ") || line.starts_with("Msg: ") ||
-                       line.starts_with("     Old Size: ") || line.starts_with("Processed ") ||
-                       line.ends_with(" bytes removed");
-    EXPECT_TRUE(known) << "a line no run writes whole: " << line;
-  }
-}
-
 // Runs of two bases that share a log, started together with locks failing
 // for both (a share without locks) or for one (two hosts on one share):
 // they never write the log at once. Each run goes through or stops (70)
@@ -204,7 +190,7 @@ TEST(LockFile, RunsOfTwoBasesOnOneLogNeverWriteItAtOnce) {
     for (std::thread& t : threads) t.join();
     const std::string log = testing::read_file(bases.log);
     ASSERT_TRUE(log.starts_with("An old night\r\n")) << log;
-    expect_whole_lines(log.substr(14));
+    EXPECT_EQ(testing::line_no_run_writes(log.substr(14)), "") << log;
     std::multiset<int> expected;
     for (int i = 0; i < 2; ++i) {
       EXPECT_TRUE(runs[i].exit_code == 0 || runs[i].exit_code == kPermissionDenied) << runs[i].streams.err;

@@ -266,5 +266,57 @@ TEST(ProcessEnd, ABaseKilledBesideAnotherOnOneLogDirectoryIsPutRightByItsNextRun
   EXPECT_FALSE(testing::file_exists(b.dir / "shared/a/PELKO.JNL"));
 }
 
+// Two bases whose configurations name one log directory, on a share without
+// locks, started together; one of them killed at a moment drawn at random,
+// while the other runs or waits. Their next runs put everything right: each
+// base is as one run leaves it, and the log holds each base's entries once,
+// in whole lines.
+TEST(ProcessEnd, TwoBasesOnOneLogWithoutLocksLoseNoEntryWhenEitherIsKilled) {
+  const Base& b = base();
+  std::mt19937 rng(1210);
+  const char* rounds_setting = std::getenv("PELKO_KILL_ROUNDS");
+  const int rounds = rounds_setting ? std::max(2, std::atoi(rounds_setting) / 2) : 8;
+  const std::multiset<int> one = testing::logged_numbers(read_file(b.dir / "reference/PELKO.LOG"));
+  std::multiset<int> both = one;
+  both.insert(one.begin(), one.end());
+  const std::uintmax_t full_log = testing::size_of(b.dir / "reference/PELKO.LOG");
+  const std::string log = b.dir / "onelog/logs/PELKO.LOG";
+  const char* names[] = {"onelog/a", "onelog/b"};
+  const auto start = [&](int which) {
+    return testing::start_program(b.dir / names[which], {"PELKO.CFG"}, testing::without_locks());
+  };
+  int refused = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const int victim = round % 2;
+    SCOPED_TRACE("round " + std::to_string(round) + ", base " + names[victim] + " killed");
+    std::system(("rm -rf " + b.dir / "onelog" + " && mkdir -p " + b.dir / "onelog/logs").c_str());
+    for (const char* name : names) {
+      b.copy_to(name);
+      testing::write_file(b.dir / name + "/PELKO.CFG",
+                          "MSGHDR_PATH .\r\nMSGTXT_PATH .\r\nKEYWORD_PATH .\r\nLOGFILE_PATH ../logs\r\n"
+                          "INTERNET_BOARD_NUM 12\r\n");
+    }
+    testing::Child runs[2] = {start(0), start(1)};
+    testing::wait_for_size(runs[victim], log, rng() % (full_log * 3 / 2));
+    kill(runs[victim].pid, SIGKILL);
+    testing::wait_for_end(runs[victim]);
+    const int survivor = testing::wait_for_end(runs[1 - victim]);
+    ASSERT_TRUE(WIFEXITED(survivor));
+    EXPECT_TRUE(WEXITSTATUS(survivor) == 0 || WEXITSTATUS(survivor) == kPermissionDenied) << WEXITSTATUS(survivor);
+    refused += WEXITSTATUS(survivor) == kPermissionDenied;
+    for (int which = 0; which < 2; ++which) {
+      testing::Child again = start(which);
+      ASSERT_EQ(testing::wait_for_end(again), 0) << names[which];
+      EXPECT_EQ(read_file(b.dir / names[which] + "/MSG.BBS"), b.after) << names[which];
+      EXPECT_FALSE(testing::file_exists(b.dir / names[which] + "/PELKO.JNL"));
+    }
+    const std::string lines = read_file(log);
+    EXPECT_EQ(testing::logged_numbers(lines), both) << "each base's entries once";
+    EXPECT_EQ(testing::line_no_run_writes(lines), "");
+    if (HasFailure()) return;
+  }
+  std::printf("[ %d rounds, %d of them refused the other base while the killed one held the log ]\n", rounds, refused);
+}
+
 }  // namespace
 }  // namespace pelko

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace pelko::testing {
@@ -20,20 +21,33 @@ bool has_ended(Child& child) {
 
 }  // namespace
 
-Child start_program(const std::string& dir, const std::vector<std::string>& arguments) {
+Child start_program(const std::string& dir, const std::vector<std::string>& arguments,
+                    const std::vector<std::string>& environment) {
   // Made before the fork: the child only calls what is safe there.
   std::vector<char*> argv{const_cast<char*>(PELKO_BINARY)};
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+  for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);  // (a name given twice: the first counts)
+  envp.push_back(nullptr);
   Child child;
   child.pid = fork();
   if (child.pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
     if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(127);
-    execv(PELKO_BINARY, argv.data());
+    execve(PELKO_BINARY, argv.data(), envp.data());
     _exit(127);
   }
   return child;
+}
+
+std::vector<std::string> without_locks() {
+  // A sanitizer's run-time library that is not loaded first would stop the
+  // program at its start.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  return {std::string("LD_PRELOAD=") + PELKO_NO_LOCKS_SHIM,
+          "ASAN_OPTIONS=" + std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0"};
 }
 
 std::uintmax_t size_of(const std::string& path) {

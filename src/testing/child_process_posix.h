@@ -19,8 +19,13 @@ struct Child {
 };
 
 // Starts the program in `dir` with `arguments`, both standard streams sent
-// to /dev/null.
-Child start_program(const std::string& dir, const std::vector<std::string>& arguments = {"PELKO.CFG"});
+// to /dev/null; `environment` ("NAME=value") is added to the test's own.
+Child start_program(const std::string& dir, const std::vector<std::string>& arguments = {"PELKO.CFG"},
+                    const std::vector<std::string>& environment = {});
+
+// The environment that starts the program on a share without locks: every
+// lock call it makes fails.
+std::vector<std::string> without_locks();
 
 // The size of file `path`, 0 when it is not there.
 std::uintmax_t size_of(const std::string& path);

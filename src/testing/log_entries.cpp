@@ -24,4 +24,18 @@ std::multiset<int> logged_numbers(const std::string& log) {
   return numbers;
 }
 
+std::string line_no_run_writes(const std::string& log) {
+  for (std::size_t at = 0; at < log.size();) {
+    const std::size_t end = log.find("\r\n", at);
+    if (end == std::string::npos) return log.substr(at) + "(no line end)";
+    const std::string line = log.substr(at, end - at);
+    at = end + 2;
+    const bool whole = line.empty() || line.starts_with("PELKO v1.10 run on ") || line.starts_with("Msg: ") ||
+                       line.starts_with("     Old Size: ") || line.starts_with("Processed ") ||
+                       line.ends_with(" bytes removed");
+    if (!whole) return line;
+  }
+  return "";
+}
+
 }  // namespace pelko::testing
