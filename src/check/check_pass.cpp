@@ -11,7 +11,10 @@
 #include "display/picture.h"
 #include "display/shown_text.h"
 #include "platform/dos_name.h"
+#include "platform/error_numbers.h"
+#include "platform/file_access.h"
 #include "platform/streams.h"
+#include "platform/terminal.h"
 #include "platform/text_rules.h"
 
 #include "run/console_output.h"
@@ -295,60 +298,139 @@ std::string number(std::uint64_t n, int width) {
   return text;
 }
 
-// Creates the own file `name` in the keyword directory, a stale one of that
-// name removed first, and writes `bytes` into it, flushed.
-void write_new_file(const RunState& run, const std::string& name, const std::string& bytes, File* file) {
+// Creates the own file `name` in the keyword directory and writes `bytes`
+// into it, with the access of `model` where there is one, flushed. A stale
+// file of that name is removed first when `stale` allows, else the name
+// being taken stops the check.
+enum class StaleFile { kRemoved, kKept };
+void write_new_file(const RunState& run, const std::string& name, const std::string& bytes, File* model,
+                    StaleFile stale, File* file) {
   OwnFileProblem problem = OwnFileProblem::kNone;
   Status created = open_own_file(run.file_system, name, OwnFileMode::kCreate, file, &problem);
-  if (problem == OwnFileProblem::kTaken) {
+  if (problem == OwnFileProblem::kTaken && stale == StaleFile::kRemoved) {
     stop_on_status(remove_file(run.file_system, name), place::kWriteKeywords, "removing", *file);
     created = open_own_file(run.file_system, name, OwnFileMode::kCreate, file, &problem);
   }
   stop_on_status(created, place::kWriteKeywords, "creating", *file);
   stop_on_status(write_at(*file, 0, bytes.data(), bytes.size()), place::kWriteKeywords, "writing to", *file);
+  if (model != nullptr) stop_on_status(take_access_of(*file, *model), place::kWriteKeywords, "writing to", *file);
   stop_on_status(sync_file(*file), place::kWriteKeywords, "flushing", *file);
   stop_on_status(close_file(*file), place::kWriteKeywords, "closing", *file);
 }
 
-// The bytes of the file `name`, or false when it is not there.
-bool read_whole_file(RunState& run, const std::string& name, std::string* bytes) {
-  File file;
-  const Status opened = open_for_reading(run.file_system, name, &file);
-  if (opened.error == kFileNotFound) return false;
-  stop_on_status(opened, place::kWriteKeywords, "opening", file);
+// The bytes of the open file.
+Status read_all(File& file, std::string* bytes) {
   std::uint64_t size = 0;
-  stop_on_status(file_size(file, &size), place::kWriteKeywords, "reading", file);
+  if (Status sized = file_size(file, &size); !sized.ok()) return sized;
   bytes->resize(static_cast<std::size_t>(size));
   std::size_t got = 0;
-  stop_on_status(read_at(file, 0, bytes->data(), bytes->size(), &got), place::kWriteKeywords, "reading", file);
+  if (Status read = read_at(file, 0, bytes->data(), bytes->size(), &got); !read.ok()) return read;
   bytes->resize(got);
-  stop_on_status(close_file(file), place::kWriteKeywords, "closing", file);
-  return true;
+  return {};
+}
+
+// --write-keywords keeps every list it replaces: the first in PELKO.BAK,
+// each later one in PELKO.B01 to PELKO.B99, numbered in the order they were
+// kept.
+constexpr int kBackupNames = 100;
+
+std::string backup_name(int i) {
+  if (i == 0) return "PELKO.BAK";
+  std::string name = "PELKO.B00";
+  name[7] = static_cast<char>('0' + i / 10);
+  name[8] = static_cast<char>('0' + i % 10);
+  return name;
+}
+
+// Whether the file `name` can be read and holds `bytes`.
+bool holds_bytes(const RunState& run, const std::string& name, const std::string& bytes) {
+  File file;
+  std::string there;
+  return open_for_reading(run.file_system, name, &file).ok() && file.is_open() && read_all(file, &there).ok() &&
+         there == bytes;
+}
+
+// Where the old PELKO.DAT is kept.
+struct BackupPlace {
+  std::string name;           // its DOS name, with the keyword directory
+  std::string host_path;      // with kept_already
+  bool kept_already = false;  // the newest backup holds the same bytes: no copy is made
+};
+
+// Where the old PELKO.DAT, `old`, is kept: under the backup name after the
+// last one that is taken (a name is looked up as a run looks up a DOS name,
+// and one taken by anything counts, a directory or two spellings), so that
+// the newest list has the highest number; or, when that newest backup
+// holds the same bytes already, there, and no copy is made (a check asked
+// every night keeps one copy, not a name a night). With PELKO.B99 taken by
+// another list the check stops, with nothing written.
+BackupPlace backup_place(const RunState& run, const std::string& old) {
+  const std::string dir = run.config.strip_dir_written;
+  int next = 0;
+  ResolvedName newest;
+  for (int i = 0; i < kBackupNames; ++i) {
+    ResolvedName resolved = resolve_dos_name(run.file_system, dir + backup_name(i));
+    if (!resolved.exists && resolved.error == 0) continue;
+    next = i + 1;
+    newest = std::move(resolved);
+  }
+  if (next > 0 && newest.exists && holds_bytes(run, dir + backup_name(next - 1), old))
+    return {dir + backup_name(next - 1), newest.host_path, true};
+  if (next == kBackupNames)
+    stop(place::kWriteKeywords, cp437_text(dir + backup_name(0)) + " and " + cp437_text(dir + backup_name(1)) + " to " +
+                                    cp437_text(dir + backup_name(kBackupNames - 1)) +
+                                    " hold the keyword lists kept before, the newest last: nothing was written; "
+                                    "move them elsewhere, or remove those no longer needed from " +
+                                    cp437_text(dir + backup_name(kBackupNames - 1)) + " down, and ask again");
+  return {dir + backup_name(next), {}, false};
 }
 
 // --write-keywords: the list goes to PELKO.NEW, flushed; the old PELKO.DAT
-// is copied to PELKO.BAK, flushed; then PELKO.NEW is renamed over PELKO.DAT
-// as one step. A stop at any point leaves PELKO.DAT whole, old or new.
+// is copied under a backup name of its own, flushed, unless the newest
+// backup holds it already; both new files take the old one's access; then
+// PELKO.NEW is renamed over PELKO.DAT as one step. A stop at any point
+// leaves PELKO.DAT whole, old or new, and no backup is ever written over.
 void write_keyword_file(RunState& run, const std::string& dat, int count) {
   const std::string dir = run.config.strip_dir_written;
-  File fresh, backup;
-  write_new_file(run, dir + "PELKO.NEW", dat, &fresh);
+  File old_file, fresh, backup;
+  const std::string old_name = dir + "PELKO.DAT";
+  const Status opened = open_for_reading(run.file_system, old_name, &old_file);
+  const bool had_one = opened.error != kFileNotFound;
+  if (had_one) stop_on_status(opened, place::kWriteKeywords, "opening", old_file);
   std::string old;
-  const bool had_one = read_whole_file(run, dir + "PELKO.DAT", &old);
-  if (had_one) write_new_file(run, dir + "PELKO.BAK", old, &backup);
+  BackupPlace kept;
+  if (had_one) {
+    stop_on_status(read_all(old_file, &old), place::kWriteKeywords, "reading", old_file);
+    kept = backup_place(run, old);
+  }
+  write_new_file(run, dir + "PELKO.NEW", dat, had_one ? &old_file : nullptr, StaleFile::kRemoved, &fresh);
+  if (had_one && !kept.kept_already) {
+    write_new_file(run, kept.name, old, &old_file, StaleFile::kKept, &backup);
+    kept.host_path = backup.host_path;
+  }
+  stop_on_status(close_file(old_file), place::kWriteKeywords, "closing", old_file);
   const std::string target = run.strip_list.host_path;
-  if (const Status renamed = rename_host_file(fresh.host_path, target); !renamed.ok())
+  if (const Status renamed = replace_host_file(fresh.host_path, target); !renamed.ok())
     error_stop(renamed.error, place::kWriteKeywords,
                "renaming " + fresh.host_path + " to " + target + ": " + renamed.words);
   stop_on_status(sync_directory_of(fresh), place::kWriteKeywords, "renaming", fresh);
   std::string text = "Wrote " + std::to_string(count) + " keywords to " + shown_text(run.strip_list.name, utf8(run)) +
                      " (" + shown_line(target, utf8(run)) + ")";
-  text += had_one ? "; the old one is kept as " + shown_text(backup.name, utf8(run)) + " (" +
-                        shown_line(backup.host_path, utf8(run)) + ")\n"
-                  : "\n";
+  if (had_one)
+    text += "; the old one is kept as " + shown_text(kept.name, utf8(run)) + " (" +
+            shown_line(kept.host_path, utf8(run)) + ")" + (kept.kept_already ? ", which held it already\n" : "\n");
+  else
+    text += "\n";
   text += dat;
   std::erase(text, '\r');
   out(run, text);
+}
+
+// The suggested keywords as a PELKO.DAT, with CR LF line ends.
+std::string keyword_file_of(const StripList& list) {
+  std::string dat;
+  for (int i = 0; i < list.count; ++i) dat += list.keywords[static_cast<std::size_t>(i)] + "\r\n";
+  return dat;
 }
 
 // Below this many messages a suggestion is no guide.
@@ -605,24 +687,32 @@ int check_exit_code(const RunState& run) {
   return run.report.warnings == 0 ? kExitNormal : kExitWarnings;
 }
 
+void write_suggested_keywords(RunState& run, int exit_code) {
+  if (!run.check.options.write_keywords) return;
+  const StripList suggested = most_costly_fields(run.check.reckoning.fields_seen);
+  if (suggested.count == 0) return;  // told by finish_check
+  if (exit_code != kExitNormal && exit_code != kExitWarnings) {
+    add_closing_line(run.report, "a run would stop (exit " + std::to_string(exit_code) + "), and so " +
+                                     cp437_text(run.config.strip_dir_written) +
+                                     "PELKO.DAT was not written; put right what is told above and ask again");
+    return;
+  }
+  write_keyword_file(run, keyword_file_of(suggested), suggested.count);
+}
+
 void finish_check(RunState& run) {
   look_at_write_access(run);
   const CheckPlan& plan = run.check;
   if (plan.options.suggest) {
-    // Only the file, ready to be redirected into PELKO.DAT, or written there;
-    // with no keyword to suggest nothing is written, so that no PELKO.DAT is
-    // ever emptied.
+    // Only the file, ready to be redirected into PELKO.DAT (or written there
+    // once the check has ended: write_suggested_keywords); with no keyword
+    // to suggest nothing is written, so that no PELKO.DAT is ever emptied.
     const StripList suggested = most_costly_fields(plan.reckoning.fields_seen);
-    std::string dat;
-    for (int i = 0; i < suggested.count; ++i) dat += suggested.keywords[static_cast<std::size_t>(i)] + "\r\n";
     if (suggested.count == 0) {
       add_closing_line(run.report, "no field name to suggest as a keyword: nothing was written");
       return;
     }
-    if (plan.options.write_keywords)
-      write_keyword_file(run, dat, suggested.count);
-    else
-      out(run, dat);
+    if (!plan.options.write_keywords) out(run, keyword_file_of(suggested));
     return;
   }
   if (plan.options.tsv) {

@@ -108,8 +108,12 @@ int check_run(RunState& run) {
   suggestion_pass(run);
   finish_check(run);
   close_files_checked(run);
+  // What a run would come to is known before --write-keywords writes: a
+  // check whose run would stop writes nothing.
+  const int exit_code = check_exit_code(run);
+  write_suggested_keywords(run, exit_code);
   finish_screen(run);
-  return check_exit_code(run);
+  return exit_code;
 }
 
 int check_undo_run(RunState& run) {

@@ -302,6 +302,165 @@ TEST(Check, TheFieldTableOfASmallBaseAsCountedByHand) {
   EXPECT_EQ(unknown.streams.out, "");
 }
 
+// The name of the `i`th place where --write-keywords keeps a list it
+// replaces: PELKO.BAK, then PELKO.B01 to PELKO.B99.
+std::string backup_name(int i) {
+  char name[16];
+  std::snprintf(name, sizeof name, "PELKO.B%02d", i);
+  return i == 0 ? "PELKO.BAK" : name;
+}
+
+// What --write-keywords writes over kFieldBase.
+const std::string kSuggestedList = "Received:\r\nX-Mailer:\r\nPath:\r\n";
+
+// --write-keywords runs in `dir`, over kFieldBase, whose PELKO.DAT holds
+// `list`, and keeps it as `kept_as`, which `already` held: every file as it
+// was but PELKO.DAT, and the backup, if one is made.
+void expect_written_and_kept(const testing::ScratchDir& dir, const std::string& list, const std::string& kept_as,
+                             bool already) {
+  auto files = testing::files_in(dir.path);
+  ASSERT_EQ(files["PELKO.DAT"], list);
+  files["PELKO.DAT"] = kSuggestedList;
+  if (!already) {
+    ASSERT_EQ(files.count(kept_as), 0u);
+    files[kept_as] = list;
+  }
+  auto written = run_check(dir.path, "--write-keywords ");
+  EXPECT_TRUE(goes_through(written.exit_code)) << written.streams.err;
+  EXPECT_EQ(testing::files_in(dir.path), files) << "no file overwritten, none made but the backup, no PELKO.NEW";
+  const std::string d = dir.path + testing::kHostSeparator;
+  EXPECT_EQ(written.streams.out, "Wrote 3 keywords to .\\PELKO.DAT (" + d + "PELKO.DAT); the old one is kept as .\\" +
+                                     kept_as + " (" + d + kept_as + ")" + (already ? ", which held it already" : "") +
+                                     "\nReceived:\nX-Mailer:\nPath:\n");
+}
+
+// --write-keywords never loses a list the sysop had: the first one it
+// replaces is kept as PELKO.BAK, each later one under the next number; the
+// same list again, which the newest backup holds, is not copied again.
+TEST(Check, WritingTheKeywordsAgainKeepsEveryEarlierList) {
+  testing::ScratchDir dir;
+  const std::string by_hand = "Path:\r\nOrganization:\r\n";
+  testing::write_base(dir.path, kFieldBase, by_hand);
+  expect_written_and_kept(dir, by_hand, "PELKO.BAK", false);
+  expect_written_and_kept(dir, kSuggestedList, "PELKO.B01", false);
+  expect_written_and_kept(dir, kSuggestedList, "PELKO.B01", true);
+  EXPECT_EQ(read_file(dir / "PELKO.BAK"), by_hand) << "the list written by hand, untouched";
+  const std::string edited = "Received:\r\n";  // the sysop edits the list again
+  testing::write_file(dir / "PELKO.DAT", edited);
+  expect_written_and_kept(dir, edited, "PELKO.B02", false);
+  EXPECT_EQ(read_file(dir / "PELKO.BAK"), by_hand);
+  EXPECT_EQ(read_file(dir / "PELKO.B01"), kSuggestedList);
+}
+
+// The old list goes under the name after the newest backup (the highest
+// name taken, by a file of any spelling or by a directory), or stays in
+// that one when it holds the same bytes; with PELKO.B99 taken by another
+// list nothing is written.
+TEST(Check, TheOldListGoesUnderTheNameAfterTheNewestBackup) {
+  const std::string list = "Path:\r\nX-Mailer:\r\n";  // the fixture's PELKO.DAT
+  using Names = std::vector<std::pair<std::string, std::string>>;
+  // The first `count` backup names, each with a list of its own, the newest `newest`.
+  const auto backups = [](int count, const std::string& newest) {
+    Names names;
+    for (int i = 0; i < count; ++i)
+      names.emplace_back(backup_name(i), i + 1 == count ? newest : "List" + std::to_string(i) + ":\r\n");
+    return names;
+  };
+  const struct {
+    const char* name;
+    Names there;          // a name that ends with "/" is a directory
+    std::string kept_as;  // "": nothing written
+    bool already;
+  } cases[] = {
+      {"no backup yet", {}, "PELKO.BAK", false},
+      {"PELKO.BAK there", backups(1, "Old:\r\n"), "PELKO.B01", false},
+      {"PELKO.BAK gone, PELKO.B01 there: the numbers go on", {{"PELKO.B01", "Old:\r\n"}}, "PELKO.B02", false},
+      {"PELKO.BAK spelt in lower case", {{"pelko.bak", "Old:\r\n"}}, "PELKO.B01", false},
+      {"a directory PELKO.BAK", {{"PELKO.BAK/", ""}}, "PELKO.B01", false},
+      {"the newest holds the same list", backups(2, list), "PELKO.B01", true},
+      {"an older one holds it, the newest another",
+       {{"PELKO.BAK", list}, {"PELKO.B01", "Old:\r\n"}},
+       "PELKO.B02",
+       false},
+      {"PELKO.B99 the newest, holding the same list", backups(100, list), "PELKO.B99", true},
+      {"every name taken by another list", backups(100, "Old:\r\n"), "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::ScratchDir dir;
+    testing::write_base(dir.path, kFieldBase, list);
+    for (const auto& [name, bytes] : c.there) {
+      if (name.back() == '/')
+        testing::make_dir(dir / name.substr(0, name.size() - 1));
+      else
+        testing::write_file(dir / name, bytes);
+    }
+    if (!c.kept_as.empty()) {
+      expect_written_and_kept(dir, list, c.kept_as, c.already);
+      continue;
+    }
+    const auto before = testing::files_in(dir.path);
+    auto stopped = run_check(dir.path, "--write-keywords ");
+    EXPECT_EQ(stopped.exit_code, kExitStop);
+    EXPECT_EQ(testing::files_in(dir.path), before);
+    EXPECT_EQ(stopped.streams.out, "");
+    EXPECT_NE(stopped.streams.err.find("pelko-check: .\\PELKO.BAK and .\\PELKO.B01 to .\\PELKO.B99 hold the keyword "
+                                       "lists kept before, the newest last: nothing was written; move them "
+                                       "elsewhere, or remove those no longer needed from .\\PELKO.B99 down, and "
+                                       "ask again\n"),
+              std::string::npos)
+        << stopped.streams.err;
+  }
+}
+
+// A check that stops, or whose run would stop, writes nothing with
+// --write-keywords: the exit code comes first, the write after. Its exit
+// code is the one it has without the write.
+TEST(Check, WritingTheKeywordsWritesNothingWhenARunWouldStop) {
+  const struct {
+    const char* name;
+    std::function<void(const testing::ScratchDir&)> make;
+    int exit_code;
+    bool would_stop;  // a run would stop, the check goes to its end
+  } cases[] = {
+      {"PELKO.DAT with LF line ends",
+       [](const testing::ScratchDir& d) { testing::write_file(d / "PELKO.DAT", "Path:\nX-Mailer:\n"); }, kExitStop,
+       true},
+      {"PELKO.DAT in UTF-16 LE with its byte-order mark",
+       [](const testing::ScratchDir& d) {
+         testing::write_file(d / "PELKO.DAT", std::string("\xFF\xFEP\0a\0t\0h\0:\0\r\0\n\0", 14));
+       },
+       kExitStop, true},
+      {"a journal that is a directory", [](const testing::ScratchDir& d) { testing::make_dir(d / "PELKO.JNL"); },
+       kPathFileAccessError, true},
+      {"an undo archive that is no undo archive",
+       [](const testing::ScratchDir& d) { testing::write_file(d / "PELKO.UND", "not an archive\r\n"); },
+       kPathFileAccessError, true},
+      {"no PELKO.DAT: the check stops", [](const testing::ScratchDir& d) { std::filesystem::remove(d / "PELKO.DAT"); },
+       kFileNotFound, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::ScratchDir dir;
+    testing::write_base(dir.path, kFieldBase);
+    c.make(dir);
+    const auto before = testing::files_in(dir.path);
+    EXPECT_EQ(run_check(dir.path, "--suggest ").exit_code, c.exit_code);
+    auto check = run_check(dir.path, "--write-keywords ");
+    EXPECT_EQ(check.exit_code, c.exit_code) << check.streams.err;
+    EXPECT_EQ(testing::files_in(dir.path), before) << "PELKO.DAT as it was; no backup, no PELKO.NEW";
+    EXPECT_EQ(check.streams.out, "") << "nothing claims a write";
+    EXPECT_EQ(check.streams.err.find("Wrote"), std::string::npos) << check.streams.err;
+    if (c.would_stop) {
+      EXPECT_NE(check.streams.err.find("pelko-check: a run would stop (exit " + std::to_string(c.exit_code) +
+                                       "), and so .\\PELKO.DAT was not written; put right what is told above and "
+                                       "ask again\n"),
+                std::string::npos)
+          << check.streams.err;
+    }
+  }
+}
+
 // The sum of old size - new size over the entries of a log.
 std::int64_t logged_removal(const std::string& log) {
   std::int64_t removed = 0;
