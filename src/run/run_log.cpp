@@ -34,9 +34,12 @@ std::string pictured(std::string_view picture, std::initializer_list<std::int64_
 // Whether `line` is the beginning of a banner or a summary line, the lines
 // a run writes outside a group's journal: "PELKO v1.10 run on ...",
 // "Processed 12 Messages", "Put back 3 Messages", "    7,885 bytes removed".
-bool is_part_of_a_run_line(std::string_view line) {
+// The last of them only right behind its summary line (`previous`): a line
+// of digits alone may be a sysop's own.
+bool is_part_of_a_run_line(std::string_view line, std::string_view previous) {
   for (std::string_view start : {"PELKO v", "Processed ", "Put back "})
     if (line.substr(0, start.size()) == start.substr(0, line.size())) return true;
+  if (!previous.starts_with("Processed ") && !previous.starts_with("Put back ")) return false;
   const std::size_t number = line.find_first_not_of(' ');
   if (number == std::string_view::npos) return true;
   const std::size_t number_end = line.find_first_not_of("0123456789,", number);
@@ -82,7 +85,12 @@ LogRepair cut_torn_line(RunState& run, const std::string& tail, std::uint64_t* s
   if (last_line_end == std::string::npos && tail.size() < *size) return {};  // a line longer than what is looked at
   const std::size_t line_start = last_line_end == std::string::npos ? 0 : last_line_end + 1;
   const std::string_view line = std::string_view(tail).substr(line_start);
-  if (!is_part_of_a_run_line(line) && !is_torn_run_line(line, *size - line.size())) return {};
+  // The line before it, without its line end ("" at the start of what is looked at).
+  std::string_view previous = std::string_view(tail).substr(0, line_start);
+  if (previous.ends_with('\n')) previous.remove_suffix(1);
+  if (previous.ends_with('\r')) previous.remove_suffix(1);
+  previous = previous.substr(previous.rfind('\n') + 1);  // (npos + 1 is 0)
+  if (!is_part_of_a_run_line(line, previous) && !is_torn_run_line(line, *size - line.size())) return {};
   const std::uint64_t end = *size - line.size();
   if (Status cut = truncate_file(run.log.file, end); !cut.ok()) return {cut, "cutting"};
   *size = end;

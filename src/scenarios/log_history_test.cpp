@@ -53,6 +53,7 @@ const LogShape kShapes[] = {
     {"a Ctrl-Z at its end", true, kHistory + "\x1A", kHistory},
     {"NULs at its end", true, kHistory + std::string(300, '\0'), kHistory},
     {"no final CR LF", true, kHistory + "checked by the sysop", kHistory + "checked by the sysop"},
+    {"a year with no CR LF", true, kHistory + "2027", kHistory + "2027"},
 };
 
 const std::string kBanner = "PELKO v1.10 run on  5-Mar-1998 at  9:07 am\r\n";
