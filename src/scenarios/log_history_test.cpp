@@ -105,6 +105,7 @@ const SysopStop kSysopStops[] = {
     {"a board number out of range", [](const std::string& dir) { write_config(dir, ".", ".", "300"); }},
     {"MSGHDR_PATH names no directory", [](const std::string& dir) { write_config(dir, "NOWHERE", "."); }},
     {"MSGTXT_PATH names no directory", [](const std::string& dir) { write_config(dir, ".", "NOWHERE"); }},
+#ifndef _WIN32  // (Windows sees one directory in the two)
     {"MSGHDR_PATH names two directories",
      [](const std::string& dir) {
        testing::make_dir(dir + "/Base");
@@ -117,6 +118,7 @@ const SysopStop kSysopStops[] = {
        testing::make_dir(dir + "/bASE");
        write_config(dir, ".", "base");
      }},
+#endif
     {"MSGHDR.BBS is a directory",
      [](const std::string& dir) {
        std::remove((dir + "/MSGHDR.BBS").c_str());
