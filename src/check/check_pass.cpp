@@ -22,6 +22,7 @@
 #include "run/exit_codes.h"
 #include "run/message_text.h"
 #include "run/stop_places.h"
+#include "run/text_claims.h"
 #include "run/warnings.h"
 #include "squeeze/header_squeeze.h"
 #include "squeeze/text_rewrite.h"
@@ -112,12 +113,32 @@ bool left_alone(const RunState& run, Judgement* j) {
   return true;
 }
 
+// A text whose extent is not its own is never rewritten, whatever the
+// keywords: it is no part of what they would remove, and one that the
+// keywords in use would squeeze is told of as a run tells of it.
+void judge_claim_of_text(RunState& run, const ClaimJudgement& behind, Judgement* j) {
+  const ClaimJudgement claim = claim_of_text(run.base.text_starts, run.message, behind);
+  if (claim.claim == TextClaim::kOwn) return;
+  j->worked_on = false;
+  if (j->action != CheckAction::kSqueeze) return;
+  j->action = CheckAction::kNotItsOwn;
+  j->new_size = run.message.old_size;
+  if (!run.check.reckoning.second_pass) tell_of_text_left_alone(run, claim, "a run leaves it alone");
+}
+
 Judgement judge(RunState& run) {
   Judgement j;
   if (no_text_file(run, &j)) return j;
+  const bool put_back = run.check.put_back_texts.contains(run.message.header.text_offset);
+  if (!put_back) look_behind_text(run.base.text_file, run.message);
   j = measured(run);
   if (left_alone(run, &j)) return j;
-  if (run.message.old_size <= kLongestText) judge_whole_text(run, &j);
+  if (run.message.old_size <= kLongestText) {
+    const ClaimJudgement behind =
+        put_back ? ClaimJudgement{} : claim_behind_text(run.base.text_file, run.base.text_starts, run.message);
+    judge_whole_text(run, &j);
+    judge_claim_of_text(run, behind, &j);
+  }
   return j;
 }
 

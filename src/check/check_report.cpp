@@ -48,6 +48,7 @@ std::string_view action_word(CheckAction action) {
     case CheckAction::kTooLong: return "too-long";
     case CheckAction::kDoesNotFit: return "does-not-fit";
     case CheckAction::kLeftAlone: return "left-alone";
+    case CheckAction::kNotItsOwn: return "not-its-own";
   }
   return "?";
 }

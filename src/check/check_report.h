@@ -36,6 +36,7 @@ enum class CheckAction {
   kTooLong,     // more than 9999 bytes
   kDoesNotFit,  // the kept lines would leave no room for a NUL
   kLeftAlone,   // a journal left behind finds it neither old nor squeezed
+  kNotItsOwn,   // its extent is not its own (another record's text begins in it, or it in another's)
 };
 
 // The word a line of the report shows for it ("squeeze", "too-long", ...).

@@ -19,6 +19,7 @@
 #include "run/screen_updates.h"
 #include "run/start_up.h"
 #include "run/stop_places.h"
+#include "run/text_claims.h"
 #include "run/warnings.h"
 #include "undo/undo_pass.h"
 #include "undo/undo_run.h"
@@ -88,6 +89,7 @@ void start_up_check(RunState& run) {
 
 // pelko-check's pass: every record counted, every chosen message judged.
 void check_records(RunState& run) {
+  look_at_text_starts(run.base);
   start_reading_ahead(run.message);
   while (next_record(run)) {
     const bool chosen = is_chosen(run.message.header, run.config.internet_board);

@@ -595,7 +595,10 @@ TEST(Check, TheSuggestedTotalHoldsForTextsAtTheEdges) {
               << out;
           const std::int64_t suggested = number_after(out, "A run with that PELKO.DAT would remove ");
           testing::write_file(dir / "PELKO.DAT", "Received:\r\nOrganization:\r\nPath:\r\n");
-          ASSERT_EQ(testing::run_whole("PELKO.CFG", dir.path).exit_code, kExitNormal);
+          // (Message 7 runs to the end of the file with no NUL, as a cut file
+          // leaves a text: the run leaves it alone, and the suggestion counts
+          // none of it.)
+          ASSERT_EQ(testing::run_whole("PELKO.CFG", dir.path).exit_code, kExitLeftAlone);
           const std::string log = read_file(dir / "PELKO.LOG");
           EXPECT_EQ(logged_removal(log), suggested);
           EXPECT_EQ(static_cast<std::int64_t>(testing::log_entries(log).size()), suggested_messages(out));

@@ -12,6 +12,7 @@
 #include "run/run_log.h"
 #include "run/screen_updates.h"
 #include "run/start_up.h"
+#include "run/text_claims.h"
 #include "run/warnings.h"
 #include "squeeze/header_squeeze.h"
 #include "squeeze/text_rewrite.h"
@@ -38,6 +39,7 @@ void squeeze_message(RunState& run) {
     return;
   }
 
+  look_behind_text(run.base.text_file, m);
   measure_text(run.base.text_file, m, run.screen.console);
   // A text that overlaps one of the gathered group must see it rewritten.
   if (overlaps_group(run.commit, m.header.text_offset, m.old_size)) {
@@ -45,13 +47,18 @@ void squeeze_message(RunState& run) {
     measure_text(run.base.text_file, m, run.screen.console);
   }
   if (m.old_size <= kLongestText) {
+    const ClaimJudgement behind = claim_behind_text(run.base.text_file, run.base.text_starts, m);
     read_current_text(run.base.text_file, m);
     squeeze_current_text(m, run.strip_list, &run.keyword_tally);
     count_board_text(m, run.config.internet_board, run.totals);
     if (m.dropped && compose_rewrite(m)) {
-      take_text_tally(&run.keyword_tally);  // what its keywords dropped, now that it is rewritten
-      m.log_entry = message_entry(m.header.number, m.subject_form, m.old_size, m.new_size);
-      plan_rewrite(run);
+      if (const ClaimJudgement claim = claim_of_text(run.base.text_starts, m, behind); claim.claim != TextClaim::kOwn) {
+        tell_of_text_left_alone(run, claim);
+      } else {
+        take_text_tally(&run.keyword_tally);  // what its keywords dropped, now that it is rewritten
+        m.log_entry = message_entry(m.header.number, m.subject_form, m.old_size, m.new_size);
+        plan_rewrite(run);
+      }
     }
   }
   refresh_screen(run, /*force=*/false);
@@ -60,6 +67,7 @@ void squeeze_message(RunState& run) {
 // pelko's pass: every chosen message planned into groups, each group
 // committed as it fills, the last one at the end.
 void squeeze_pass(RunState& run) {
+  look_at_text_starts(run.base);
   start_reading_ahead(run.message);
   while (next_record(run)) {
     if (run.message.header.board == run.config.internet_board) ++run.totals.board_records;
@@ -83,7 +91,7 @@ int squeeze_run(RunState& run) {
   close_files_checked(run);
   finish_screen(run);
   write_summary_line(run, summary, "removed");
-  return run.base.left_alone.empty() ? kExitNormal : kExitLeftAlone;
+  return run.base.left_alone.empty() && run.base.left_for_damage == 0 ? kExitNormal : kExitLeftAlone;
 }
 
 }  // namespace pelko

@@ -172,6 +172,10 @@ struct RunBase {
   // kExitLeftAlone.
   std::unordered_set<std::uint64_t> left_alone;
   HeaderFileReader header_reader;
+  // Where every record's text begins, from a first look before the pass,
+  // and the chosen texts left alone because their extent is not their own.
+  TextStarts text_starts;
+  std::uint64_t left_for_damage = 0;
 };
 
 // Plain lines that tell what a report cannot: written once the run has
@@ -208,6 +212,7 @@ struct CurrentMessage {
   bool dropped = false;           // a header line was dropped
   bool already_squeezed = false;  // the header block holds the marker line
   int dropped_lines = 0;
+  bool follows_nul = true;     // the byte before its text is a NUL (or it begins the file)
   std::uint64_t old_size = 0;  // bytes of the text, its NUL included
   std::uint64_t new_size = 0;  // bytes written for the kept lines
   std::string extent;          // the rewritten extent, composed before it is written

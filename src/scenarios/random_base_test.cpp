@@ -1,14 +1,15 @@
 // Whole runs on many small random bases (seeded): mixed line ends, markers,
 // continuation and keyword lines, long texts, texts at the end of the file
-// without a NUL, shared offsets, offsets past the end, odd records, a partial
-// last record. Each run is checked against its invariants and against a model
-// of the run made in memory.
+// without a NUL, lost NULs, shared offsets, offsets into other texts and past
+// the end, odd and deleted records, a partial last record. Each run is checked against its invariants and against a
+// model of the run made in memory.
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "platform/coding.h"
 #include "platform/error_numbers.h"
+#include "run/exit_codes.h"
 #include "squeeze/header_record.h"
 #include "testing/base_fixture.h"
 #include "testing/log_entries.h"
@@ -53,6 +54,7 @@ struct Maker {
       if (below(3) == 0 && !t.empty()) t.pop_back();  // the last line ended by the NUL alone
     }
     if (last && below(3) == 0) return t;  // runs to the end of the file
+    if (below(15) == 0) return t;         // its NUL lost: it runs on into the next
     return t + '\0';
   }
 
@@ -77,6 +79,7 @@ struct Maker {
       r[kStatusOffset] = static_cast<unsigned char>(status[below(6)]);
       std::uint32_t offset = starts[static_cast<std::size_t>(i)];
       if (below(8) == 0) offset = starts[static_cast<std::size_t>(below(i + 1))];           // shared
+      if (below(12) == 0) offset += static_cast<std::uint32_t>(below(30));                  // into a text
       if (below(15) == 0) offset = static_cast<std::uint32_t>(b.texts.size() + below(50));  // past the end
       if (below(80) == 0) offset = 2147483647u + static_cast<std::uint32_t>(below(3));      // not addressable
       encode_fixed_le(bytes + kTextOffsetOffset, offset, 4);
@@ -103,6 +106,7 @@ struct Model {
   std::string texts;
   std::vector<std::string> entries;
   int exit_code = 0;
+  int left_for_damage = 0;  // chosen texts left alone: their extent is not their own
 };
 
 // The rules of the run, written again here from their words (not by calling
@@ -132,6 +136,7 @@ ModelRecord read_record(std::string_view bytes) {
   ModelRecord r;
   const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])); };
   r.passed_over = bytes.find_first_not_of('\0') == std::string_view::npos || byte(80) >= 64;
+  r.text_offset = byte(81) | byte(82) << 8 | byte(83) << 16 | byte(84) << 24;
   if (r.passed_over) return r;
   const std::size_t p1 = bytes.find('\0', 8);
   const std::size_t p2 = p1 == std::string_view::npos ? p1 : bytes.find('\0', p1 + 1);
@@ -142,7 +147,6 @@ ModelRecord read_record(std::string_view bytes) {
   r.from = bytes.substr(8, p1 - 8);
   r.to = bytes.substr(p1 + 1, p2 - p1 - 1);
   r.subject = bytes.substr(p2 + 1, p3 - p2 - 1);
-  r.text_offset = byte(81) | byte(82) << 8 | byte(83) << 16 | byte(84) << 24;
   r.board = static_cast<int>(byte(121));
   return r;
 }
@@ -212,10 +216,35 @@ ModelSqueeze squeeze_by_the_rules(std::string_view text, const std::vector<std::
   }
 }
 
+// Whether the text at `offset`, `text` long, is its record's own to
+// rewrite: no other record's text begins in it (nor at its start), it
+// begins inside no other record's text (the nearest text before it has a
+// NUL before `offset`), and it ends with its NUL.
+bool own_extent(const std::vector<std::uint32_t>& starts, const std::string& texts, std::uint32_t offset,
+                std::string_view text) {
+  int named = 0;
+  std::uint32_t before = 0;
+  bool any_before = false;
+  for (std::uint32_t s : starts) {
+    if (s == offset) ++named;
+    if (s > offset && s < offset + text.size()) return false;
+    if (s < offset && (!any_before || s > before)) before = s, any_before = true;
+  }
+  if (named > 1 || text.empty() || text.back() != '\0') return false;
+  return !any_before || texts.substr(before, offset - before).find('\0') != std::string::npos;
+}
+
 Model model_of(const RandomBase& b) {
   Model m;
   m.texts = b.texts;
   const std::vector<std::string> keywords = keywords_of(b.keywords);
+  // Where every record that is not all NULs has its text.
+  std::vector<std::uint32_t> starts;
+  for (std::size_t at = 0; at + 128 <= b.headers.size(); at += 128) {
+    const std::string_view r = std::string_view(b.headers).substr(at, 128);
+    if (r.find_first_not_of('\0') != std::string_view::npos) starts.push_back(read_record(r).text_offset);
+  }
+
   for (std::size_t at = 0; at + 128 <= b.headers.size(); at += 128) {
     const ModelRecord h = read_record(std::string_view(b.headers).substr(at, 128));
     if (h.passed_over) continue;
@@ -236,11 +265,16 @@ Model model_of(const RandomBase& b) {
       for (const std::string& line : s.kept) extent += line + "\r";
     }
     if (!s.kept.empty() && extent.size() >= text.size()) continue;
+    if (!own_extent(starts, m.texts, h.text_offset, text)) {
+      ++m.left_for_damage;
+      continue;
+    }
     m.entries.push_back(std::to_string(h.number) + " " + std::to_string(text.size()) + " " +
                         std::to_string(extent.size()));
     extent.resize(text.size(), '\0');
     m.texts.replace(h.text_offset, extent.size(), extent);
   }
+  if (m.left_for_damage > 0) m.exit_code = kExitLeftAlone;
   return m;
 }
 
@@ -274,7 +308,7 @@ bool is_subsequence(const std::vector<std::string>& part, const std::vector<std:
 
 TEST(RandomBases, RunsKeepTheirInvariantsAndMatchTheModel) {
   Maker maker{std::mt19937(19980305)};
-  int rewritten = 0, stopped = 0, undone = 0;
+  int rewritten = 0, stopped = 0, undone = 0, left_for_damage = 0;
   for (int round = 0; round < 500; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const RandomBase base = maker.make();
@@ -292,6 +326,12 @@ TEST(RandomBases, RunsKeepTheirInvariantsAndMatchTheModel) {
     ASSERT_EQ(texts, model.texts);
     const std::string log = read_file(dir / "PELKO.LOG");
     EXPECT_EQ(log_entries(log), model.entries);
+    int told = 0;
+    for (std::size_t at = run.streams.err.find(") was left alone: "); at != std::string::npos;
+         at = run.streams.err.find(") was left alone: ", at + 1))
+      ++told;
+    EXPECT_EQ(told, model.left_for_damage) << "every text left alone is named: " << run.streams.err;
+    left_for_damage += model.left_for_damage;
     rewritten += static_cast<int>(model.entries.size());
     stopped += model.exit_code != 0;
 
@@ -331,6 +371,7 @@ TEST(RandomBases, RunsKeepTheirInvariantsAndMatchTheModel) {
   EXPECT_GT(rewritten, 150) << "the bases exercise the rewrite";
   EXPECT_GT(stopped, 3) << "and the error stops";
   EXPECT_GT(undone, 50) << "and the undo";
+  EXPECT_GT(left_for_damage, 20) << "and the texts a damaged base leaves alone";
 }
 
 }  // namespace

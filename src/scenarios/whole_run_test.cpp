@@ -93,19 +93,29 @@ TEST(WholeRun, MessagesThatAreLeftAsTheyWere) {
 }
 
 TEST(WholeRun, TextsAtTheEndOfTheFileAndSharedOrOutOfRangeOffsets) {
-  ScratchDir dir;
-  // Message 1's text has no NUL before the end of the file; message 2 shares
-  // message 1's text; message 3 points past the end.
-  testing::write_base(dir.path, {{.number = 1, .text = "Path: xy\rA: b\r\rlast line"},
-                                 {.number = 2, .text = "", .offset = 0},
-                                 {.number = 3, .text = "", .offset = 5000}});
-  auto run = run_whole("pelko.cfg", dir.path);
-  ASSERT_EQ(run.exit_code, kExitNormal) << run.streams.out;
-  // None of the bytes after the last CR is lost; a NUL ends the text now.
-  EXPECT_EQ(read_file(dir / "MSG.BBS"), kMarker + "\rA: b\r\rlast line\r" + kNul);
-  std::vector<std::string> lines = log_lines(read_file(dir / "PELKO.LOG"));
-  ASSERT_EQ(lines.size(), 6u) << "the shared text is found squeezed, the far offset is empty";
-  EXPECT_EQ(lines[4], "         1 bytes removed");
+  // Message 1's text has no NUL before the end of the file, as a cut file
+  // leaves it; message 2 shares message 1's text; message 3 points past the
+  // end. Neither text is its record's own: both are left alone, and told.
+  for (const bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "shared" : "alone");
+    ScratchDir dir;
+    std::vector<FixtureMessage> base = {{.number = 1, .text = "Path: xy\rA: b\r\rlast line"},
+                                        {.number = 3, .text = "", .offset = 5000}};
+    if (shared) base.push_back({.number = 2, .text = "", .offset = 0});
+    testing::write_base(dir.path, base);
+    const std::string before = read_file(dir / "MSG.BBS");
+    auto run = run_whole("pelko.cfg", dir.path);
+    EXPECT_EQ(run.exit_code, kExitLeftAlone) << run.streams.out;
+    EXPECT_EQ(read_file(dir / "MSG.BBS"), before);
+    EXPECT_NE(run.streams.err.find("message 1 (header record 1) was left alone: its text, at offset 0 of .\\MSG.BBS, " +
+                                   std::string(shared ? "is named by header record 3 (message 2) as well"
+                                                      : "runs to the end of the file with no NUL")),
+              std::string::npos)
+        << run.streams.err;
+    std::vector<std::string> lines = log_lines(read_file(dir / "PELKO.LOG"));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1], "Processed 0 Messages");
+  }
 }
 
 TEST(WholeRun, ErrorsDuringThePass) {

@@ -23,8 +23,12 @@ bool holds_in_upper_case(std::string_view text, std::string_view word) {
 
 }  // namespace
 
+bool is_all_nuls(const HeaderRecord& record) {
+  return std::all_of(record.begin(), record.end(), [](unsigned char b) { return b == 0; });
+}
+
 bool is_passed_over(const HeaderRecord& record) {
-  if (std::all_of(record.begin(), record.end(), [](unsigned char b) { return b == 0; })) return true;
+  if (is_all_nuls(record)) return true;
   return record[kStatusOffset] >= kFirstSkippedStatus;
 }
 

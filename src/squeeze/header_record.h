@@ -37,6 +37,9 @@ struct MessageHeader {
 // more, is passed over.
 bool is_passed_over(const HeaderRecord& record);
 
+// Whether the record is all NULs: an empty record, which names no text.
+bool is_all_nuls(const HeaderRecord& record);
+
 // Decodes a record. Returns false when the record lacks one of its three
 // NULs after the start of From (the caller stops the run: error 5).
 [[nodiscard]] bool decode_header(const HeaderRecord& record, MessageHeader* header);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/coding.h"
+
 namespace pelko {
 namespace {
 
@@ -30,6 +32,21 @@ Status read_header_record(File& file, HeaderFileReader& reader, std::uint32_t nu
   std::copy(start, start + kHeaderRecordSize, record->begin());
   *complete = true;
   return {};
+}
+
+Status read_text_starts(File& file, TextStarts* starts) {
+  std::vector<unsigned char> block(kRecordsPerBlock * kHeaderRecordSize);
+  starts->offsets.clear();
+  for (std::uint64_t position = 0;; position += block.size()) {
+    std::size_t got = 0;
+    if (Status read = read_at(file, position, block.data(), block.size(), &got); !read.ok()) return read;
+    for (std::size_t at = 0; at + kHeaderRecordSize <= got; at += kHeaderRecordSize) {
+      const unsigned char* r = block.data() + at;
+      if (std::all_of(r, r + kHeaderRecordSize, [](unsigned char b) { return b == 0; })) continue;
+      starts->offsets.push_back(decode_fixed32(reinterpret_cast<const char*>(r) + kTextOffsetOffset));
+    }
+    if (got < block.size()) return {};
+  }
 }
 
 }  // namespace pelko

@@ -8,6 +8,7 @@
 #include "platform/file.h"
 #include "platform/status.h"
 #include "squeeze/header_record.h"
+#include "squeeze/text_starts.h"
 
 namespace pelko {
 
@@ -21,5 +22,10 @@ struct HeaderFileReader {
 // piece at the end is not a record). Returns what failed: the read.
 [[nodiscard]] Status read_header_record(File& file, HeaderFileReader& reader, std::uint32_t number,
                                         HeaderRecord* record, bool* complete);
+
+// The first look at `file`: the text offset of every complete record that
+// is not all NULs, into starts->offsets (unsorted, in record order).
+// Returns what failed: a read.
+[[nodiscard]] Status read_text_starts(File& file, TextStarts* starts);
 
 }  // namespace pelko

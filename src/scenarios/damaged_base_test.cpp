@@ -1,0 +1,168 @@
+// A damaged base is told, not trusted: a chosen text is rewritten only when
+// its old extent is its own. Each kind of damage an old base gets (a lost
+// NUL, a record pointed into another text, two records on one text, a
+// deleted record over a live text, a cut file), one at a time: the run and
+// pelko-check leave the same texts alone and name them, and no text but a
+// sound chosen one changes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+
+#include "platform/coding.h"
+#include "run/exit_codes.h"
+#include "squeeze/header_record.h"
+#include "testing/base_fixture.h"
+#include "testing/log_entries.h"
+#include "testing/scratch.h"
+#include "testing/whole_run.h"
+
+namespace pelko {
+namespace {
+
+using testing::FixtureMessage;
+using testing::kNul;
+using testing::read_file;
+
+// Four chosen texts around a local one.
+const std::vector<FixtureMessage> kBase = {
+    {.number = 1, .text = "Path: a\rX-Mailer: m\r\rBody one\r" + kNul},
+    {.number = 2, .board = 3, .text = "Path: local\r\rNot chosen\r" + kNul},
+    {.number = 3, .text = "Path: c\rX-Mailer: m\r\rBody three\r" + kNul},
+    {.number = 4, .text = "Path: d\rX-Mailer: m\r\rBody four\r" + kNul},
+    {.number = 5, .text = "Path: e\rX-Mailer: m\r\rBody five, the last\r" + kNul},
+};
+
+// The base as the damage left it, by record (counted from 0 in kBase).
+struct Damaged {
+  std::string headers, texts;
+  std::uint32_t offset(std::size_t record) const {
+    return decode_fixed32(headers.data() + record * kHeaderRecordSize + kTextOffsetOffset);
+  }
+  void point(std::size_t record, std::uint32_t offset) {
+    encode_fixed_le(headers.data() + record * kHeaderRecordSize + kTextOffsetOffset, offset, 4);
+  }
+  // The text's NUL made a letter: it runs on into whatever follows.
+  void lose_nul(std::size_t record) { texts[texts.find('\0', offset(record))] = 'x'; }
+  // A deleted record (a status of 64) whose text offset is `offset`.
+  void add_deleted(std::uint32_t offset) {
+    HeaderRecord r{};
+    std::string fields = std::string("Old\0All\0Gone\0", 13);
+    std::copy(fields.begin(), fields.end(), r.begin() + kTextsOffset);
+    r[kStatusOffset] = 64;
+    encode_fixed_le(reinterpret_cast<char*>(r.data()) + kTextOffsetOffset, offset, 4);
+    r[kBoardOffset] = 7;
+    headers.append(r.begin(), r.end());
+  }
+};
+
+struct DamageCase {
+  const char* name;
+  std::function<void(Damaged&)> damage;
+  std::set<int> squeezed;    // the messages a run squeezes
+  std::set<int> left_alone;  // the chosen ones it leaves alone for the damage, and names
+};
+
+const DamageCase kCases[] = {
+    {"no damage", [](Damaged&) {}, {1, 3, 4, 5}, {}},
+    {"the NUL ending a chosen text lost, a local one behind it", [](Damaged& d) { d.lose_nul(0); }, {3, 4, 5}, {1}},
+    {"the NUL ending a chosen text lost, a chosen one behind it", [](Damaged& d) { d.lose_nul(2); }, {1, 5}, {3, 4}},
+    {"a record pointed into the header block of the text before it",
+     [](Damaged& d) { d.point(3, d.offset(2) + 3); },
+     {1, 5},
+     {3, 4}},
+    {"a record pointed into the header block of a text behind it",
+     [](Damaged& d) { d.point(0, d.offset(2) + 3); },
+     {4, 5},
+     {1, 3}},
+    {"two records on one text", [](Damaged& d) { d.point(3, d.offset(2)); }, {1, 5}, {3, 4}},
+    {"a deleted record's old offset inside a live text",
+     [](Damaged& d) { d.add_deleted(d.offset(4) + 5); },
+     {1, 3, 4},
+     {5}},
+    {"a deleted record on the same text as a live one", [](Damaged& d) { d.add_deleted(d.offset(0)); }, {3, 4, 5}, {1}},
+    {"MSG.BBS cut inside the last text's body", [](Damaged& d) { d.texts.resize(d.texts.size() - 4); }, {1, 3, 4}, {5}},
+    {"MSG.BBS cut short, its last texts gone", [](Damaged& d) { d.texts.resize(d.offset(3) + 5); }, {1, 3}, {4}},
+    {"a text offset past the end of MSG.BBS",
+     [](Damaged& d) { d.point(4, static_cast<std::uint32_t>(d.texts.size() + 100)); },
+     {1, 3, 4},
+     {}},
+    {"a header file with a partial last record",
+     [](Damaged& d) { d.headers += std::string(60, 'p'); },
+     {1, 3, 4, 5},
+     {}},
+};
+
+// The extent of the text at `offset` of `texts`: to its first NUL, or to the end.
+std::string extent_at(const std::string& texts, std::uint32_t offset) {
+  if (offset >= texts.size()) return "";
+  const std::size_t nul = texts.find('\0', offset);
+  return texts.substr(offset, nul == std::string::npos ? std::string::npos : nul + 1 - offset);
+}
+
+// The numbers of the messages that closing lines name as left alone.
+std::set<int> named_left_alone(const std::string& err) {
+  std::set<int> numbers;
+  for (std::size_t at = err.find(": message "); at != std::string::npos; at = err.find(": message ", at + 1)) {
+    const std::size_t end = err.find('\n', at);
+    const std::string line = err.substr(at, end - at);
+    if (line.find(") was left alone: ") != std::string::npos ||
+        line.find(") a run leaves it alone: ") != std::string::npos)
+      numbers.insert(std::stoi(line.substr(10)));
+  }
+  return numbers;
+}
+
+TEST(DamagedBase, OnlySoundChosenTextsAreRewrittenAndEveryOtherIsNamed) {
+  for (const DamageCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    testing::ScratchDir dir;
+    testing::write_base(dir.path, kBase);
+    Damaged d{read_file(dir / "MSGHDR.BBS"), read_file(dir / "MSG.BBS")};
+    c.damage(d);
+    testing::write_file(dir / "MSGHDR.BBS", d.headers);
+    testing::write_file(dir / "MSG.BBS", d.texts);
+    const int expected_exit = c.left_alone.empty() ? kExitNormal : kExitLeftAlone;
+
+    const testing::WholeRun check = testing::check_whole("pelko.cfg", dir.path);
+    EXPECT_EQ(check.exit_code, expected_exit) << check.streams.err;
+    EXPECT_EQ(named_left_alone(check.streams.err), c.left_alone) << check.streams.err;
+    EXPECT_NE(check.streams.out.find(" chosen, " + std::to_string(c.squeezed.size()) + " to squeeze, "),
+              std::string::npos)
+        << check.streams.out;
+    EXPECT_EQ(read_file(dir / "MSG.BBS"), d.texts) << "pelko-check writes nothing";
+
+    const testing::WholeRun run = testing::run_whole("pelko.cfg", dir.path);
+    EXPECT_EQ(run.exit_code, expected_exit) << run.streams.err;
+    EXPECT_EQ(named_left_alone(run.streams.err), c.left_alone) << run.streams.err;
+    const std::multiset<int> logged = testing::logged_numbers(read_file(dir / "PELKO.LOG"));
+    EXPECT_EQ(std::set<int>(logged.begin(), logged.end()), c.squeezed);
+    EXPECT_EQ(logged.size(), c.squeezed.size());
+
+    // Over every record, the deleted one too: a text changed only where its
+    // message was squeezed, and nothing outside the texts changed at all.
+    const std::string after = read_file(dir / "MSG.BBS");
+    ASSERT_EQ(after.size(), d.texts.size());
+    std::string outside_before = d.texts, outside_after = after;
+    for (std::size_t record = 0; record * kHeaderRecordSize + kHeaderRecordSize <= d.headers.size(); ++record) {
+      const std::uint32_t offset = d.offset(record);
+      const int number = static_cast<int>(decode_fixed_be(d.headers.data() + record * kHeaderRecordSize, 2));
+      const std::string before = extent_at(d.texts, offset);
+      const bool squeezed = c.squeezed.contains(number) && record < kBase.size();
+      if (!squeezed) {
+        EXPECT_EQ(after.substr(std::min<std::size_t>(offset, after.size()), before.size()), before)
+            << "header record " << record + 1 << " (message " << number << ")";
+      } else {
+        outside_before.replace(offset, before.size(), before.size(), '-');
+        outside_after.replace(offset, before.size(), before.size(), '-');
+      }
+    }
+    EXPECT_EQ(outside_after, outside_before) << "bytes outside the squeezed texts";
+    EXPECT_EQ(read_file(dir / "MSGHDR.BBS"), d.headers);
+    if (HasFailure()) return;
+  }
+}
+
+}  // namespace
+}  // namespace pelko
