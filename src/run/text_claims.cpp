@@ -58,7 +58,7 @@ ClaimJudgement claim_behind_text(File& text_file, const TextStarts& starts, Curr
   return {};
 }
 
-ClaimJudgement claim_of_text(const TextStarts& starts, const CurrentMessage& message, const ClaimJudgement& behind) {
+ClaimJudgement claim_of_text(TextStarts& starts, const CurrentMessage& message, const ClaimJudgement& behind) {
   if (behind.claim != TextClaim::kOwn) return behind;
   const bool ends_in_nul = !message.text.empty() && message.text.back() == '\0';
   return judge_claim(starts, message.header.text_offset, message.old_size, ends_in_nul);

@@ -26,7 +26,7 @@ ClaimJudgement claim_behind_text(File& text_file, const TextStarts& starts, Curr
 
 // What stands in the way of rewriting the message's text, as read and
 // measured: `behind` (from claim_behind_text) or what its extent holds.
-ClaimJudgement claim_of_text(const TextStarts& starts, const CurrentMessage& message, const ClaimJudgement& behind);
+ClaimJudgement claim_of_text(TextStarts& starts, const CurrentMessage& message, const ClaimJudgement& behind);
 
 // Counts a text left alone for `why`, with a closing line that names the
 // message, the other record and why: "message 12 (header record 12) "

@@ -6,6 +6,7 @@
 // rewrite would overwrite another message.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -14,6 +15,9 @@ namespace pelko {
 
 struct TextStarts {
   std::vector<std::uint32_t> offsets;  // sorted, a text named by two records twice
+  // Where the last text judged was found: the pass meets the texts mostly
+  // in file order, so the next is looked for from there on first.
+  std::size_t cursor = 0;
 };
 
 // Sorts the offsets gathered into `starts`.
@@ -38,7 +42,7 @@ struct ClaimJudgement {
 // inside another's extent cannot be told from the starts alone: see
 // start_before().
 // REQUIRES: starts sorted, and `offset` among them.
-ClaimJudgement judge_claim(const TextStarts& starts, std::uint64_t offset, std::uint64_t size, bool ends_in_nul);
+ClaimJudgement judge_claim(TextStarts& starts, std::uint64_t offset, std::uint64_t size, bool ends_in_nul);
 
 // The nearest text start before `offset`: the one whose extent `offset`
 // lies in when the bytes between the two hold no NUL. None when there is

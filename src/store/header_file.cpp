@@ -1,6 +1,7 @@
 #include "store/header_file.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/coding.h"
 
@@ -42,7 +43,8 @@ Status read_text_starts(File& file, TextStarts* starts) {
     if (Status read = read_at(file, position, block.data(), block.size(), &got); !read.ok()) return read;
     for (std::size_t at = 0; at + kHeaderRecordSize <= got; at += kHeaderRecordSize) {
       const unsigned char* r = block.data() + at;
-      if (std::all_of(r, r + kHeaderRecordSize, [](unsigned char b) { return b == 0; })) continue;
+      static constexpr unsigned char kEmpty[kHeaderRecordSize] = {};
+      if (std::memcmp(r, kEmpty, kHeaderRecordSize) == 0) continue;
       starts->offsets.push_back(decode_fixed32(reinterpret_cast<const char*>(r) + kTextOffsetOffset));
     }
     if (got < block.size()) return {};
