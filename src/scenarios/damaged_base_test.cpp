@@ -164,5 +164,41 @@ TEST(DamagedBase, OnlySoundChosenTextsAreRewrittenAndEveryOtherIsNamed) {
   }
 }
 
+// A record pointed into a squeezed text after the run (into the NULs behind
+// its kept lines, or at its start): the undo leaves that text as it is and
+// says why, rather than put the old text back over the other's; it puts
+// back the rest.
+TEST(DamagedBase, TheUndoNeverPutsBackOverAnotherRecordsText) {
+  for (const bool at_its_start : {false, true}) {
+    SCOPED_TRACE(at_its_start ? "at its start" : "into its NULs");
+    testing::ScratchDir dir;
+    testing::write_base(dir.path, kBase);
+    const std::string original = read_file(dir / "MSG.BBS");
+    ASSERT_EQ(testing::run_whole("pelko.cfg", dir.path).exit_code, kExitNormal);
+    const std::string squeezed = read_file(dir / "MSG.BBS");
+    Damaged d{read_file(dir / "MSGHDR.BBS"), squeezed};
+    const std::uint32_t third = d.offset(2);
+    const std::uint32_t into = at_its_start ? third : static_cast<std::uint32_t>(squeezed.find('\0', third) + 2);
+    d.point(1, into);  // the local message's record
+    testing::write_file(dir / "MSGHDR.BBS", d.headers);
+
+    const testing::WholeRun check = testing::check_whole("--undo pelko.cfg", dir.path);
+    const testing::WholeRun undo = testing::run_whole("--undo pelko.cfg", dir.path);
+    const std::string told =
+        "(the text at offset " + std::to_string(third) + " of .\\MSG.BBS) " +
+        (at_its_start ? "is named by another header record as well"
+                      : "holds the beginning of another record's text, at offset " + std::to_string(into));
+    for (const testing::WholeRun* r : {&check, &undo}) {
+      EXPECT_EQ(r->exit_code, r == &check ? kExitWarnings : kExitLeftAlone) << r->streams.err;
+      EXPECT_NE(r->streams.err.find(told), std::string::npos) << r->streams.err;
+    }
+    const std::string after = read_file(dir / "MSG.BBS");
+    const std::size_t extent = extent_at(original, third).size();
+    EXPECT_EQ(after.substr(third, extent), squeezed.substr(third, extent)) << "left as the run left it";
+    EXPECT_EQ(after.substr(0, third), original.substr(0, third)) << "the texts before it put back";
+    EXPECT_EQ(after.substr(third + extent), original.substr(third + extent)) << "and those behind it";
+  }
+}
+
 }  // namespace
 }  // namespace pelko

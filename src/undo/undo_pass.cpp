@@ -10,6 +10,7 @@
 #include "run/run_log.h"
 #include "run/screen_updates.h"
 #include "run/stop_places.h"
+#include "squeeze/text_starts.h"
 
 namespace pelko {
 namespace {
@@ -51,6 +52,21 @@ void undo_current_message(RunState& run, bool look) {
   }
   if (state == ArchivedState::kChanged || !old_text_of(archived, now, &old)) {
     leave_alone(run, what, look);
+    return;
+  }
+  // Another record's text that begins in the extent now (a record pointed
+  // into it since, or at it): putting the old text back would overwrite it.
+  if (const ClaimJudgement claim =
+          judge_claim(run.base.text_starts, archived.text_offset, archived.extent_size, /*ends_in_nul=*/true);
+      claim.claim == TextClaim::kShared || claim.claim == TextClaim::kAnotherBeginsInside) {
+    ++run.undo.left_alone;
+    add_closing_line(run.report, what +
+                                     (claim.claim == TextClaim::kShared
+                                          ? " is named by another header record as well"
+                                          : " holds the beginning of another record's text, at offset " +
+                                                std::to_string(claim.other)) +
+                                     ", which putting back its old text would overwrite: " +
+                                     (look ? "an undo will leave it as it is" : "it was left as it is"));
     return;
   }
   // The text as the run left it: its kept lines, up to the NULs behind them.

@@ -14,6 +14,7 @@
 #include "run/run_log.h"
 #include "run/start_up.h"
 #include "run/stop_places.h"
+#include "run/text_claims.h"
 #include "undo/undo_pass.h"
 
 namespace pelko {
@@ -40,6 +41,7 @@ void start_up_undo(RunState& run) {
 }  // namespace
 
 void undo_records(RunState& run, bool look) {
+  look_at_text_starts(run.base);
   start_reading_ahead(run.message);
   while (next_record(run)) undo_current_message(run, look);
   name_messages_not_reached(run, look);
