@@ -31,23 +31,123 @@ std::string pictured(std::string_view picture, std::initializer_list<std::int64_
   return text;
 }
 
+// The banners a run and an undo write, as shapes in which "~" stands for a
+// character of a date or a time.
+const std::string& run_banner_shape() {
+  static const std::string shape = std::string(kProgramTitle) + " run on ~~~~~~~~~~~ at ~~~~~~~~";
+  return shape;
+}
+const std::string& undo_banner_shape() {
+  static const std::string shape =
+      std::string(kProgramTitle) + " undo on ~~~~~~~~~~~ at ~~~~~~~~ (of the run on ~~~~~~~~~~~ at ~~~~~~~~)";
+  return shape;
+}
+
+bool fits_shape_char(char c, char shape) {
+  if (shape != '~') return c == shape;
+  return c == ' ' || c == ':' || c == '-' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Whether `part` stands at `at` of `shape`, as far as it reaches.
+bool fits_shape(std::string_view part, std::string_view shape, std::size_t at) {
+  if (at + part.size() > shape.size()) return false;
+  for (std::size_t i = 0; i < part.size(); ++i)
+    if (!fits_shape_char(part[i], shape[at + i])) return false;
+  return true;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether `line` begins `head`, a count, then `tail` ("Processed 12 Messages").
+bool begins_counted_line(std::string_view line, std::string_view head, std::string_view tail) {
+  if (line.size() <= head.size()) return head.starts_with(line);
+  if (!line.starts_with(head)) return false;
+  line.remove_prefix(head.size());
+  const std::size_t digits =
+      static_cast<std::size_t>(std::find_if_not(line.begin(), line.end(), is_digit) - line.begin());
+  return digits == line.size() || (digits > 0 && tail.starts_with(line.substr(digits)));
+}
+
+// Whether `line` begins the line of the bytes, the picture
+// "##,###,### bytes removed" (or "added") filled: blanks, then digits with
+// their commas where the picture has them.
+bool begins_bytes_line(std::string_view line) {
+  constexpr std::string_view kField = "##,###,###";
+  bool digits = false;
+  for (std::size_t i = 0; i < std::min(line.size(), kField.size()); ++i) {
+    const char c = line[i];
+    if (!digits && c == ' ') continue;
+    if (kField[i] == ',' ? c != ',' || !digits : !is_digit(c)) return false;
+    digits = true;
+  }
+  if (line.size() <= kField.size()) return true;
+  if (!digits) return false;
+  const std::string_view rest = line.substr(kField.size());
+  return std::string_view(" bytes removed").starts_with(rest) || std::string_view(" bytes added").starts_with(rest);
+}
+
 // Whether `line` is the beginning of a banner or a summary line, the lines
-// a run writes outside a group's journal: "PELKO v1.10 run on ...",
-// "Processed 12 Messages", "Put back 3 Messages", "    7,885 bytes removed".
-// The last of them only right behind its summary line (`previous`): a line
-// of digits alone may be a sysop's own.
+// a run writes outside a group's journal, as far as a torn write left it:
+// "PELKO v1.10 run on  5-Mar-1998 at  9:0", "Processed 12 Mess",
+// "Put back 3", "    7,885 bytes rem". The line of the bytes only right
+// behind its summary line (`previous`). A line of the sysop's own that
+// begins as one of them but goes on otherwise is none of them.
 bool is_part_of_a_run_line(std::string_view line, std::string_view previous) {
-  for (std::string_view start : {"PELKO v", "Processed ", "Put back "})
-    if (line.substr(0, start.size()) == start.substr(0, line.size())) return true;
-  if (!previous.starts_with("Processed ") && !previous.starts_with("Put back ")) return false;
-  const std::size_t number = line.find_first_not_of(' ');
-  if (number == std::string_view::npos) return true;
-  const std::size_t number_end = line.find_first_not_of("0123456789,", number);
-  if (number_end == std::string_view::npos) return true;
-  const std::string_view rest = line.substr(number_end);
-  for (std::string_view end : {" bytes removed", " bytes added"})
-    if (number_end > number && end.substr(0, rest.size()) == rest) return true;
+  if (line.ends_with('\r')) line.remove_suffix(1);  // its CR reached the disk, its LF did not
+  if (fits_shape(line, run_banner_shape(), 0) || fits_shape(line, undo_banner_shape(), 0)) return true;
+  if (begins_counted_line(line, "Processed ", " Messages") || begins_counted_line(line, "Put back ", " Messages"))
+    return true;
+  const bool after_summary = begins_counted_line(previous, "Processed ", " Messages") ||
+                             begins_counted_line(previous, "Put back ", " Messages");
+  return after_summary && begins_bytes_line(line);
+}
+
+// Whether `line`, which followed NULs that a power cut left, is the end of
+// a line a run writes outside a group's journal: what reached the disk of
+// the same write behind the sectors that did not.
+bool is_end_of_a_run_line(std::string_view line) {
+  if (line.empty()) return true;
+  for (const std::string* shape : {&run_banner_shape(), &undo_banner_shape()})
+    if (line.size() <= shape->size() && fits_shape(line, *shape, shape->size() - line.size())) return true;
+  for (std::string_view end : {" Messages", " bytes removed", " bytes added"}) {
+    if (end.ends_with(line)) return true;
+    if (!line.ends_with(end)) continue;
+    const std::string_view front = line.substr(0, line.size() - end.size());
+    const std::size_t count = front.find_last_not_of("0123456789,");
+    if (count == std::string_view::npos) return true;
+    const std::string_view head = front.substr(0, count + 1);
+    if (head.find_first_not_of(' ') == std::string_view::npos || std::string_view("Processed ").ends_with(head) ||
+        std::string_view("Put back ").ends_with(head))
+      return true;
+  }
   return false;
+}
+
+// Whether the bytes of `tail` from `first_nul` on are what a power cut
+// leaves of a run's last write: NULs up to the end of their sector (or of
+// the file), and behind them nothing but the ends of lines a run writes. A
+// NUL inside a line of text (a log in UTF-16), or a line of the sysop's own
+// behind NULs, is no torn end. `at` is where `tail` lies in the log.
+bool is_torn_after(std::string_view tail, std::size_t first_nul, std::uint64_t at) {
+  const std::uint64_t sector_end = ((at + first_nul) / kSectorSize + 1) * kSectorSize;
+  const std::size_t run_end = static_cast<std::size_t>(std::min<std::uint64_t>(sector_end - at, tail.size()));
+  if (tail.find_first_not_of('\0', first_nul) < run_end) return false;
+  std::string_view rest = tail.substr(run_end);
+  while (!rest.empty()) {
+    rest.remove_prefix(std::min(rest.find_first_not_of('\0'), rest.size()));
+    const std::size_t end = rest.find("\r\n");
+    std::string_view line = rest.substr(0, end);
+    if (const std::size_t nul = line.find('\0'); nul != std::string_view::npos) line = line.substr(0, nul);
+    if (end == std::string_view::npos && line.size() == rest.size()) {
+      // The last part, with no line end: any part of a run's line.
+      constexpr std::size_t kLongestRunLine = 84;
+      return line.size() <= kLongestRunLine && line.find_first_of("\r\n") == std::string_view::npos;
+    }
+    if (!is_end_of_a_run_line(line)) return false;
+    rest.remove_prefix(line.size());
+    if (rest.starts_with("\r\n")) rest.remove_prefix(2);
+  }
+  return true;
 }
 
 // Whether `line`, which begins at `at` in the log, is the beginning of a
@@ -82,7 +182,6 @@ struct LogRepair {
 LogRepair cut_torn_line(RunState& run, const std::string& tail, std::uint64_t* size) {
   if (tail.empty() || tail.back() == '\n') return {};
   const std::size_t last_line_end = tail.rfind('\n');
-  if (last_line_end == std::string::npos && tail.size() < *size) return {};  // a line longer than what is looked at
   const std::size_t line_start = last_line_end == std::string::npos ? 0 : last_line_end + 1;
   const std::string_view line = std::string_view(tail).substr(line_start);
   // The line before it, without its line end ("" at the start of what is looked at).
@@ -90,7 +189,9 @@ LogRepair cut_torn_line(RunState& run, const std::string& tail, std::uint64_t* s
   if (previous.ends_with('\n')) previous.remove_suffix(1);
   if (previous.ends_with('\r')) previous.remove_suffix(1);
   previous = previous.substr(previous.rfind('\n') + 1);  // (npos + 1 is 0)
-  if (!is_part_of_a_run_line(line, previous) && !is_torn_run_line(line, *size - line.size())) return {};
+  const bool whole_line_seen = last_line_end != std::string::npos || tail.size() == *size;
+  if (!whole_line_seen || (!is_part_of_a_run_line(line, previous) && !is_torn_run_line(line, *size - line.size())))
+    return {};
   const std::uint64_t end = *size - line.size();
   if (Status cut = truncate_file(run.log.file, end); !cut.ok()) return {cut, "cutting"};
   *size = end;
@@ -122,6 +223,7 @@ LogRepair cut_torn_end(RunState& run, std::uint64_t* size) {
   if (first_nul == std::string::npos) return cut_torn_line(run, tail, size);
   if (tail.find("Msg: ", first_nul) != std::string::npos || tail.find(kProgramTitle, first_nul) != std::string::npos)
     return {};
+  if (!is_torn_after(tail, first_nul, from)) return {};
   const std::size_t last_line_end = tail.rfind('\n', first_nul);
   const bool line_open = last_line_end == std::string::npos && from > 0;
   const std::uint64_t end =

@@ -39,6 +39,16 @@ const std::string kHistory =
     "       608 bytes removed\r\n"
     "\r\n";
 
+const std::string kOldBanner = "PELKO v1.10 run on 24-Dec-1996 at 11:58 pm";
+
+// `text` in UTF-16 (little-endian, as Notepad's "Unicode" and PowerShell's
+// ">" write it).
+std::string utf16(const std::string& text) {
+  std::string wide;
+  for (char c : text) wide += std::string{c, '\0'};
+  return wide;
+}
+
 struct LogShape {
   const char* name;
   bool exists;
@@ -54,6 +64,21 @@ const LogShape kShapes[] = {
     {"NULs at its end", true, kHistory + std::string(300, '\0'), kHistory},
     {"no final CR LF", true, kHistory + "checked by the sysop", kHistory + "checked by the sysop"},
     {"a year with no CR LF", true, kHistory + "2027", kHistory + "2027"},
+    {"a year with no CR LF behind a summary line", true, kHistory + "Processed 0 Messages\r\n2027",
+     kHistory + "Processed 0 Messages\r\n2027"},
+    {"a sysop's line that begins as a summary", true, kHistory + "Processed lots by hand today",
+     kHistory + "Processed lots by hand today"},
+    {"a banner with the sysop's words behind it", true, kHistory + kOldBanner + " -- checked",
+     kHistory + kOldBanner + " -- checked"},
+    {"in UTF-16", true, utf16(kHistory), utf16(kHistory)},
+    {"with a line in UTF-16 at its end", true, kHistory + utf16("nightly ok\r\n"), kHistory + utf16("nightly ok\r\n")},
+    {"with CR line ends", true, "SYSOP line\r\n" + kOldBanner + "\rProcessed 1 Messages\r       321 bytes removed\r\r",
+     "SYSOP line\r\n" + kOldBanner + "\rProcessed 1 Messages\r       321 bytes removed\r\r"},
+    {"with a sysop's line behind NULs", true, kHistory + std::string(4096, '\0') + "after the NULs\r\n",
+     kHistory + std::string(4096, '\0') + "after the NULs\r\n"},
+    {"with NULs inside a line", true,
+     kHistory + std::string("a sysop line\0\0\0 continued\r\n", 29) + std::string(5, '\0'),
+     kHistory + std::string("a sysop line\0\0\0 continued\r\n", 29) + std::string(5, '\0')},
 };
 
 const std::string kBanner = "PELKO v1.10 run on  5-Mar-1998 at  9:07 am\r\n";
