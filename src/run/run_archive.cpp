@@ -126,6 +126,10 @@ void open_archive(RunState& run, bool look) {
   }
   stop_on_status(opened, place::kOpenArchive, "opening", a.file);
   if (!a.file.is_open()) return;
+  if (FileIdentity identity; (run.log.file.is_open() || run.log.looked_at) && file_identity(a.file, &identity).ok() &&
+                             identity == run.log.identity)
+    refuse_archive(run, "and " + cp437_text(run.log.file.name) + " (" + run.log.file.host_path +
+                            ") are one file: the log would be written into the undo archive; nothing was done");
   open_past_cache(a.file);  // for the group records a run appends (archive_group)
   // A look reads every record (it tells how many messages each run holds).
   stop_on_status(index_archive(a.file, /*check_all=*/look, &a.index), place::kOpenArchive, "reading");

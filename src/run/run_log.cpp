@@ -311,6 +311,13 @@ void open_log(RunState& run) {
   stop_on_status(open_for_appending(run.file_system, name, &run.log.file), place::kOpenLog, "opening", run.log.file);
   hold_or_stop(run, run.log.file, HoldMode::kExclusive, place::kOpenLog);
   stop_on_status(file_identity(run.log.file, &run.log.identity), place::kOpenLog, "opening", run.log.file);
+  // Its lock file lies beside this name: a run that reaches the log by
+  // another would not see it.
+  if (run.log.identity.names > 1)
+    add_closing_line(run.report, cp437_text(run.log.file.name) + " (" + run.log.file.host_path + ") has " +
+                                     std::to_string(run.log.identity.names) +
+                                     " names (hard links): runs of bases that write it by another of them are not kept"
+                                     " apart from this one; keep one name, or symbolic links to it");
   // A log this run created is in its directory for good before anything
   // that relies on it (a group's journal names its length) reaches the disk.
   if (run.log.file.created) stop_on_status(sync_directory_of(run.log.file), place::kOpenLog, "creating", run.log.file);

@@ -72,6 +72,18 @@ void refuse_unless_plain(RunState& run, const File& file, const FileIdentity& id
   error_stop(kPathFileAccessError, where);
 }
 
+// The log reached by a name that leads to a file of the base would be
+// written into it (and its hold would bar the base's): the run is refused
+// before either is held.
+void refuse_if_the_log(RunState& run, const File& file, const FileIdentity& identity, const StopPlace& where) {
+  if (!(run.log.file.is_open() || run.log.looked_at) || identity != run.log.identity) return;
+  run.refused_to_start = true;
+  add_closing_line(run.report, cp437_text(run.log.file.name) + " (" + run.log.file.host_path + ") and " +
+                                   cp437_text(file.name) + " (" + file.host_path +
+                                   ") are one file: the log would be written into the message base; nothing was done");
+  error_stop(kPathFileAccessError, where);
+}
+
 // MSG.BBS is held for the whole run: exclusively to rewrite it, shared to
 // look at it, so that nothing reads a base while a run rewrites it.
 void hold_text_file(RunState& run, HoldMode mode) {
@@ -79,17 +91,7 @@ void hold_text_file(RunState& run, HoldMode mode) {
   stop_on_status(file_identity(run.base.text_file, &run.base.identity), place::kOpenTextFile, "opening",
                  run.base.text_file);
   refuse_unless_plain(run, run.base.text_file, run.base.identity, place::kOpenTextFile);
-  // The log reached by a name that leads to MSG.BBS would be written into the
-  // message base (and its hold would bar the base's).
-  if ((run.log.file.is_open() || run.log.looked_at) && run.base.identity == run.log.identity) {
-    run.refused_to_start = true;
-    add_closing_line(run.report,
-                     cp437_text(run.log.file.name) + " (" + run.log.file.host_path + ") and " +
-                         cp437_text(run.base.text_file.name) + " (" + run.base.text_file.host_path +
-                         ") are one file: the log would be written into the message base; nothing was done");
-    error_stop(kPathFileAccessError, place::kOpenTextFile);
-  }
-  run.log.apart_from_base = run.log.file.is_open();
+  refuse_if_the_log(run, run.base.text_file, run.base.identity, place::kOpenTextFile);
   // A look holds it shared; a run would hold it alone.
   if (mode == HoldMode::kShared && probe_hold(run.base.text_file, HoldMode::kExclusive).error == kPermissionDenied)
     add_stop_line(run, refused_hold(run.base.text_file, kRunWouldStop), kPermissionDenied);
@@ -114,6 +116,7 @@ void hold_header_file(RunState& run) {
   FileIdentity identity;
   stop_on_status(file_identity(file, &identity), place::kOpenHeaderFile, "opening", file);
   refuse_unless_plain(run, file, identity, place::kOpenHeaderFile);
+  refuse_if_the_log(run, file, identity, place::kOpenHeaderFile);
   hold_or_stop(run, file, HoldMode::kShared, place::kOpenHeaderFile);
 }
 
@@ -213,6 +216,9 @@ void start_up_rewrite(RunState& run, std::string_view usage_line) {
   // a part of its log entry at the log's end can still be cut off.
   recover_from_journal(run);
   open_archive(run, /*look=*/false);
+  // Only now is the log known to be none of the base's files: its torn end
+  // may be cut.
+  run.log.apart_from_base = run.log.file.is_open();
 }
 
 void tell_of_encodings(RunState& run) {

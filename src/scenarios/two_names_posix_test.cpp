@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "platform/error_numbers.h"
 #include "testing/base_fixture.h"
 #include "testing/journal_fixture.h"
 #include "testing/log_entries.h"
@@ -65,6 +68,52 @@ TEST(TwoNames, AMessageBaseWithTwoHardLinksIsToldOf) {
   auto run = testing::run_whole("pelko.cfg", root.path);
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_NE(run.streams.err.find(".\\MSG.BBS (" + root / "MSG.BBS" + ") has 2 names (hard links)"), std::string::npos)
+      << run.streams.err;
+}
+
+// A log reached by a name that leads to another file of the base (a
+// symbolic or a hard link): the run and the check are refused before they
+// hold or write anything, and the file is as it was. A log with a second
+// name is told of: runs through the other would not meet this one's lock
+// file.
+TEST(TwoNames, ALogThatIsAnotherFileOfTheBaseIsRefused) {
+  for (const char* target : {"MSGHDR.BBS", "MSG.BBS", "PELKO.UND"}) {
+    for (const bool hard : {false, true}) {
+      SCOPED_TRACE(std::string(target) + (hard ? ", a hard link" : ", a symbolic link"));
+      testing::ScratchDir root;
+      testing::write_base(root.path, kBase);
+      ASSERT_EQ(testing::run_whole("pelko.cfg", root.path).exit_code, 0);  // PELKO.UND, and texts squeezed
+      testing::write_base(root.path, kBase);                               // fresh texts to squeeze
+      testing::make_dir(root / "logs");
+      const std::string log = root / "logs" + testing::kHostSeparator + "PELKO.LOG";
+      ASSERT_EQ(hard ? link((root / target).c_str(), log.c_str()) : symlink((root / target).c_str(), log.c_str()), 0);
+      testing::write_file(root / "pelko.cfg",
+                          "MSGHDR_PATH .\r\nMSGTXT_PATH .\r\nKEYWORD_PATH .\r\nLOGFILE_PATH LOGS\r\n"
+                          "INTERNET_BOARD_NUM 7\r\n");
+      const std::map<std::string, std::string> before = testing::files_in(root.path);
+      const testing::WholeRun check = testing::check_whole("pelko.cfg", root.path);
+      const testing::WholeRun run = testing::run_whole("pelko.cfg", root.path);
+      // (A hard link to PELKO.UND is refused as no file of this program's.)
+      const std::string told = hard && std::string(target) == "PELKO.UND" ? "PELKO.UND" : "are one file";
+      for (const testing::WholeRun* r : {&check, &run}) {
+        EXPECT_EQ(r->exit_code, kPathFileAccessError) << r->streams.err;
+        EXPECT_NE(r->streams.err.find(told), std::string::npos) << r->streams.err;
+      }
+      EXPECT_EQ(testing::files_in(root.path), before);
+      EXPECT_EQ(read_file(root / target), before.at(target));
+    }
+  }
+}
+
+TEST(TwoNames, ALogWithTwoHardLinksIsToldOf) {
+  testing::ScratchDir root;
+  testing::write_base(root.path, kBase);
+  testing::write_file(root / "PELKO.LOG", "");
+  ASSERT_EQ(link((root / "PELKO.LOG").c_str(), (root / "OTHER.LOG").c_str()), 0);
+  auto run = testing::run_whole("pelko.cfg", root.path);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_NE(run.streams.err.find(".\\PELKO.LOG (" + root / "PELKO.LOG" + ") has 2 names (hard links)"),
+            std::string::npos)
       << run.streams.err;
 }
 
