@@ -305,9 +305,8 @@ TEST(Check, TheFieldTableOfASmallBaseAsCountedByHand) {
 // The name of the `i`th place where --write-keywords keeps a list it
 // replaces: PELKO.BAK, then PELKO.B01 to PELKO.B99.
 std::string backup_name(int i) {
-  char name[16];
-  std::snprintf(name, sizeof name, "PELKO.B%02d", i);
-  return i == 0 ? "PELKO.BAK" : name;
+  if (i == 0) return "PELKO.BAK";
+  return std::string("PELKO.B") + (i < 10 ? "0" : "") + std::to_string(i);
 }
 
 // What --write-keywords writes over kFieldBase.
