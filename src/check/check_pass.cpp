@@ -479,6 +479,8 @@ bool take_check_options(std::string_view command_line, CheckOptions* plan, std::
       plan->fields = true;
     } else if (word == "--undo") {
       plan->undo = true;
+    } else if (word == "--health") {
+      plan->health = true;
     } else if (word == "--suggest") {
       plan->suggest = plan->fields = true;
     } else if (word == "--write-keywords") {
@@ -576,7 +578,7 @@ void show_keywords(RunState& run) {
 }
 
 void begin_message_lines(RunState& run) {
-  if (run.check.options.tsv && !run.check.options.fields) out(run, kCheckTsvHead);
+  if (run.check.options.tsv && !run.check.options.fields && !run.check.options.health) out(run, kCheckTsvHead);
 }
 
 void count_record(RunState& run, bool chosen) {
@@ -611,6 +613,7 @@ void check_message(RunState& run) {
     speculate(run, marked_bytes);
     return;
   }
+  if (run.check.options.health && run.check.options.tsv) return;  // the damaged records' rows only
   out(run, run.check.options.tsv
                ? check_tsv_line(run.message.header.number, run.message.header.board, j.action, run.message.old_size,
                                 j.new_size, run.message.dropped_lines, run.message.header.subject, utf8(run))

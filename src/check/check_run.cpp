@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "check/check_health.h"
 #include "check/check_pass.h"
 #include "display/status_screen.h"
 #include "platform/dos_name.h"
@@ -63,6 +64,17 @@ void look_at_log(RunState& run) {
   stop_on_status(close_file(log), place::kCloseLog, "closing", log);
 }
 
+// The health of the base, before the plan: the section (and every damaged
+// record, with --health), or with --health --format=tsv their rows alone.
+void show_health(RunState& run) {
+  const CheckOptions& o = run.check.options;
+  if (o.suggest || o.undo || (o.tsv && !o.health)) return;
+  BaseHealth health;
+  look_at_health(run, &health);
+  tell_of_health(run, health);
+  write_standard_output(*run.streams, o.tsv ? health_tsv(health) : health_section(run, health, o.health));
+}
+
 void start_up_check(RunState& run) {
   run.screen.lines_to_error = run.check.options.suggest;
   stop_without_a_name(run, "Usage: pelko-check xxx");
@@ -83,6 +95,7 @@ void start_up_check(RunState& run) {
     tell_of_unreadable_keywords(run);
     warn_of_reader_fields(run);
   }
+  show_health(run);
   show_keywords(run);
   begin_message_lines(run);
 }

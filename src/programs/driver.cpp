@@ -32,6 +32,8 @@ std::string usage_text(bool check_only) {
            "  --format=tsv    tab-separated values with a header row, for scripts (also\n"
            "                  --format tsv)\n"
            "  --undo          what pelko --undo would put back, and what it would leave\n"
+           "  --health        every damaged record of the message base named (with\n"
+           "                  --format=tsv: a row for each, and nothing else)\n"
            "  -h, --help      show this and end\n"
            "  --version       show the version and end\n"
            "\n"

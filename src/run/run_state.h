@@ -80,6 +80,7 @@ struct CheckOptions {
   bool suggest = false;         // --suggest: only the suggested PELKO.DAT, with CR LF line ends
   bool write_keywords = false;  // --write-keywords: the suggested list written into PELKO.DAT itself
   bool undo = false;            // --undo: what pelko --undo would put back
+  bool health = false;          // --health: every damaged record of the base named (with tsv: only those)
   bool help = false, version = false;
 };
 

@@ -6,6 +6,7 @@
 // sound chosen one changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -60,38 +61,81 @@ struct Damaged {
 struct DamageCase {
   const char* name;
   std::function<void(Damaged&)> damage;
-  std::set<int> squeezed;    // the messages a run squeezes
-  std::set<int> left_alone;  // the chosen ones it leaves alone for the damage, and names
+  std::set<int> squeezed;           // the messages a run squeezes
+  std::set<int> left_alone;         // the chosen ones it leaves alone for the damage, and names
+  std::vector<std::string> health;  // lines of pelko-check's health section
+  bool warned = false;              // pelko-check warns of the damage by itself (a cut MSG.BBS)
 };
 
+// Lines of the health section.
+const std::string kInside = "another record's text begins inside its text";
+const std::string kBeginsInside = "its text begins inside another record's text";
+const std::string kShared = "another record names the same text";
+const std::string kNoNul = "its text runs to the end of MSG.BBS with no NUL";
+const std::string kPast = "its text offset lies past the end of MSG.BBS";
+std::string one(int record, const std::string& what) {
+  return "    1 record (" + std::to_string(record) + "): " + what;
+}
+
 const DamageCase kCases[] = {
-    {"no damage", [](Damaged&) {}, {1, 3, 4, 5}, {}},
-    {"the NUL ending a chosen text lost, a local one behind it", [](Damaged& d) { d.lose_nul(0); }, {3, 4, 5}, {1}},
-    {"the NUL ending a chosen text lost, a chosen one behind it", [](Damaged& d) { d.lose_nul(2); }, {1, 5}, {3, 4}},
+    {"no damage", [](Damaged&) {}, {1, 3, 4, 5}, {}, {"  Damaged texts: none"}},
+    {"the NUL ending a chosen text lost, a local one behind it",
+     [](Damaged& d) { d.lose_nul(0); },
+     {3, 4, 5},
+     {1},
+     {one(1, kInside), one(2, kBeginsInside)}},
+    {"the NUL ending a chosen text lost, a chosen one behind it",
+     [](Damaged& d) { d.lose_nul(2); },
+     {1, 5},
+     {3, 4},
+     {one(3, kInside), one(4, kBeginsInside)}},
     {"a record pointed into the header block of the text before it",
      [](Damaged& d) { d.point(3, d.offset(2) + 3); },
      {1, 5},
-     {3, 4}},
+     {3, 4},
+     {one(3, kInside), one(4, kBeginsInside), "no record's text"}},
     {"a record pointed into the header block of a text behind it",
      [](Damaged& d) { d.point(0, d.offset(2) + 3); },
      {4, 5},
-     {1, 3}},
-    {"two records on one text", [](Damaged& d) { d.point(3, d.offset(2)); }, {1, 5}, {3, 4}},
+     {1, 3},
+     {one(3, kInside), one(1, kBeginsInside)}},
+    {"two records on one text",
+     [](Damaged& d) { d.point(3, d.offset(2)); },
+     {1, 5},
+     {3, 4},
+     {"    2 records (3 and 4): " + kShared}},
     {"a deleted record's old offset inside a live text",
      [](Damaged& d) { d.add_deleted(d.offset(4) + 5); },
      {1, 3, 4},
-     {5}},
-    {"a deleted record on the same text as a live one", [](Damaged& d) { d.add_deleted(d.offset(0)); }, {3, 4, 5}, {1}},
-    {"MSG.BBS cut inside the last text's body", [](Damaged& d) { d.texts.resize(d.texts.size() - 4); }, {1, 3, 4}, {5}},
-    {"MSG.BBS cut short, its last texts gone", [](Damaged& d) { d.texts.resize(d.offset(3) + 5); }, {1, 3}, {4}},
+     {5},
+     {one(5, kInside), one(6, kBeginsInside), "  Board   7          5 records, 1 of them deleted"}},
+    {"a deleted record on the same text as a live one",
+     [](Damaged& d) { d.add_deleted(d.offset(0)); },
+     {3, 4, 5},
+     {1},
+     {"    2 records (1 and 6): " + kShared}},
+    {"MSG.BBS cut inside the last text's body",
+     [](Damaged& d) { d.texts.resize(d.texts.size() - 4); },
+     {1, 3, 4},
+     {5},
+     {one(5, kNoNul)}},
+    {"MSG.BBS cut short, its last texts gone",
+     [](Damaged& d) { d.texts.resize(d.offset(3) + 5); },
+     {1, 3},
+     {4},
+     {one(4, kNoNul), one(5, kPast)},
+     true},
     {"a text offset past the end of MSG.BBS",
      [](Damaged& d) { d.point(4, static_cast<std::uint32_t>(d.texts.size() + 100)); },
      {1, 3, 4},
-     {}},
+     {},
+     {one(5, kPast)},
+     true},
     {"a header file with a partial last record",
      [](Damaged& d) { d.headers += std::string(60, 'p'); },
      {1, 3, 4, 5},
-     {}},
+     {},
+     {"ends in 60 bytes that are no whole record", "  Damaged texts: none"}},
 };
 
 // The extent of the text at `offset` of `texts`: to its first NUL, or to the end.
@@ -126,7 +170,19 @@ TEST(DamagedBase, OnlySoundChosenTextsAreRewrittenAndEveryOtherIsNamed) {
     const int expected_exit = c.left_alone.empty() ? kExitNormal : kExitLeftAlone;
 
     const testing::WholeRun check = testing::check_whole("pelko.cfg", dir.path);
-    EXPECT_EQ(check.exit_code, expected_exit) << check.streams.err;
+    EXPECT_EQ(check.exit_code, c.warned ? kExitWarnings : expected_exit) << check.streams.err;
+    for (const std::string& line : c.health) EXPECT_NE(check.streams.out.find(line), std::string::npos) << line;
+    EXPECT_NE(check.streams.out.find("Health of the message base:\n"), std::string::npos);
+    // --health --format=tsv: a row for each damaged record and kind, nothing else.
+    const testing::WholeRun rows = testing::check_whole("--health --format=tsv pelko.cfg", dir.path);
+    EXPECT_EQ(rows.exit_code, check.exit_code);
+    std::size_t named = 0;
+    for (const std::string& line : c.health)
+      if (line.starts_with("    ")) named += std::stoul(line.substr(4));
+    ASSERT_TRUE(rows.streams.out.starts_with("record\tnumber\tboard\tstate\toffset\tdamage\tother\n"))
+        << rows.streams.out;
+    EXPECT_EQ(static_cast<std::size_t>(std::count(rows.streams.out.begin(), rows.streams.out.end(), '\n')), named + 1)
+        << rows.streams.out;
     EXPECT_EQ(named_left_alone(check.streams.err), c.left_alone) << check.streams.err;
     EXPECT_NE(check.streams.out.find(" chosen, " + std::to_string(c.squeezed.size()) + " to squeeze, "),
               std::string::npos)
