@@ -77,8 +77,8 @@ const LogShape kShapes[] = {
     {"with a sysop's line behind NULs", true, kHistory + std::string(4096, '\0') + "after the NULs\r\n",
      kHistory + std::string(4096, '\0') + "after the NULs\r\n"},
     {"with NULs inside a line", true,
-     kHistory + std::string("a sysop line\0\0\0 continued\r\n", 29) + std::string(5, '\0'),
-     kHistory + std::string("a sysop line\0\0\0 continued\r\n", 29) + std::string(5, '\0')},
+     kHistory + std::string("a sysop line\0\0\0 continued\r\n", 27) + std::string(5, '\0'),
+     kHistory + std::string("a sysop line\0\0\0 continued\r\n", 27) + std::string(5, '\0')},
 };
 
 const std::string kBanner = "PELKO v1.10 run on  5-Mar-1998 at  9:07 am\r\n";
