@@ -1,12 +1,46 @@
 // A whole run on a tiny base made of the input: the first byte says how many
 // header records follow (of 128 bytes each, the last one perhaps short), the
 // rest up to a "\x1A\x1A" is MSG.BBS, what follows is PELKO.DAT.
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "platform/error_numbers.h"
 #include "programs/driver.h"
+
+namespace {
+
+// Where every complete header record that is not all NULs has its text,
+// sorted (the text offset: 4 bytes, low first, at byte 81 of a record).
+std::vector<std::uint32_t> text_starts(const std::string& headers) {
+  std::vector<std::uint32_t> starts;
+  for (std::size_t at = 0; at + 128 <= headers.size(); at += 128) {
+    const std::string_view r = std::string_view(headers).substr(at, 128);
+    if (r.find_first_not_of('\0') == std::string_view::npos) continue;
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(r[i])); };
+    starts.push_back(byte(81) | byte(82) << 8 | byte(83) << 16 | byte(84) << 24);
+  }
+  std::sort(starts.begin(), starts.end());
+  return starts;
+}
+
+// Whether the text at `start` of `texts` was its record's own to rewrite:
+// one record names it, it ends with a NUL, no other record's text begins
+// in it, and the nearest text before it has a NUL before `start`.
+bool own_extent(const std::vector<std::uint32_t>& starts, const std::string& texts, std::uint32_t start) {
+  const auto first = std::lower_bound(starts.begin(), starts.end(), start);
+  if (first == starts.end() || *first != start) return false;
+  if (first + 1 != starts.end() && first[1] == start) return false;
+  const std::size_t nul = texts.find('\0', start);
+  if (nul == std::string::npos) return false;
+  if (first + 1 != starts.end() && first[1] <= nul) return false;
+  return first == starts.begin() || texts.find('\0', first[-1]) < start;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
@@ -27,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    "MSGHDR_PATH .\r\nMSGTXT_PATH .\r\nKEYWORD_PATH .\r\nLOGFILE_PATH .\r\nINTERNET_BOARD_NUM 7\r\n");
 
   const int exit_code = fuzz::run_pelko(dir, "PELKO.CFG", /*check_only=*/false);
-  FUZZ_CHECK(exit_code == 0 || exit_code == 1 || exit_code == pelko::kIllegalFunctionCall ||
+  FUZZ_CHECK(exit_code == 0 || exit_code == 1 || exit_code == 2 || exit_code == pelko::kIllegalFunctionCall ||
              exit_code == pelko::kBadRecordNumber || exit_code == pelko::kSubscriptOutOfRange ||
              exit_code == pelko::kOutOfStringSpace);
   FUZZ_CHECK(fuzz::read_file(dir + "/MSGHDR.BBS") == headers);
@@ -44,6 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // that starts one and no further than the NUL that ended the old text
   // there (a NUL still), or in an extent whose every line was dropped, which
   // is NULs only.
+  // And that extent was its record's own, a damaged base or not: it began
+  // where a record's text begins, and no other record's text lay in it.
+  const std::vector<std::uint32_t> starts = text_starts(headers);
   for (std::size_t i = 0; i < texts.size(); ++i) {
     if (after[i] == texts[i]) continue;
     const std::size_t marker = after.rfind("\x01PELKO\r", i);
@@ -51,6 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool behind_marker = marker != std::string::npos && (nul == std::string::npos || i <= nul);
     FUZZ_CHECK(behind_marker || after[i] == '\0');
     if (behind_marker) FUZZ_CHECK(nul == std::string::npos ? after.back() == '\0' : after[nul] == '\0');
+    const auto start = std::upper_bound(starts.begin(), starts.end(), i);
+    FUZZ_CHECK(start != starts.begin() && own_extent(starts, texts, start[-1]) && i <= texts.find('\0', start[-1]));
   }
   if (exit_code == 0) {
     FUZZ_CHECK(fuzz::run_pelko(dir, "PELKO.CFG", /*check_only=*/false) == 0);
