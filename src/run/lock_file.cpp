@@ -211,6 +211,17 @@ bool move_stale_away(const LockPlace& at, const File& lock, const std::string& s
   return false;
 }
 
+// Whether what stands under the lock file's name is no plain file (a
+// directory of that name, a link): never this program's, so never taken
+// over (moved aside) but left as it is.
+bool is_no_plain_file(const LockPlace& at) {
+  File there;
+  OwnFileProblem problem = OwnFileProblem::kNone;
+  (void)open_lock(at, OwnFileMode::kExistingForReading, &there, &problem);
+  if (there.is_open()) (void)close_file(there);
+  return problem != OwnFileProblem::kNone && problem != OwnFileProblem::kTaken;
+}
+
 // Takes the lock file at `at` into `lock`, or stops the run.
 void take(RunState& run, const LockPlace& at, File& lock) {
   // Where the locks hold, a run takes the lock file all the same: a run
@@ -248,7 +259,8 @@ void take(RunState& run, const LockPlace& at, File& lock) {
       stop_on_status(sync_directory_of(lock), place::kTakeLockFile, "creating", lock);
       return;
     }
-    if (problem != OwnFileProblem::kTaken) refuse(run, at, lock, "is not a plain file of this program's: remove it");
+    if (problem != OwnFileProblem::kTaken || is_no_plain_file(at))
+      refuse(run, at, lock, "is not a plain file of this program's: remove it");
     const std::string bytes = lock_bytes(at, std::string(kLockFileName));
     if (is_unfinished(bytes) && ++unfinished_looks < kLaterLooks) {
       // Made a moment ago and not yet written, or gone: look again.

@@ -60,5 +60,33 @@ TEST(LockFile, ALockFileOfAProcessAtWorkIsHonouredWithLocksOrWithout) {
   }
 }
 
+// A directory (or a link) named PELKO.LCK beside MSG.BBS or the log is no
+// lock file of this program's: the run stops (70) and says so, and it stays
+// where and as it is, never moved aside as a stale lock file would be.
+TEST(LockFile, ADirectoryNamedAsTheLockFileIsLeftAsItIs) {
+  for (const bool beside_the_log : {false, true}) {
+    SCOPED_TRACE(beside_the_log ? "beside the log" : "beside the base");
+    testing::ScratchDir root;
+    const std::string base = root / "base";
+    testing::make_dir(base);
+    testing::make_dir(root / "logs");
+    testing::write_base(base, {{.number = 1, .text = "Path: a\rX-Mailer: m\r\rBody" + kNul}});
+    testing::write_file(base + "/pelko.cfg",
+                        "MSGHDR_PATH .\r\nMSGTXT_PATH .\r\nKEYWORD_PATH .\r\nLOGFILE_PATH ..\\LOGS\r\n"
+                        "INTERNET_BOARD_NUM 7\r\n");
+    const std::string dir = (beside_the_log ? root / "logs" : base) + "/PELKO.LCK";
+    testing::make_dir(dir);
+    testing::write_file(dir + "/sysop.txt", "mine");
+    const std::string text = testing::read_file(base + "/MSG.BBS");
+    const testing::WholeRun run = testing::run_whole("pelko.cfg", root.path, base);
+    EXPECT_EQ(run.exit_code, kPermissionDenied) << run.streams.err;
+    EXPECT_NE(run.streams.err.find("PELKO.LCK (" + dir + ") is not a plain file of this program's"), std::string::npos)
+        << run.streams.err;
+    EXPECT_EQ(testing::read_file(dir + "/sysop.txt"), "mine");
+    EXPECT_EQ(testing::files_in(beside_the_log ? root / "logs" : base).count("PELKO.LCK"), 1u);
+    EXPECT_EQ(testing::read_file(base + "/MSG.BBS"), text);
+  }
+}
+
 }  // namespace
 }  // namespace pelko
