@@ -319,6 +319,20 @@ TEST(RandomBases, RunsKeepTheirInvariantsAndMatchTheModel) {
     testing::write_file(dir / "PELKO.DAT", base.keywords);
     const Model model = model_of(base);
 
+    // pelko-check's plan is the run's: as many to squeeze as the run logs,
+    // and the same texts named as left alone.
+    if (model.exit_code == kExitNormal || model.exit_code == kExitLeftAlone) {
+      const auto check = testing::check_whole("pelko.cfg", dir.path);
+      EXPECT_NE(check.streams.out.find(" chosen, " + std::to_string(model.entries.size()) + " to squeeze, "),
+                std::string::npos)
+          << check.streams.out;
+      int named = 0;
+      for (std::size_t at = check.streams.err.find(") a run leaves it alone: "); at != std::string::npos;
+           at = check.streams.err.find(") a run leaves it alone: ", at + 1))
+        ++named;
+      EXPECT_EQ(named, model.left_for_damage) << check.streams.err;
+    }
+
     auto run = testing::run_whole("pelko.cfg", dir.path);
     ASSERT_EQ(run.exit_code, model.exit_code) << run.streams.out;
     EXPECT_EQ(read_file(dir / "MSGHDR.BBS"), base.headers);
