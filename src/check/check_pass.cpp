@@ -435,8 +435,8 @@ void write_keyword_file(RunState& run, const std::string& dat, int count) {
     error_stop(renamed.error, place::kWriteKeywords,
                "renaming " + fresh.host_path + " to " + target + ": " + renamed.words);
   stop_on_status(sync_directory_of(fresh), place::kWriteKeywords, "renaming", fresh);
-  std::string text = "Wrote " + std::to_string(count) + " keywords to " + shown_text(run.strip_list.name, utf8(run)) +
-                     " (" + shown_line(target, utf8(run)) + ")";
+  std::string text = "Wrote " + std::to_string(count) + (count == 1 ? " keyword to " : " keywords to ") +
+                     shown_text(run.strip_list.name, utf8(run)) + " (" + shown_line(target, utf8(run)) + ")";
   if (had_one)
     text += "; the old one is kept as " + shown_text(kept.name, utf8(run)) + " (" +
             shown_line(kept.host_path, utf8(run)) + ")" + (kept.kept_already ? ", which held it already\n" : "\n");

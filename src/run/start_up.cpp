@@ -141,7 +141,8 @@ void tell_of_strip_list(RunState& run) {
                                      " message it squeezes so that no later run, with keywords, takes it again");
   if (list.keywords_past_the_last > 0)
     add_closing_line(run.report, strip_list_label(run) + " holds " + std::to_string(list.keywords_past_the_last) +
-                                     " keywords past the seventh, which are not used");
+                                     (list.keywords_past_the_last == 1 ? " keyword" : " keywords") +
+                                     " past the seventh, which are not used");
 }
 
 struct UnreadableKeywords {
