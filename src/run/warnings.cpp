@@ -1,5 +1,7 @@
 #include "run/warnings.h"
 
+#include <algorithm>
+
 #include <cstdio>
 
 #include "display/picture.h"
@@ -117,11 +119,20 @@ void warn_after_pass(RunState& run) {
     if (tally.dropped[k] != 0 || spelt_right[k]) continue;
     std::string line = keyword_label(run, i) + " drops no header line of the " + figure(tally.messages) +
                        (tally.messages == 1 ? " message" : " messages") + " a run works on";
-    if (tally.other_case_lines[k] > 0)
-      line += "; \"" + shown_keyword(tally.other_case[k]) + "\", in another letter case, begins " +
-              figure(tally.other_case_lines[k]) + " of their lines: keywords are compared with their letter case";
-    else
-      line += ": is it spelt as the messages spell it?";
+    // A keyword that drops nothing harms nothing, unless the messages carry
+    // the field it was meant for in another spelling: then its lines stay.
+    if (tally.other_case_lines[k] == 0) {
+      add_note(run.report, line + " (none of them has that field)");
+      continue;
+    }
+    const std::string& keyword = run.strip_list.keywords[k];
+    const bool case_only = tally.other_case[k].size() == keyword.size() &&
+                           std::equal(keyword.begin(), keyword.end(), tally.other_case[k].begin(),
+                                      [](char a, char b) { return upper_case_of(a) == upper_case_of(b); });
+    line += "; \"" + shown_keyword(tally.other_case[k]) + "\", " +
+            (case_only ? "in another letter case" : "a letter or two off it") + ", begins " +
+            figure(tally.other_case_lines[k]) + " of their lines: " +
+            (case_only ? "keywords are compared with their letter case" : "is it spelt as the messages spell it?");
     add_closing_line(run.report, line);
   }
   const RunTotals& t = run.totals;

@@ -8,9 +8,11 @@
 #include <map>
 #include <set>
 
+#include "base_maker.h"
 #include "platform/error_numbers.h"
 #include "platform/host_commands.h"
 #include "programs/driver.h"
+#include "run/exit_codes.h"
 #include "testing/base_fixture.h"
 #include "testing/scratch.h"
 #include "testing/whole_run.h"
@@ -92,8 +94,18 @@ TEST(SysopMistakes, EachIsToldBeforeTheRunAndAfterItInTheSameWords) {
        kExitNormal,
        [](const ScratchDir&) {
          return std::string(
-             "keyword \"Recieved:\" of .\\PELKO.DAT drops no header line of the 1 message a run works on: is it "
-             "spelt as the messages spell it?");
+             "keyword \"Recieved:\" of .\\PELKO.DAT drops no header line of the 1 message a run works on; "
+             "\"Received:\", a letter or two off it, begins 1 of their lines: is it spelt as the messages spell it?");
+       },
+       kSqueezed},
+      // A keyword that drops nothing harms nothing: a note, and a night that goes on.
+      {"a keyword for a field the messages do not carry",
+       [](const ScratchDir& d) { testing::write_file(d / "PELKO.DAT", "Path:\r\nReceived:\r\nX-Newsreader:\r\n"); },
+       kExitNormal, kExitNormal,
+       [](const ScratchDir&) {
+         return std::string(
+             "note: keyword \"X-Newsreader:\" of .\\PELKO.DAT drops no header line of the 2 messages a "
+             "run works on (none of them has that field)");
        },
        kSqueezed},
       {"a keyword that drops a reader's field",
@@ -351,6 +363,29 @@ TEST(SysopMistakes, PelkoCheckTakesItsOptionsAsPeopleTypeThem) {
   EXPECT_EQ(wrong.streams.err.rfind("pelko-check: --format csv is not an option of pelko-check\n", 0), 0u)
       << wrong.streams.err;
 }
+
+#ifndef _WIN32  // (the examples are read from the source tree, by a host path)
+// The keyword list that ships with the packages passes a first night on
+// bases of every shape mkbase makes: its keywords for fields a base does not
+// carry are notes, not warnings, so a nightly that stops on 2 runs.
+TEST(SysopMistakes, TheShippedKeywordListPassesAFirstNight) {
+  const std::string shipped = testing::read_file(std::string(PELKO_EXAMPLES_DIR) + "/PELKO.DAT");
+  ASSERT_FALSE(shipped.empty());
+  mkbase::BaseShape usual;
+  usual.messages = 600;
+  for (const mkbase::BaseShape& shape : {usual, mkbase::short_texts(usual), mkbase::rare_fields(usual)}) {
+    SCOPED_TRACE(shape.max_header_lines);
+    ScratchDir dir;
+    mkbase::make_base(dir.path, shape);
+    testing::write_file(dir / "PELKO.DAT", shipped);
+    const testing::WholeRun check = run_check(dir.path, "PELKO.CFG");
+    EXPECT_EQ(check.exit_code, kExitNormal) << check.streams.err;
+    const testing::WholeRun run = testing::run_whole("PELKO.CFG", dir.path);
+    EXPECT_EQ(run.exit_code, kExitNormal) << run.streams.err;
+    EXPECT_EQ(run.streams.err.find("warning"), std::string::npos) << run.streams.err;
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace pelko

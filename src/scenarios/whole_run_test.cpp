@@ -58,8 +58,8 @@ TEST(WholeRun, TheWorkedExampleEndToEnd) {
   EXPECT_EQ(run.streams.out, "Processed 1 Messages, 3 bytes removed\n")
       << "a redirected run ends with the screen's bottom row and the bytes removed";
   EXPECT_EQ(run.streams.err,
-            "pelko: keyword \"X-Mailer:\" of .\\PELKO.DAT drops no header line of the 1 message a run works on: "
-            "is it spelt as the messages spell it?\n");
+            "pelko: note: keyword \"X-Mailer:\" of .\\PELKO.DAT drops no header line of the 1 message a run works on "
+            "(none of them has that field)\n");
 }
 
 TEST(WholeRun, MessagesThatAreLeftAsTheyWere) {

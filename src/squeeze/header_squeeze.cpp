@@ -1,6 +1,7 @@
 #include "squeeze/header_squeeze.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/text_rules.h"
@@ -19,20 +20,77 @@ bool same_but_for_case(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Whether `a` and `b` are one or two letters apart, letter case aside: a
+// letter more, less or other, or two letters swapped, once or twice.
+bool one_or_two_letters_off(std::string_view a, std::string_view b) {
+  constexpr std::size_t kLongest = 40;
+  if (a.size() > kLongest || b.size() > kLongest || a.size() + 2 < b.size() || b.size() + 2 < a.size()) return false;
+  // The edit distance with swaps, row by row, given up once it passes 2.
+  std::array<std::array<std::uint8_t, kLongest + 1>, 3> rows{};
+  for (std::size_t j = 0; j <= b.size(); ++j) rows[0][j] = static_cast<std::uint8_t>(j);
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    auto& row = rows[i % 3];
+    const auto& up = rows[(i + 2) % 3];
+    const auto& up2 = rows[(i + 1) % 3];
+    row[0] = static_cast<std::uint8_t>(i);
+    std::uint8_t least = row[0];
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const bool same = upper_case_of(a[i - 1]) == upper_case_of(b[j - 1]);
+      std::uint8_t d = std::min({static_cast<std::uint8_t>(up[j] + 1), static_cast<std::uint8_t>(row[j - 1] + 1),
+                                 static_cast<std::uint8_t>(up[j - 1] + (same ? 0 : 1))});
+      if (i > 1 && j > 1 && upper_case_of(a[i - 1]) == upper_case_of(b[j - 2]) &&
+          upper_case_of(a[i - 2]) == upper_case_of(b[j - 1]))
+        d = std::min(d, static_cast<std::uint8_t>(up2[j - 2] + 1));
+      row[j] = d;
+      least = std::min(least, d);
+    }
+    if (least > 2) return false;
+  }
+  const std::uint8_t distance = rows[a.size() % 3][b.size()];
+  return distance >= 1 && distance <= 2;
+}
+
+// The field name a header line begins with, its colon included ("" when it
+// has none within `longest` bytes).
+std::string_view field_name(std::string_view line, std::size_t longest) {
+  const std::size_t colon = line.substr(0, longest).find(':');
+  return colon == std::string_view::npos ? std::string_view() : line.substr(0, colon + 1);
+}
+
 // A kept header line that begins with a keyword that has dropped nothing
-// yet, in another letter case: counted for the warning.
+// yet, in another letter case, or whose field name is a letter or two off a
+// keyword that names a field ("Recieved:" for "Received:"): counted for the
+// warning, by the first such spelling.
 void note_other_case(std::string_view line, const StripList& strip, const KeywordTally& tally,
                      std::array<std::string_view, kStripSlots>& spelling,
                      std::array<std::uint64_t, kStripSlots>& lines) {
   for (std::size_t i = 0; i < static_cast<std::size_t>(strip.count); ++i) {
     const std::string& keyword = strip.keywords[i];
-    if (tally.dropped[i] != 0 || keyword.empty() || line.size() < keyword.size() ||
-        upper_case_of(line.front()) != upper_case_of(keyword.front()))
+    if (tally.dropped[i] != 0 || keyword.empty()) continue;
+    const std::string_view known = !spelling[i].empty() ? spelling[i] : std::string_view(tally.other_case[i]);
+    if (!known.empty()) {
+      if (line.starts_with(known)) {
+        spelling[i] = known;
+        ++lines[i];
+      }
       continue;
-    const std::string_view begins = line.substr(0, keyword.size());
-    if (!same_but_for_case(begins, keyword)) continue;
-    if (spelling[i].empty()) spelling[i] = tally.other_case[i].empty() ? begins : tally.other_case[i];
-    if (begins == spelling[i]) ++lines[i];
+    }
+    if (line.size() >= keyword.size() && upper_case_of(line.front()) == upper_case_of(keyword.front()) &&
+        same_but_for_case(line.substr(0, keyword.size()), keyword)) {
+      spelling[i] = line.substr(0, keyword.size());
+      ++lines[i];
+      continue;
+    }
+    // (Only a keyword of a whole field name, and one of some letters: "X-"
+    // is a prefix by choice.)
+    constexpr std::size_t kShortestField = 5;
+    if (keyword.size() < kShortestField || keyword.back() != ':') continue;
+    const std::string_view field = field_name(line, keyword.size() + 3);
+    if (!field.empty() && upper_case_of(field.front()) == upper_case_of(keyword.front()) &&
+        one_or_two_letters_off(field, keyword)) {
+      spelling[i] = field;
+      ++lines[i];
+    }
   }
 }
 
