@@ -712,13 +712,21 @@ int check_exit_code(const RunState& run) {
 }
 
 void write_suggested_keywords(RunState& run, int exit_code) {
-  if (!run.check.options.write_keywords) return;
+  if (!run.check.options.suggest) return;
   const StripList suggested = most_costly_fields(run.check.reckoning.fields_seen);
   if (suggested.count == 0) return;  // told by finish_check
+  // A check whose run would stop suggests nothing: its list would be read
+  // from keywords no run can use (a PELKO.DAT with LF line ends, in UTF-16).
   if (exit_code != kExitNormal && exit_code != kExitWarnings) {
     add_closing_line(run.report, "a run would stop (exit " + std::to_string(exit_code) + "), and so " +
-                                     cp437_text(run.config.strip_dir_written) +
-                                     "PELKO.DAT was not written; put right what is told above and ask again");
+                                     (run.check.options.write_keywords
+                                          ? cp437_text(run.config.strip_dir_written) + "PELKO.DAT was not written"
+                                          : std::string("no list was written to standard output")) +
+                                     "; put right what is told above and ask again");
+    return;
+  }
+  if (!run.check.options.write_keywords) {
+    out(run, keyword_file_of(suggested));
     return;
   }
   write_keyword_file(run, keyword_file_of(suggested), suggested.count);
@@ -728,16 +736,15 @@ void finish_check(RunState& run) {
   look_at_write_access(run);
   const CheckPlan& plan = run.check;
   if (plan.options.suggest) {
-    // Only the file, ready to be redirected into PELKO.DAT (or written there
-    // once the check has ended: write_suggested_keywords); with no keyword
-    // to suggest nothing is written, so that no PELKO.DAT is ever emptied.
+    // Only the file, ready to be redirected into PELKO.DAT (or written there),
+    // once the check has ended; with no keyword to suggest nothing is
+    // written, so that no PELKO.DAT is ever emptied.
     const StripList suggested = most_costly_fields(plan.reckoning.fields_seen);
     if (suggested.count == 0) {
       add_closing_line(run.report, "no field name to suggest as a keyword: nothing was written");
       return;
     }
-    if (!plan.options.write_keywords) out(run, keyword_file_of(suggested));
-    return;
+    return;  // written once the check's exit status is known: write_suggested_keywords
   }
   if (plan.options.tsv) {
     if (plan.options.fields) out(run, field_table_tsv(plan.reckoning.fields_seen, utf8(run)));

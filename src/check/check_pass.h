@@ -45,14 +45,15 @@ void check_message(RunState& run);
 void suggestion_pass(RunState& run);
 
 // The boards, the field table and its suggestion, what the pass found to
-// warn of, and the total line; with --suggest only the suggested PELKO.DAT.
+// warn of, and the total line; with --suggest nothing (see below).
 void finish_check(RunState& run);
 
-// With --write-keywords, once the check has come to `exit_code` and closed
-// its files: the suggested keywords written into PELKO.DAT, the old list
-// kept under a backup name of its own (PELKO.BAK, then PELKO.B01 to
-// PELKO.B99), when a run would go through (0 or 2); otherwise nothing is
-// written, and a closing line says so.
+// With --suggest or --write-keywords, once the check has come to
+// `exit_code` and closed its files, when a run would go through (0 or 2):
+// the suggested PELKO.DAT on standard output, or written into PELKO.DAT,
+// the old list kept under a backup name of its own (PELKO.BAK, then
+// PELKO.B01 to PELKO.B99); otherwise nothing is written, and a closing line
+// says so.
 void write_suggested_keywords(RunState& run, int exit_code);
 
 // With --undo, after its pass: `account`, what an undo would do, and the

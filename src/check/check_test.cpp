@@ -450,7 +450,10 @@ TEST(Check, WritingTheKeywordsWritesNothingWhenARunWouldStop) {
     testing::write_base(dir.path, kFieldBase);
     c.make(dir);
     const auto before = testing::files_in(dir.path);
-    EXPECT_EQ(run_check(dir.path, "--suggest ").exit_code, c.exit_code);
+    // --suggest alike: no list on standard output (a "> NEW.DAT" would keep it).
+    const auto suggest = run_check(dir.path, "--suggest ");
+    EXPECT_EQ(suggest.exit_code, c.exit_code);
+    EXPECT_EQ(suggest.streams.out, "") << "no list from a check that stops";
     auto check = run_check(dir.path, "--write-keywords ");
     EXPECT_EQ(check.exit_code, c.exit_code) << check.streams.err;
     EXPECT_EQ(testing::files_in(dir.path), before) << "PELKO.DAT as it was; no backup, no PELKO.NEW";
