@@ -789,6 +789,11 @@ void finish_check(RunState& run) {
     text += "Warnings from the pass:\n" + warning_lines(run, plan.warnings_shown);
   }
   text += check_total_line(run.totals.chosen, run.totals.squeezed, run.totals.bytes_removed);
+  // A check whose run would stop ends with why, not with a plan.
+  if (const int code = check_exit_code(run); code != kExitNormal && code != kExitWarnings)
+    text += "A run would stop (exit " + std::to_string(code) + ")" +
+            (plan.run_would_end_why.empty() ? std::string(".") : ": " + shown_line(plan.run_would_end_why, utf8(run))) +
+            "\n";
   out(run, text);
 }
 

@@ -460,6 +460,11 @@ TEST(Check, WritingTheKeywordsWritesNothingWhenARunWouldStop) {
     EXPECT_EQ(check.streams.out, "") << "nothing claims a write";
     EXPECT_EQ(check.streams.err.find("Wrote"), std::string::npos) << check.streams.err;
     if (c.would_stop) {
+      // The plan of a check that stops ends with why, not with its total.
+      const std::string out = run_check(dir.path, "").streams.out;
+      const std::size_t last = out.rfind('\n', out.size() - 2);
+      EXPECT_TRUE(out.substr(last + 1).starts_with("A run would stop (exit " + std::to_string(c.exit_code) + ")"))
+          << out;
       EXPECT_NE(check.streams.err.find("pelko-check: a run would stop (exit " + std::to_string(c.exit_code) +
                                        "), and so .\\PELKO.DAT was not written; put right what is told above and "
                                        "ask again\n"),

@@ -52,7 +52,9 @@ void add_note(RunReport& report, std::string_view text) {
 
 void add_stop_line(RunState& run, std::string_view text, int exit_code) {
   add_closing_line(run.report, text);
-  if (run.check.run_would_end == 0) run.check.run_would_end = exit_code;
+  if (run.check.run_would_end != 0) return;
+  run.check.run_would_end = exit_code;
+  run.check.run_would_end_why = std::string(text);
 }
 
 void write_closing_lines(RunState& run) {

@@ -111,7 +111,8 @@ struct FieldsReckoning {
 // What pelko-check was asked for, and what it counts beyond the totals.
 struct CheckPlan {
   CheckOptions options;
-  int run_would_end = 0;  // the exit code a run would end with, when it can be told
+  int run_would_end = 0;          // the exit code a run would end with, when it can be told
+  std::string run_would_end_why;  // the line that told it, where one did
   // A journal left behind: the texts a run would put back first, by text
   // offset (the pass judges them as they will be), and what a run does with
   // each message of its group.
