@@ -711,10 +711,10 @@ int check_exit_code(const RunState& run) {
   return run.report.warnings == 0 ? kExitNormal : kExitWarnings;
 }
 
-void write_suggested_keywords(RunState& run, int exit_code) {
-  if (!run.check.options.suggest) return;
+int write_suggested_keywords(RunState& run, int exit_code) {
+  if (!run.check.options.suggest) return exit_code;
   const StripList suggested = most_costly_fields(run.check.reckoning.fields_seen);
-  if (suggested.count == 0) return;  // told by finish_check
+  if (suggested.count == 0) return exit_code;  // told by finish_check
   // A check whose run would stop suggests nothing: its list would be read
   // from keywords no run can use (a PELKO.DAT with LF line ends, in UTF-16).
   if (exit_code != kExitNormal && exit_code != kExitWarnings) {
@@ -723,13 +723,17 @@ void write_suggested_keywords(RunState& run, int exit_code) {
                                           ? cp437_text(run.config.strip_dir_written) + "PELKO.DAT was not written"
                                           : std::string("no list was written to standard output")) +
                                      "; put right what is told above and ask again");
-    return;
+    return exit_code;
   }
   if (!run.check.options.write_keywords) {
     out(run, keyword_file_of(suggested));
-    return;
+    return exit_code;
   }
   write_keyword_file(run, keyword_file_of(suggested), suggested.count);
+  // What was said of the old list's keywords holds no more: the new one is
+  // of the fields the messages carry, none a reader needs.
+  forget_keyword_lines(run.report);
+  return check_exit_code(run);
 }
 
 void finish_check(RunState& run) {

@@ -53,8 +53,9 @@ void finish_check(RunState& run);
 // the suggested PELKO.DAT on standard output, or written into PELKO.DAT,
 // the old list kept under a backup name of its own (PELKO.BAK, then
 // PELKO.B01 to PELKO.B99); otherwise nothing is written, and a closing line
-// says so.
-void write_suggested_keywords(RunState& run, int exit_code);
+// says so. Returns the check's exit status: once a new list is written, the
+// warnings of the old one's keywords no longer count.
+int write_suggested_keywords(RunState& run, int exit_code);
 
 // With --undo, after its pass: `account`, what an undo would do, and the
 // messages it would leave alone, told on standard output too.

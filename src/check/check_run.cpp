@@ -125,8 +125,7 @@ int check_run(RunState& run) {
   close_files_checked(run);
   // What a run would come to is known before --write-keywords writes: a
   // check whose run would stop writes nothing.
-  const int exit_code = check_exit_code(run);
-  write_suggested_keywords(run, exit_code);
+  const int exit_code = write_suggested_keywords(run, check_exit_code(run));
   finish_screen(run);
   return exit_code;
 }

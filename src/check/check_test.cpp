@@ -357,6 +357,22 @@ TEST(Check, WritingTheKeywordsAgainKeepsEveryEarlierList) {
   EXPECT_EQ(read_file(dir / "PELKO.B01"), kSuggestedList);
 }
 
+// --write-keywords judges the list it wrote, not the one it replaced: the
+// old list's warnings (a keyword that drops a reader's field, one a letter
+// off a field the messages carry) and notes are gone, and so is their 2.
+TEST(Check, WritingTheKeywordsJudgesTheNewList) {
+  testing::ScratchDir dir;
+  testing::write_base(dir.path, kFieldBase, "Path:\r\nDate:\r\nRecieved:\r\nX-Newsreader:\r\n");
+  const auto before = run_check(dir.path, "");
+  ASSERT_EQ(before.exit_code, kExitWarnings) << before.streams.err;
+  const auto written = run_check(dir.path, "--write-keywords ");
+  EXPECT_EQ(written.exit_code, kExitNormal) << written.streams.err;
+  for (const char* old : {"\"Date:\"", "\"Recieved:\"", "\"X-Newsreader:\""})
+    EXPECT_EQ(written.streams.err.find(old), std::string::npos) << written.streams.err;
+  EXPECT_EQ(read_file(dir / "PELKO.DAT"), kSuggestedList);
+  EXPECT_EQ(run_check(dir.path, "").exit_code, kExitNormal) << "and the next check finds the same";
+}
+
 // The old list goes under the name after the newest backup (the highest
 // name taken, by a file of any spelling or by a directory), or stays in
 // that one when it holds the same bytes; with PELKO.B99 taken by another

@@ -46,6 +46,24 @@ void add_closing_line(RunReport& report, std::string_view text) {
   ++report.warnings;
 }
 
+void add_keyword_warning(RunReport& report, std::string_view text) {
+  report.keyword_lines.emplace_back(report.closing_lines.size(), true);
+  add_closing_line(report, text);
+}
+
+void add_keyword_note(RunReport& report, std::string_view text) {
+  report.keyword_lines.emplace_back(report.closing_lines.size(), false);
+  add_note(report, text);
+}
+
+void forget_keyword_lines(RunReport& report) {
+  for (auto line = report.keyword_lines.rbegin(); line != report.keyword_lines.rend(); ++line) {
+    report.closing_lines.erase(report.closing_lines.begin() + static_cast<std::ptrdiff_t>(line->first));
+    if (line->second) --report.warnings;
+  }
+  report.keyword_lines.clear();
+}
+
 void add_note(RunReport& report, std::string_view text) {
   report.closing_lines.push_back(std::string(report.program) + ": note: " + printable_subject(std::string(text)));
 }

@@ -38,6 +38,13 @@ void add_closing_line(RunReport& report, std::string_view text);
 // "note: " first, and pelko-check's exit code does not count it.
 void add_note(RunReport& report, std::string_view text);
 
+// A warning, or a note, that judges PELKO.DAT's keywords: added as
+// add_closing_line() or add_note() does, and forgotten by
+// forget_keyword_lines() once another list is written in its place.
+void add_keyword_warning(RunReport& report, std::string_view text);
+void add_keyword_note(RunReport& report, std::string_view text);
+void forget_keyword_lines(RunReport& report);
+
 // What pelko-check tells of something a run would stop on, before it writes
 // anything: a closing line, and `exit_code` as the code pelko-check ends
 // with (the first such code, should there be more).

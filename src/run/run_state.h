@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -186,6 +187,10 @@ struct RunReport {
   std::string_view program = "pelko";  // the program's name, which begins each line
   std::vector<std::string> closing_lines;
   std::size_t warnings = 0;  // of them, the warnings of harm (the rest are notes)
+  // The lines that judge PELKO.DAT's keywords (by their place in
+  // closing_lines, and whether each is a warning): a list written in its
+  // place no longer earns them.
+  std::vector<std::pair<std::size_t, bool>> keyword_lines;
 };
 
 // The status screen, and how it is shown on a terminal.

@@ -136,13 +136,14 @@ void tell_of_strip_list(RunState& run) {
     add_note(run.report,
              strip_list_label(run) + " begins with a UTF-8 byte-order mark (EF BB BF), which was read past");
   if (list.count == 0 && !list.utf16)
-    add_closing_line(run.report, strip_list_label(run) +
-                                     " holds no keyword: a run drops only the folded continuation lines, and marks each"
-                                     " message it squeezes so that no later run, with keywords, takes it again");
+    add_keyword_warning(run.report,
+                        strip_list_label(run) +
+                            " holds no keyword: a run drops only the folded continuation lines, and marks each"
+                            " message it squeezes so that no later run, with keywords, takes it again");
   if (list.keywords_past_the_last > 0)
-    add_closing_line(run.report, strip_list_label(run) + " holds " + std::to_string(list.keywords_past_the_last) +
-                                     (list.keywords_past_the_last == 1 ? " keyword" : " keywords") +
-                                     " past the seventh, which are not used");
+    add_keyword_warning(run.report, strip_list_label(run) + " holds " + std::to_string(list.keywords_past_the_last) +
+                                        (list.keywords_past_the_last == 1 ? " keyword" : " keywords") +
+                                        " past the seventh, which are not used");
 }
 
 struct UnreadableKeywords {

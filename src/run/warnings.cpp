@@ -101,7 +101,7 @@ void warn_of_reader_fields(RunState& run) {
   for (int i = 0; i < run.strip_list.count; ++i) {
     const std::string fields = reader_fields_dropped_by(run.strip_list.keywords[static_cast<std::size_t>(i)]);
     if (!fields.empty())
-      add_closing_line(run.report, keyword_label(run, i) + " drops the " + fields + " lines, which a reader needs");
+      add_keyword_warning(run.report, keyword_label(run, i) + " drops the " + fields + " lines, which a reader needs");
   }
 }
 
@@ -122,7 +122,7 @@ void warn_after_pass(RunState& run) {
     // A keyword that drops nothing harms nothing, unless the messages carry
     // the field it was meant for in another spelling: then its lines stay.
     if (tally.other_case_lines[k] == 0) {
-      add_note(run.report, line + " (none of them has that field)");
+      add_keyword_note(run.report, line + " (none of them has that field)");
       continue;
     }
     const std::string& keyword = run.strip_list.keywords[k];
@@ -133,7 +133,7 @@ void warn_after_pass(RunState& run) {
             (case_only ? "in another letter case" : "a letter or two off it") + ", begins " +
             figure(tally.other_case_lines[k]) + " of their lines: " +
             (case_only ? "keywords are compared with their letter case" : "is it spelt as the messages spell it?");
-    add_closing_line(run.report, line);
+    add_keyword_warning(run.report, line);
   }
   const RunTotals& t = run.totals;
   if (t.board_texts_without_field * 2 > t.board_texts)
