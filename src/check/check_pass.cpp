@@ -287,6 +287,13 @@ void speculate(RunState& run, std::uint64_t marked_bytes) {
   c.speculated_removed += static_cast<std::int64_t>(place.old_size - j.new_size);
 }
 
+// "Warnings:", or "Warnings: none" (with "; notes:" when there are notes).
+std::string warnings_heading(const RunState& run) {
+  return run.report.warnings > 0            ? "Warnings:\n"
+         : run.report.closing_lines.empty() ? "Warnings: none\n"
+                                            : "Warnings: none; notes:\n";
+}
+
 // The closing lines from the `from`th on, as the warning lines of the output.
 std::string warning_lines(const RunState& run, std::size_t from) {
   std::string text;
@@ -563,12 +570,13 @@ void show_keywords(RunState& run) {
     text += "  " + number(static_cast<std::uint64_t>(i + 1), 1) + "  \"" + shown_keyword(keyword) + "\"  " +
             std::to_string(keyword.size()) + " bytes\n";
   }
-  // What the start-up found so far; these lines are told at the end as well.
-  text += run.report.warnings > 0            ? "Warnings:\n"
-          : run.report.closing_lines.empty() ? "Warnings: none\n"
-                                             : "Warnings: none; notes:\n";
-  text += warning_lines(run, 0);
-  run.check.warnings_shown = run.report.closing_lines.size();
+  // An undo's look tells what its start-up found here (its account and the
+  // messages it would leave follow); a check tells every warning once, after
+  // its pass.
+  if (run.check.options.undo) {
+    text += warnings_heading(run) + warning_lines(run, 0);
+    run.check.warnings_shown = run.report.closing_lines.size();
+  }
   if (!run.check.archive_account.empty())
     text += "Undo archive: " + shown_line(run.check.archive_account, utf8(run)) + "\n";
   if (!run.check.journal_account.empty())
@@ -789,9 +797,7 @@ void finish_check(RunState& run) {
               (table.messages < kFewMessages ? ": too few to be a guide; ask again when more have come in.\n" : ".\n");
     }
   }
-  if (run.report.closing_lines.size() > plan.warnings_shown) {
-    text += "Warnings from the pass:\n" + warning_lines(run, plan.warnings_shown);
-  }
+  text += warnings_heading(run) + warning_lines(run, 0);
   text += check_total_line(run.totals.chosen, run.totals.squeezed, run.totals.bytes_removed);
   // A check whose run would stop ends with why, not with a plan.
   if (const int code = check_exit_code(run); code != kExitNormal && code != kExitWarnings)

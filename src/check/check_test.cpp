@@ -245,7 +245,6 @@ TEST(Check, TheFieldTableOfASmallBaseAsCountedByHand) {
                 "Keywords of .\\PELKO.DAT: 2 (at most 7)\n"
                 "  1  \"Path:\"  5 bytes\n"
                 "  2  \"X-Mailer:\"  9 bytes\n"
-                "Warnings: none\n"
                 "Boards: header records, and those the selection rule chooses\n"
                 "  Board   3          1 records          0 chosen\n"
                 "  Board   7          3 records          3 chosen  (INTERNET_BOARD_NUM)\n"
@@ -267,6 +266,7 @@ TEST(Check, TheFieldTableOfASmallBaseAsCountedByHand) {
                 "A run with that PELKO.DAT would remove 75 bytes from 2 messages.\n"
                 "The suggestion rests on the header blocks of 2 messages: too few to be a guide; ask again when more "
                 "have come in.\n"
+                "Warnings: none\n"
                 "Total: 3 chosen, 2 to squeeze, 24 bytes to remove\n");
   EXPECT_EQ(run.streams.err, "");
 

@@ -298,6 +298,14 @@ TEST(SysopMistakes, EachIsToldBeforeTheRunAndAfterItInTheSameWords) {
     };
     const std::vector<std::string> check_lines = lines_of(check.streams.err, "pelko-check");
     const std::vector<std::string> run_lines = lines_of(run.streams.err, "pelko");
+    // One verdict: the report has one warnings heading, after the pass.
+    int headings = 0;
+    for (std::size_t at = check.streams.out.find("\nWarnings"); at != std::string::npos;
+         at = check.streams.out.find("\nWarnings", at + 1))
+      ++headings;
+    if (check.streams.out.find("Total: ") != std::string::npos) {
+      EXPECT_EQ(headings, 1) << check.streams.out;
+    }
     if (!c.line) {
       EXPECT_TRUE(check_lines.empty()) << check.streams.err;
       EXPECT_TRUE(run_lines.empty()) << run.streams.err;
