@@ -1,6 +1,8 @@
 #include "run/console_output.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "platform/text_rules.h"
 
@@ -41,19 +43,32 @@ void refresh_screen(RunState& run, bool force) {
 
 void finish_screen(RunState& run) { stop_showing(run.screen.terminal, run.screen.console, *run.streams); }
 
+namespace {
+
+// Keeps `line` unless it was said already: each line is told once.
+bool keep_line(RunReport& report, std::string line) {
+  if (std::find(report.closing_lines.begin(), report.closing_lines.end(), line) != report.closing_lines.end())
+    return false;
+  report.closing_lines.push_back(std::move(line));
+  return true;
+}
+
+}  // namespace
+
 void add_closing_line(RunReport& report, std::string_view text) {
-  report.closing_lines.push_back(std::string(report.program) + ": " + printable_subject(std::string(text)));
-  ++report.warnings;
+  if (keep_line(report, std::string(report.program) + ": " + printable_subject(std::string(text)))) ++report.warnings;
 }
 
 void add_keyword_warning(RunReport& report, std::string_view text) {
-  report.keyword_lines.emplace_back(report.closing_lines.size(), true);
+  const std::size_t at = report.closing_lines.size();
   add_closing_line(report, text);
+  if (report.closing_lines.size() > at) report.keyword_lines.emplace_back(at, true);
 }
 
 void add_keyword_note(RunReport& report, std::string_view text) {
-  report.keyword_lines.emplace_back(report.closing_lines.size(), false);
+  const std::size_t at = report.closing_lines.size();
   add_note(report, text);
+  if (report.closing_lines.size() > at) report.keyword_lines.emplace_back(at, false);
 }
 
 void forget_keyword_lines(RunReport& report) {
@@ -65,7 +80,7 @@ void forget_keyword_lines(RunReport& report) {
 }
 
 void add_note(RunReport& report, std::string_view text) {
-  report.closing_lines.push_back(std::string(report.program) + ": note: " + printable_subject(std::string(text)));
+  (void)keep_line(report, std::string(report.program) + ": note: " + printable_subject(std::string(text)));
 }
 
 void add_stop_line(RunState& run, std::string_view text, int exit_code) {

@@ -29,8 +29,9 @@ void refresh_screen(RunState& run, bool force);
 // The final picture, and the cursor below the screen for the shell prompt.
 void finish_screen(RunState& run);
 
-// Keeps a plain line for the end of the run, a warning of harm; it is
-// written with the program's name and ": " in front. Bytes below 0x20 and
+// Keeps a plain line for the end of the run, a warning of harm (once: a
+// line said already is not kept again); it is written with the program's
+// name and ": " in front. Bytes below 0x20 and
 // 0x7F are shown as "?", so a name cannot drive the terminal.
 void add_closing_line(RunReport& report, std::string_view text);
 

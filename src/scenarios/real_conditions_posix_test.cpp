@@ -115,7 +115,9 @@ TEST(RealConditions, ATextFileThatCanOnlyBeReadStopsTheFirstRewrite) {
   const Result run = run_real(base, as_root);
   EXPECT_EQ(run.exit_code, kPathFileAccessError) << run.out;
   EXPECT_EQ(run.out.rfind("\r\nPath/File access error in module PELKO    at address ", 0), 0u) << run.out;
-  EXPECT_NE(run.err.find(warning.substr(std::string("pelko-check").size())), std::string::npos) << run.err;
+  const std::string told = warning.substr(std::string("pelko-check").size());
+  EXPECT_NE(run.err.find(told), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find(told), run.err.rfind(told)) << "told once: " << run.err;
   EXPECT_EQ(read_file(base + "/MSG.BBS"), before);
   EXPECT_FALSE(testing::file_exists(base + "/PELKO.JNL")) << "no journal for a group that cannot be written";
   EXPECT_EQ(read_file(base + "/PELKO.LOG"),

@@ -298,6 +298,10 @@ TEST(SysopMistakes, EachIsToldBeforeTheRunAndAfterItInTheSameWords) {
     };
     const std::vector<std::string> check_lines = lines_of(check.streams.err, "pelko-check");
     const std::vector<std::string> run_lines = lines_of(run.streams.err, "pelko");
+    // Each line is told once.
+    for (const std::vector<std::string>* lines : {&check_lines, &run_lines})
+      EXPECT_EQ(std::set<std::string>(lines->begin(), lines->end()).size(), lines->size())
+          << check.streams.err << run.streams.err;
     // One verdict: the report has one warnings heading, after the pass.
     int headings = 0;
     for (std::size_t at = check.streams.out.find("\nWarnings"); at != std::string::npos;
