@@ -12,6 +12,7 @@
 #include <set>
 
 #include "platform/coding.h"
+#include "platform/fault_injection.h"
 #include "run/exit_codes.h"
 #include "squeeze/header_record.h"
 #include "testing/base_fixture.h"
@@ -253,6 +254,35 @@ TEST(DamagedBase, TheUndoNeverPutsBackOverAnotherRecordsText) {
     EXPECT_EQ(after.substr(third, extent), squeezed.substr(third, extent)) << "left as the run left it";
     EXPECT_EQ(after.substr(0, third), original.substr(0, third)) << "the texts before it put back";
     EXPECT_EQ(after.substr(third + extent), original.substr(third + extent)) << "and those behind it";
+  }
+}
+
+// A stretch of MSG.BBS with no NUL in which many records' texts begin (every
+// NUL lost, or records pointed into one long text) is read once, not once a
+// text: a run and a check over it read about as much as over a sound base,
+// where each text measured to the end would make it a matter of hours.
+TEST(DamagedBase, AStretchWithNoNulIsReadOnce) {
+  constexpr int kTexts = 300;
+  std::vector<FixtureMessage> base;
+  for (int i = 0; i < kTexts; ++i)
+    base.push_back({.number = i + 1, .text = "Path: a\rX-Mailer: m\r\r" + std::string(20000, 'b')});
+  base.back().text += kNul;
+  testing::ScratchDir dir;
+  testing::write_base(dir.path, base);
+  const std::uint64_t size = read_file(dir / "MSG.BBS").size();
+  for (const bool check : {true, false}) {
+    SCOPED_TRACE(check ? "pelko-check" : "pelko");
+    FaultInjection counting;
+    g_fault_injection = &counting;
+    const testing::WholeRun r =
+        check ? testing::check_whole("pelko.cfg", dir.path) : testing::run_whole("pelko.cfg", dir.path);
+    g_fault_injection = nullptr;
+    EXPECT_EQ(r.exit_code, kExitNormal) << r.streams.err;  // every text too long: none rewritten
+    // The window's fills grow to 512 KiB: a few passes over the file's bytes
+    // take some dozens of reads (measured: 44 to 60); one read to the end
+    // for each text took some 2,800.
+    EXPECT_LT(counting.done[static_cast<std::size_t>(IoKind::kRead)].load(), static_cast<long>(size / (32 * 1024)))
+        << size;
   }
 }
 

@@ -127,6 +127,10 @@ void forget_read_ahead(TextWindow& w) {
 }
 
 Status count_text(File& file, TextWindow& w, std::uint64_t offset, std::uint64_t* size) {
+  if (offset > w.counted_from && offset < w.counted_end) {
+    *size = w.counted_end - offset;
+    return {};
+  }
   std::size_t from = 0, length = 0;
   if (!find_in_window(w, offset, &from, &length)) {
     if (Status failed = fill(file, w, offset, 0); !failed.ok()) return failed;
@@ -137,9 +141,11 @@ Status count_text(File& file, TextWindow& w, std::uint64_t offset, std::uint64_t
       if (Status failed = fill(file, w, offset + counted, kLargeFill); !failed.ok()) return failed;
     }
     *size = counted + length;
-    return {};
+  } else {
+    *size = length;
   }
-  *size = length;
+  w.counted_from = offset;
+  w.counted_end = offset + *size;
   return {};
 }
 
@@ -172,6 +178,7 @@ Status write_through(File& file, TextWindow& w, std::uint64_t position, const ch
   const std::uint64_t begin = std::max(position, w.start);
   const std::uint64_t end = std::min(position + size, window_end(w));
   if (begin < end) w.found = false;  // the text found last may have changed
+  if (position < w.counted_end && position + size > w.counted_from) w.counted_from = w.counted_end = 0;
   if (!written.ok()) {
     empty_window(w);
   } else if (begin < end) {

@@ -29,6 +29,11 @@ struct TextWindow {
   std::uint64_t found_offset = 0;
   std::size_t found_length = 0;
   bool found = false;
+  // The text counted last, to its NUL (or the file's end): a text that
+  // begins inside it ends where it ends (a stretch with no NUL, where many
+  // records' texts begin, is counted once, not once a text). Forgotten when
+  // a write reaches it.
+  std::uint64_t counted_from = 0, counted_end = 0;
   // The part of the file right behind the window, asked of `read_ahead`
   // (none: every fill is read on the spot): `ahead_size` bytes at
   // `ahead_at`, read into `ahead` behind room for the end of the window.
