@@ -9,6 +9,7 @@
 #include "run/console_output.h"
 #include "run/error_stop.h"
 #include "run/stop_places.h"
+#include "run/text_claims.h"
 #include "store/header_file.h"
 #include "store/text_reader.h"
 
@@ -31,9 +32,6 @@ std::string right_aligned(std::uint64_t n, std::size_t width) {
   if (text.size() < width) text.insert(0, width - text.size(), ' ');
   return text;
 }
-
-// Damaged records are named by number, this many of each kind, then counted.
-constexpr std::size_t kNamed = 5;
 
 void add_damage(BaseHealth* health, const TextOf& t, TextDamage damage, std::uint64_t other) {
   health->damaged.push_back({t.record, t.number, t.board, t.deleted, t.chosen, t.offset, damage, other});
@@ -149,13 +147,14 @@ void look_at_texts(RunState& run, std::vector<TextOf>& texts, BaseHealth* health
                         health->damaged.end());
 }
 
+// What is wrong, as said of one record or of several.
 const char* damage_words(TextDamage damage) {
   switch (damage) {
-    case TextDamage::kPastTheEnd: return "its text offset lies past the end of MSG.BBS";
-    case TextDamage::kNoNul: return "its text runs to the end of MSG.BBS with no NUL";
-    case TextDamage::kShared: return "another record names the same text";
-    case TextDamage::kAnotherBeginsInside: return "another record's text begins inside its text";
-    case TextDamage::kBeginsInsideAnother: return "its text begins inside another record's text";
+    case TextDamage::kPastTheEnd: return "text offset past the end of the file";
+    case TextDamage::kNoNul: return "text that runs to the end of the file with no NUL";
+    case TextDamage::kShared: return "text that another record names as well";
+    case TextDamage::kAnotherBeginsInside: return "text that another record's text begins inside";
+    case TextDamage::kBeginsInsideAnother: return "text that begins inside another record's text";
   }
   return "?";
 }
@@ -175,18 +174,15 @@ constexpr TextDamage kDamages[] = {TextDamage::kPastTheEnd, TextDamage::kNoNul, 
                                    TextDamage::kAnotherBeginsInside, TextDamage::kBeginsInsideAnother};
 
 // "3 records (12, 13 and 14)", the first few named.
-std::string named_records(const BaseHealth& health, TextDamage damage) {
-  std::vector<std::uint32_t> records;
-  for (const DamagedRecord& d : health.damaged)
-    if (d.damage == damage) records.push_back(d.record);
-  if (records.empty()) return "";
-  std::string text = figure(records.size()) + (records.size() == 1 ? " record (" : " records (");
-  for (std::size_t i = 0; i < std::min(records.size(), kNamed); ++i) {
-    if (i > 0) text += i + 1 == records.size() ? " and " : ", ";
-    text += std::to_string(records[i]);
+std::string named_records_of(const BaseHealth& health, TextDamage damage) {
+  std::vector<std::uint32_t> first;
+  std::uint64_t count = 0;
+  for (const DamagedRecord& d : health.damaged) {
+    if (d.damage != damage) continue;
+    if (first.size() < kRecordsNamed) first.push_back(d.record);
+    ++count;
   }
-  if (records.size() > kNamed) text += " and " + figure(records.size() - kNamed) + " more";
-  return text + ")";
+  return count == 0 ? std::string() : named_records(first, count);
 }
 
 }  // namespace
@@ -214,7 +210,7 @@ std::string health_section(const RunState& run, const BaseHealth& health, bool e
   if (health.damaged.empty()) return text + "  Damaged texts: none\n";
   text += "  Damaged texts:\n";
   for (TextDamage damage : kDamages)
-    if (const std::string named = named_records(health, damage); !named.empty())
+    if (const std::string named = named_records_of(health, damage); !named.empty())
       text += "    " + named + ": " + damage_words(damage) + "\n";
   if (!every_record) return text;
   for (const DamagedRecord& d : health.damaged) {
@@ -248,15 +244,9 @@ std::string health_tsv(const BaseHealth& health) {
 }
 
 void tell_of_health(RunState& run, const BaseHealth& health) {
-  const std::string header_file = cp437_text(run.base.header_file.name);
-  const std::string text_file = cp437_text(run.base.text_file.name);
-  if (const std::string named = named_records(health, TextDamage::kPastTheEnd); !named.empty())
-    add_closing_line(run.report, named + " of " + header_file + " have text offsets past the end of " + text_file +
-                                     " (" + grouped_number(health.text_file_size) +
-                                     " bytes), which was cut short or lost its end: their texts read as empty; if " +
-                                     text_file + " is shorter than it was, restore it from a backup");
+  // (Offsets past the end of MSG.BBS are told by the first look, as a run tells them.)
   if (health.partial_bytes > 0)
-    add_note(run.report, header_file + " ends in " + figure(health.partial_bytes) +
+    add_note(run.report, cp437_text(run.base.header_file.name) + " ends in " + figure(health.partial_bytes) +
                              " bytes that are no whole record: no run reads a record there");
 }
 

@@ -102,7 +102,7 @@ void start_up_check(RunState& run) {
 
 // pelko-check's pass: every record counted, every chosen message judged.
 void check_records(RunState& run) {
-  look_at_text_starts(run.base);
+  look_at_text_starts(run);
   start_reading_ahead(run.message);
   while (next_record(run)) {
     const bool chosen = is_chosen(run.message.header, run.config.internet_board);

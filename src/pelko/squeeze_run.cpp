@@ -67,7 +67,7 @@ void squeeze_message(RunState& run) {
 // pelko's pass: every chosen message planned into groups, each group
 // committed as it fills, the last one at the end.
 void squeeze_pass(RunState& run) {
-  look_at_text_starts(run.base);
+  look_at_text_starts(run);
   start_reading_ahead(run.message);
   while (next_record(run)) {
     if (run.message.header.board == run.config.internet_board) ++run.totals.board_records;

@@ -9,7 +9,9 @@
 
 namespace pelko {
 
+// `holder_told`: a line that names the holder was added already (a look
+// that found the base held), and no second one is.
 // REQUIRES: `file` is open.
-void hold_or_stop(RunState& run, File& file, HoldMode mode, const StopPlace& where);
+void hold_or_stop(RunState& run, File& file, HoldMode mode, const StopPlace& where, bool holder_told = false);
 
 }  // namespace pelko

@@ -93,9 +93,10 @@ void hold_text_file(RunState& run, HoldMode mode) {
   refuse_unless_plain(run, run.base.text_file, run.base.identity, place::kOpenTextFile);
   refuse_if_the_log(run, run.base.text_file, run.base.identity, place::kOpenTextFile);
   // A look holds it shared; a run would hold it alone.
-  if (mode == HoldMode::kShared && probe_hold(run.base.text_file, HoldMode::kExclusive).error == kPermissionDenied)
-    add_stop_line(run, refused_hold(run.base.text_file, kRunWouldStop), kPermissionDenied);
-  hold_or_stop(run, run.base.text_file, mode, place::kOpenTextFile);
+  const bool held_by_another =
+      mode == HoldMode::kShared && probe_hold(run.base.text_file, HoldMode::kExclusive).error == kPermissionDenied;
+  if (held_by_another) add_stop_line(run, refused_hold(run.base.text_file, kRunWouldStop), kPermissionDenied);
+  hold_or_stop(run, run.base.text_file, mode, place::kOpenTextFile, held_by_another);
   run.base.path = full_host_path(run.base.text_file);
   // A run that reached the base by another name would look for the journal
   // beside that name.

@@ -1,5 +1,7 @@
 #include "run/text_claims.h"
 
+#include "display/picture.h"
+#include "display/shown_text.h"
 #include "platform/coding.h"
 #include "run/console_output.h"
 #include "run/error_stop.h"
@@ -31,11 +33,37 @@ std::string record_at(File& header_file, std::uint64_t offset, std::uint32_t sel
 
 }  // namespace
 
-void look_at_text_starts(RunBase& base) {
+void look_at_text_starts(RunState& run) {
+  RunBase& base = run.base;
   if (!base.header_file.is_open()) return;
-  stop_on_status(read_text_starts(base.header_file, &base.text_starts), place::kReadHeaderRecord, "reading",
-                 base.header_file);
+  std::uint64_t text_file_size = 0;
+  if (base.text_file.is_open())
+    stop_on_status(file_size(base.text_file, &text_file_size), place::kMeasureText, "reading", base.text_file);
+  PastTheEnd past;
+  stop_on_status(read_text_starts(base.header_file, text_file_size, kRecordsNamed, &base.text_starts, &past),
+                 place::kReadHeaderRecord, "reading", base.header_file);
   sort_text_starts(base.text_starts);
+  if (past.count > 0) tell_of_offsets_past_the_end(run, past.first, past.count, text_file_size);
+}
+
+std::string named_records(const std::vector<std::uint32_t>& first, std::uint64_t count) {
+  std::string text = figure(count) + (count == 1 ? " record (" : " records (");
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    if (i > 0) text += i + 1 == count ? " and " : ", ";
+    text += std::to_string(first[i]);
+  }
+  if (count > first.size()) text += " and " + figure(count - first.size()) + " more";
+  return text + ")";
+}
+
+void tell_of_offsets_past_the_end(RunState& run, const std::vector<std::uint32_t>& first, std::uint64_t count,
+                                  std::uint64_t text_file_size) {
+  const std::string text_file = cp437_text(run.base.text_file.name);
+  add_closing_line(run.report, named_records(first, count) + " of " + cp437_text(run.base.header_file.name) +
+                                   (count == 1 ? " has a text offset" : " have text offsets") + " past the end of " +
+                                   text_file + " (" + grouped_number(text_file_size) +
+                                   " bytes), which was cut short or lost its end: their texts read as empty; if " +
+                                   text_file + " is shorter than it was, restore it from a backup");
 }
 
 void look_behind_text(File& text_file, CurrentMessage& message) {
@@ -76,7 +104,7 @@ void tell_of_text_left_alone(RunState& run, const ClaimJudgement& why, std::stri
                      std::to_string(m.record_number) + ") " + std::string(outcome) + ": ";
   switch (why.claim) {
     case TextClaim::kShared:
-      line += "its text," + at + ", is named by " + name + " as well (the two records are cross-linked)";
+      line += "its text," + at + ", is named by " + name + " as well (the records are cross-linked)";
       break;
     case TextClaim::kAnotherBeginsInside:
       line += "the text of " + name + " begins at offset " + std::to_string(why.other) + ", inside its text (" +

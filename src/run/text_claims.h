@@ -12,8 +12,21 @@
 namespace pelko {
 
 // The first look: run.base.text_starts from every record of MSGHDR.BBS
-// that is not all NULs.
-void look_at_text_starts(RunBase& base);
+// that is not all NULs. Records whose text offset lies past the end of
+// MSG.BBS (it was cut short, or lost its end) are a warning.
+void look_at_text_starts(RunState& run);
+
+// Header records are named by number, this many, then counted.
+inline constexpr std::size_t kRecordsNamed = 5;
+
+// "3 records (12, 13 and 14)", "7 records (1, 2, 3, 4, 5 and 2 more)": the
+// first records of `count` (no more than kRecordsNamed of them).
+std::string named_records(const std::vector<std::uint32_t>& first, std::uint64_t count);
+
+// The warning of records whose text offset lies past the end of MSG.BBS,
+// `text_file_size` bytes long, as pelko-check and a run tell it.
+void tell_of_offsets_past_the_end(RunState& run, const std::vector<std::uint32_t>& first, std::uint64_t count,
+                                  std::uint64_t text_file_size);
 
 // Notes whether the byte before the message's text is a NUL, before the
 // text is measured (the window then holds both).

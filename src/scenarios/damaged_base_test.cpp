@@ -69,11 +69,11 @@ struct DamageCase {
 };
 
 // Lines of the health section.
-const std::string kInside = "another record's text begins inside its text";
-const std::string kBeginsInside = "its text begins inside another record's text";
-const std::string kShared = "another record names the same text";
-const std::string kNoNul = "its text runs to the end of MSG.BBS with no NUL";
-const std::string kPast = "its text offset lies past the end of MSG.BBS";
+const std::string kInside = "text that another record's text begins inside";
+const std::string kBeginsInside = "text that begins inside another record's text";
+const std::string kShared = "text that another record names as well";
+const std::string kNoNul = "text that runs to the end of the file with no NUL";
+const std::string kPast = "text offset past the end of the file";
 std::string one(int record, const std::string& what) {
   return "    1 record (" + std::to_string(record) + "): " + what;
 }
@@ -192,6 +192,15 @@ TEST(DamagedBase, OnlySoundChosenTextsAreRewrittenAndEveryOtherIsNamed) {
 
     const testing::WholeRun run = testing::run_whole("pelko.cfg", dir.path);
     EXPECT_EQ(run.exit_code, expected_exit) << run.streams.err;
+    // A cut MSG.BBS is told by the run too, in the check's words (its exit
+    // status stays the run's).
+    const std::size_t past = check.streams.err.find(" past the end of ");
+    EXPECT_EQ(past != std::string::npos, c.warned) << check.streams.err;
+    if (past != std::string::npos) {
+      const std::size_t from = check.streams.err.rfind('\n', past) + 1 + std::string("pelko-check: ").size();
+      const std::string line = check.streams.err.substr(from, check.streams.err.find('\n', past) - from);
+      EXPECT_NE(run.streams.err.find("pelko: " + line + "\n"), std::string::npos) << run.streams.err;
+    }
     EXPECT_EQ(named_left_alone(run.streams.err), c.left_alone) << run.streams.err;
     const std::multiset<int> logged = testing::logged_numbers(read_file(dir / "PELKO.LOG"));
     EXPECT_EQ(std::set<int>(logged.begin(), logged.end()), c.squeezed);

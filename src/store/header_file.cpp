@@ -35,9 +35,11 @@ Status read_header_record(File& file, HeaderFileReader& reader, std::uint32_t nu
   return {};
 }
 
-Status read_text_starts(File& file, TextStarts* starts) {
+Status read_text_starts(File& file, std::uint64_t text_file_size, std::size_t named, TextStarts* starts,
+                        PastTheEnd* past) {
   std::vector<unsigned char> block(kRecordsPerBlock * kHeaderRecordSize);
   starts->offsets.clear();
+  *past = {};
   for (std::uint64_t position = 0;; position += block.size()) {
     std::size_t got = 0;
     if (Status read = read_at(file, position, block.data(), block.size(), &got); !read.ok()) return read;
@@ -45,7 +47,12 @@ Status read_text_starts(File& file, TextStarts* starts) {
       const unsigned char* r = block.data() + at;
       static constexpr unsigned char kEmpty[kHeaderRecordSize] = {};
       if (std::memcmp(r, kEmpty, kHeaderRecordSize) == 0) continue;
-      starts->offsets.push_back(decode_fixed32(reinterpret_cast<const char*>(r) + kTextOffsetOffset));
+      const std::uint32_t offset = decode_fixed32(reinterpret_cast<const char*>(r) + kTextOffsetOffset);
+      starts->offsets.push_back(offset);
+      if (offset < text_file_size) continue;
+      if (past->first.size() < named)
+        past->first.push_back(static_cast<std::uint32_t>((position + at) / kHeaderRecordSize + 1));
+      ++past->count;
     }
     if (got < block.size()) return {};
   }

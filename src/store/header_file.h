@@ -23,9 +23,18 @@ struct HeaderFileReader {
 [[nodiscard]] Status read_header_record(File& file, HeaderFileReader& reader, std::uint32_t number,
                                         HeaderRecord* record, bool* complete);
 
+// The records whose text offset lies at or past the end of MSG.BBS: how
+// many, and the numbers of the first of them.
+struct PastTheEnd {
+  std::uint64_t count = 0;
+  std::vector<std::uint32_t> first;
+};
+
 // The first look at `file`: the text offset of every complete record that
-// is not all NULs, into starts->offsets (unsorted, in record order).
-// Returns what failed: a read.
-[[nodiscard]] Status read_text_starts(File& file, TextStarts* starts);
+// is not all NULs, into starts->offsets (unsorted, in record order), and
+// into *past those at or past `text_file_size` (the first `named` of them by
+// number). Returns what failed: a read.
+[[nodiscard]] Status read_text_starts(File& file, std::uint64_t text_file_size, std::size_t named, TextStarts* starts,
+                                      PastTheEnd* past);
 
 }  // namespace pelko

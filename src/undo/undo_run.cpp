@@ -41,7 +41,7 @@ void start_up_undo(RunState& run) {
 }  // namespace
 
 void undo_records(RunState& run, bool look) {
-  look_at_text_starts(run.base);
+  look_at_text_starts(run);
   start_reading_ahead(run.message);
   while (next_record(run)) undo_current_message(run, look);
   name_messages_not_reached(run, look);
