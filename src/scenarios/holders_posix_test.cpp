@@ -204,6 +204,9 @@ TEST(Holders, PelkoCheckEndsWithTheCodeOfTheRunThatWouldStop) {
       {"MSG.BBS held shared by another program",
        [](const ScratchDir& d, Holder* holder) { hold(d, "MSG.BBS", HolderKind::kSharedLock, holder); },
        kPermissionDenied, "held by another program: pelko will stop before it writes anything"},
+      {"MSG.BBS held by another program",
+       [](const ScratchDir& d, Holder* holder) { hold(d, "MSG.BBS", HolderKind::kFlock, holder); }, kPermissionDenied,
+       "held by another program"},
       {"PELKO.LOG held by another run",
        [](const ScratchDir& d, Holder* holder) {
          testing::write_file(d / "PELKO.LOG", "");
@@ -226,6 +229,13 @@ TEST(Holders, PelkoCheckEndsWithTheCodeOfTheRunThatWouldStop) {
     EXPECT_NE(check.streams.err.find(c.told), std::string::npos) << check.streams.err;
     const testing::WholeRun run = testing::run_whole("pelko.cfg", dir.path);
     EXPECT_EQ(run.exit_code, c.exit_code) << run.streams.err;
+    // The holder is named once, by the check and by the run.
+    for (const testing::WholeRun* r : {&check, &run}) {
+      const std::string& err = r->streams.err;
+      if (const std::size_t held = err.find("is held by"); held != std::string::npos) {
+        EXPECT_EQ(err.find("is held by", held + 1), std::string::npos) << err;
+      }
+    }
     EXPECT_EQ(testing::files_in(dir.path), before) << "nothing written, nothing created";
   }
 }
