@@ -76,7 +76,7 @@ void show_health(RunState& run) {
 }
 
 void start_up_check(RunState& run) {
-  run.screen.lines_to_error = run.check.options.suggest;
+  run.screen.lines_to_error = run.check.options.suggest || run.check.options.tsv;  // rows alone on standard output
   stop_without_a_name(run, "Usage: pelko-check xxx");
   read_configuration(run);
   show_configuration(run);

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "platform/coding.h"
+#include "platform/error_numbers.h"
 #include "platform/fault_injection.h"
 #include "run/exit_codes.h"
 #include "squeeze/header_record.h"
@@ -293,6 +294,24 @@ TEST(DamagedBase, AStretchWithNoNulIsReadOnce) {
     EXPECT_LT(counting.done[static_cast<std::size_t>(IoKind::kRead)].load(), static_cast<long>(size / (32 * 1024)))
         << size;
   }
+}
+
+// Rows for scripts stay rows when the check stops (a text offset no text can
+// have): the report goes to standard error, as --suggest's does.
+TEST(DamagedBase, TheHealthRowsOfACheckThatStopsAreRowsAlone) {
+  testing::ScratchDir dir;
+  std::vector<FixtureMessage> base = kBase;
+  base[2].offset = 0x7FFFFFFF;
+  testing::write_base(dir.path, base);
+  const testing::WholeRun rows = testing::check_whole("--health --format=tsv pelko.cfg", dir.path);
+  EXPECT_EQ(rows.exit_code, kBadRecordNumber);
+  for (std::size_t at = 0; at < rows.streams.out.size();) {
+    const std::size_t end = rows.streams.out.find('\n', at);
+    const std::string row = rows.streams.out.substr(at, end - at);
+    EXPECT_EQ(std::count(row.begin(), row.end(), '\t'), 6) << rows.streams.out;
+    at = end == std::string::npos ? rows.streams.out.size() : end + 1;
+  }
+  EXPECT_NE(rows.streams.err.find("Bad record number in module PELKO"), std::string::npos) << rows.streams.err;
 }
 
 }  // namespace
