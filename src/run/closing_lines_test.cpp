@@ -71,6 +71,17 @@ TEST(ClosingLines, EveryReportIsFollowedByALineThatNamesWhatFailedAndWhy) {
                 "): the file has LF line ends, so it reads as one line; it must have CR LF (convert it with " +
                 line_end_conversion_command(d / "PELKO.CFG") + ")";
        }},
+      {"a configuration with one line ended by a LF alone",
+       [](const ScratchDir& d) {
+         write_config(d, "MSGHDR_PATH .\r\nMSGTXT_PATH .\nKEYWORD_PATH .\r\nLOGFILE_PATH .\r\n");
+       },
+       1,
+       [](const ScratchDir& d) {
+         return "INTERNET_BOARD_NUM is missing in pelko.cfg (" + d / "PELKO.CFG" +
+                "): line 2 is ended by a LF with no CR before it, so it reads as one line with the line behind it;"
+                " every line must end with CR LF (convert it with " +
+                line_end_conversion_command(d / "PELKO.CFG") + ")";
+       }},
       {"a configuration with LF line ends whose first line is a comment",
        [](const ScratchDir& d) { write_config(d, "; where the base lives\nMSGHDR_PATH .\nINTERNET_BOARD_NUM 12\n"); },
        1,

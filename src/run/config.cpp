@@ -39,17 +39,25 @@ bool directory_of(const std::string& line, const std::string& written_line, std:
   return true;
 }
 
-// Why the board number is out of range, as the plain line after the stop tells it.
-std::string lf_line_ends_words(const File& file) {
-  return "the file has LF line ends, so it reads as one line; it must have CR LF (convert it with " +
-         line_end_conversion_command(file.host_path) + ")";
+// Why the lines run together: a file with LF line ends reads as one line;
+// one among CR LF lines that an editor ended with a LF alone reads as one
+// with the line behind it. The command ends each LF with a CR before it,
+// and changes no line that has one.
+std::string lf_line_ends_words(const Configuration& c, const File& file) {
+  const std::string convert = "(convert it with " + line_end_conversion_command(file.host_path) + ")";
+  if (c.lines_with_lf == 1 && c.lines > 1)
+    return "line " + std::to_string(c.first_line_with_lf) +
+           " is ended by a LF with no CR before it, so it reads as one line with the line behind it; every line"
+           " must end with CR LF " +
+           convert;
+  return "the file has LF line ends, so it reads as one line; it must have CR LF " + convert;
 }
 
 std::string range_failure(const Configuration& c, const File& file) {
   const std::string in = " in " + cp437_text(file.name) + " (" + file.host_path + ")";
   if (!c.board_given) {
     std::string line = "INTERNET_BOARD_NUM is missing" + in;
-    if (c.lf_line_ends) line += ": " + lf_line_ends_words(file);
+    if (c.lf_line_ends) line += ": " + lf_line_ends_words(c, file);
     return line;
   }
   return "INTERNET_BOARD_NUM \"" + c.board_text + "\"" + in + " reads as " + std::to_string(c.internet_board) +
@@ -93,7 +101,11 @@ std::string_view near_key(std::string_view word) {
 void apply_configuration_line(std::string line, Configuration* config, int* number_error) {
   // A LF that no CR ends a line before stays in the line, whatever the line
   // is (a file with LF line ends reads as one line, often a comment).
-  if (line.find('\n') != std::string::npos) config->lf_line_ends = true;
+  ++config->lines;
+  if (line.find('\n') != std::string::npos) {
+    config->lf_line_ends = true;
+    if (config->lines_with_lf++ == 0) config->first_line_with_lf = config->lines;
+  }
   trim_blanks(line);
   if (line.empty() || line.front() == ';') return;
   const std::string written = line;
@@ -171,7 +183,7 @@ void read_configuration(RunState& run) {
   // open its files in the root directory.
   if (c.lf_line_ends)
     stop(place::kConfigurationLineEnds,
-         cp437_text(file.name) + " (" + file.host_path + "): " + lf_line_ends_words(file) + "; nothing was done");
+         cp437_text(file.name) + " (" + file.host_path + "): " + lf_line_ends_words(c, file) + "; nothing was done");
   for (std::string* dir : {&c.text_dir, &c.header_dir, &c.strip_dir, &c.log_dir, &c.text_dir_written,
                            &c.header_dir_written, &c.strip_dir_written, &c.log_dir_written})
     normalise_directory(*dir);

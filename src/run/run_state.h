@@ -50,6 +50,9 @@ struct Configuration {
   std::string board_text;        // the value of the last INTERNET_BOARD_NUM line, blanks trimmed
   bool board_given = false;      // there was such a line
   bool lf_line_ends = false;     // a line holds a LF: the file was written with LF line ends
+  int lines = 0;                 // the lines read (each ended by its CR, or by the file's end)
+  int lines_with_lf = 0;         // of them, those that hold a LF
+  int first_line_with_lf = 0;    // the first of those (counted from 1)
   bool byte_order_mark = false;  // the file begins with a UTF-8 byte-order mark (read past)
   bool utf16 = false;            // the file begins with a UTF-16 byte-order mark (read past)
 
