@@ -10,6 +10,7 @@
 #include "platform/error_numbers.h"
 #include "run/exit_codes.h"
 #include "testing/base_fixture.h"
+#include "testing/child_process_posix.h"
 #include "testing/scratch.h"
 #include "testing/whole_run.h"
 
@@ -68,29 +69,9 @@ TEST(CheckPosix, TheNewKeywordListAndTheBackupKeepTheOldOnesOwnerAndGroup) {
   }
 }
 
-struct Result {
-  int exit_code = -1;
-  std::string out, err;
-};
-
-// The real pelko-check --write-keywords in `dir`, as the user nobody; its
-// standard output and error are kept outside `dir`.
-Result check_as_nobody(const std::string& dir) {
-  const std::string out_file = dir + ".out", err_file = dir + ".err";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    if (!freopen(out_file.c_str(), "w", stdout) || !freopen(err_file.c_str(), "w", stderr)) _exit(127);
-    execl("/usr/bin/setpriv", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", PELKO_CHECK_BINARY,
-          "--write-keywords", "PELKO.CFG", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  Result result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out_file), read_file(err_file)};
-  std::remove(out_file.c_str());
-  std::remove(err_file.c_str());
-  return result;
+// The real pelko-check --write-keywords in `dir`, as the user nobody.
+testing::FinishedProgram check_as_nobody(const std::string& dir) {
+  return testing::run_to_its_end(dir, PELKO_CHECK_BINARY, {"--write-keywords", "PELKO.CFG"}, /*as_nobody=*/true);
 }
 
 // A user that is not root may not give the new files root's owner and
@@ -115,7 +96,7 @@ TEST(CheckPosix, AUserThatIsNotRootKeepsTheModeOrWritesNothingWhenARunWouldStop)
       ASSERT_EQ(::chmod((base + "/MSG.BBS").c_str(), 0444), 0);
     }
     const auto before = testing::files_in(base);
-    const Result check = check_as_nobody(base);
+    const testing::FinishedProgram check = check_as_nobody(base);
     if (text_read_only) {
       EXPECT_EQ(check.exit_code, kPathFileAccessError) << check.err;
       EXPECT_EQ(testing::files_in(base), before);

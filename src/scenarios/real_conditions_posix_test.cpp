@@ -14,6 +14,7 @@
 #include "platform/error_numbers.h"
 #include "programs/driver.h"
 #include "testing/base_fixture.h"
+#include "testing/child_process_posix.h"
 #include "testing/log_entries.h"
 #include "testing/scratch.h"
 #include "testing/whole_run.h"
@@ -33,33 +34,12 @@ std::vector<FixtureMessage> squeezable(int count) {
   return base;
 }
 
-struct Result {
-  int exit_code = -1;
-  std::string out, err;
-};
+using Result = testing::FinishedProgram;
 
 // The real program (pelko, or `program`) in `dir`, as the user nobody when
-// run as root (root ignores file modes); its standard output and error are
-// kept outside `dir`.
+// run as root (root ignores file modes).
 Result run_real(const std::string& dir, bool as_nobody, const char* program = PELKO_BINARY) {
-  const std::string out_file = dir + ".out", err_file = dir + ".err";
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    if (!freopen(out_file.c_str(), "w", stdout) || !freopen(err_file.c_str(), "w", stderr)) _exit(127);
-    if (as_nobody)
-      execl("/usr/bin/setpriv", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", program, "PELKO.CFG",
-            static_cast<char*>(nullptr));
-    else
-      execl(program, program, "PELKO.CFG", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  Result result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out_file), read_file(err_file)};
-  std::remove(out_file.c_str());
-  std::remove(err_file.c_str());
-  return result;
+  return testing::run_to_its_end(dir, program, {"PELKO.CFG"}, as_nobody);
 }
 
 // pelko-check's line a message goes to a file or a pipe in large pieces:

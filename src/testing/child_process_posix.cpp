@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "testing/scratch.h"
+
 namespace pelko::testing {
 namespace {
 
@@ -83,6 +85,30 @@ int wait_for_end(Child& child) {
       child.ended = true;
   }
   return child.status;
+}
+
+FinishedProgram run_to_its_end(const std::string& dir, const char* program, const std::vector<std::string>& arguments,
+                               bool as_nobody) {
+  const std::string out_file = dir + ".out", err_file = dir + ".err";
+  // Made before the fork: the child only calls what is safe there.
+  std::vector<const char*> argv;
+  if (as_nobody) argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  argv.push_back(program);
+  for (const std::string& a : arguments) argv.push_back(a.c_str());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    if (!freopen(out_file.c_str(), "w", stdout) || !freopen(err_file.c_str(), "w", stderr)) _exit(127);
+    execv(as_nobody ? "/usr/bin/setpriv" : program, const_cast<char* const*>(argv.data()));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  FinishedProgram finished{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out_file), read_file(err_file)};
+  std::remove(out_file.c_str());
+  std::remove(err_file.c_str());
+  return finished;
 }
 
 }  // namespace pelko::testing

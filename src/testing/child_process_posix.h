@@ -27,6 +27,19 @@ Child start_program(const std::string& dir, const std::vector<std::string>& argu
 // lock call it makes fails.
 std::vector<std::string> without_locks();
 
+// What a program that ran to its end wrote, and its exit status (-1 when a
+// signal ended it).
+struct FinishedProgram {
+  int exit_code = -1;
+  std::string out, err;
+};
+
+// Runs `program` with `arguments` in `dir` to its end, as the user nobody
+// when `as_nobody` (root ignores file modes: setpriv must be there); its
+// standard output and error are kept outside `dir`.
+FinishedProgram run_to_its_end(const std::string& dir, const char* program, const std::vector<std::string>& arguments,
+                               bool as_nobody);
+
 // The size of file `path`, 0 when it is not there.
 std::uintmax_t size_of(const std::string& path);
 
