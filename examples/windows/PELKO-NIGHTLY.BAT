@@ -33,8 +33,12 @@ set "CONFIG=%~2"
 if not defined CONFIG set "CONFIG=PELKO.CFG"
 if not defined BASE goto no_base_named
 rem (pushd sets the error level: 0 once in the folder, 1 when it is not there.)
+set "HERE=%CD%"
 pushd "%BASE%" 2>NUL
 if errorlevel 1 goto no_base
+rem A pushd that failed and said nothing of it (as on a folder too long for
+rem cmd) leaves the batch where it was: it never goes on there.
+if /i "%CD%"=="%HERE%" if /i not "%~f1"=="%HERE%" if /i not "%~f1"=="%HERE%\" goto no_base
 set "LOG=PELKO-NIGHTLY.LOG"
 >>"%LOG%" echo ==== %DATE% %TIME%
 rem The check's report goes nowhere; its warnings and reasons go to the log.
