@@ -54,15 +54,19 @@ struct LogShape {
   bool exists;
   std::string bytes;  // the log before the run
   std::string kept;   // what of it a run keeps, in front of its own lines
+  // Whether every file operation is failed in turn over it too: the shapes
+  // of a log's end that decide where the banner goes; the others are read as
+  // the sysop wrote them, and meet every sysop's stop and a whole run.
+  bool every_operation = false;
 };
 
 const LogShape kShapes[] = {
-    {"absent", false, "", ""},
-    {"empty", true, "", ""},
-    {"whole lines", true, kHistory, kHistory},
-    {"a Ctrl-Z at its end", true, kHistory + "\x1A", kHistory},
-    {"NULs at its end", true, kHistory + std::string(300, '\0'), kHistory},
-    {"no final CR LF", true, kHistory + "checked by the sysop", kHistory + "checked by the sysop"},
+    {"absent", false, "", "", true},
+    {"empty", true, "", "", true},
+    {"whole lines", true, kHistory, kHistory, true},
+    {"a Ctrl-Z at its end", true, kHistory + "\x1A", kHistory, true},
+    {"NULs at its end", true, kHistory + std::string(300, '\0'), kHistory, true},
+    {"no final CR LF", true, kHistory + "checked by the sysop", kHistory + "checked by the sysop", true},
     {"a year with no CR LF", true, kHistory + "2027", kHistory + "2027"},
     {"a year with no CR LF behind a summary line", true, kHistory + "Processed 0 Messages\r\n2027",
      kHistory + "Processed 0 Messages\r\n2027"},
@@ -215,6 +219,14 @@ TEST(LogHistory, NoStopWritesOverTheLogsHistory) {
       reached[place_of(run.streams.out)].insert(s.name);
       expect_history_kept(dir.path, shape);
       if (HasFailure()) return;
+    }
+    if (!shape.every_operation) {
+      ScratchDir dir;
+      testing::write_base(dir.path, kBase);
+      make_log(dir.path, shape);
+      EXPECT_EQ(testing::run_whole("pelko.cfg", dir.path).exit_code, 0);
+      expect_history_kept(dir.path, shape);
+      continue;
     }
     // Every file operation in turn fails.
     std::array<long, kIoKinds> counts{};
