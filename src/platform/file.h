@@ -106,6 +106,10 @@ enum class OwnFileProblem { kNone, kSymbolicLink, kNotAPlainFile, kMoreThanOneNa
 // The host path at which open_own_file_beside finds `name` beside `base`.
 std::string own_file_path_beside(const File& base, std::string_view name);
 
+// Whether anything is there under `host_path` (a name no DOS name reaches,
+// such as "PELKO.DAT.txt").
+bool host_file_exists(const std::string& host_path);
+
 // Removes the file at `host_path`; one that is not there is no failure.
 // Returns what failed, with the system's words.
 [[nodiscard]] Status remove_host_file(const std::string& host_path);

@@ -95,6 +95,16 @@ std::string own_file_path_beside(const File& base, std::string_view name) {
          static_cast<char>(std::filesystem::path::preferred_separator) + std::string(name);
 }
 
+bool host_file_exists(const std::string& host_path) {
+  File file;
+  file.host_path = host_path;
+  OwnFileProblem problem = OwnFileProblem::kNone;
+  const Status opened = open_own_host_file(OwnFileMode::kExistingForReading, &file, &problem);
+  const bool there = file.is_open() || problem != OwnFileProblem::kNone || !opened.ok();
+  if (file.is_open()) (void)close_file(file);
+  return there;
+}
+
 Status open_own_file_beside(const File& base, std::string_view name, OwnFileMode mode, File* file,
                             OwnFileProblem* problem) {
   *problem = OwnFileProblem::kNone;

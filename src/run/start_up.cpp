@@ -204,6 +204,14 @@ void open_base(RunState& run, BaseUse use) {
 }
 
 void load_keywords(RunState& run) {
+  // Explorer's "New text document", saved as PELKO.DAT, is PELKO.DAT.txt:
+  // the stop for a missing PELKO.DAT says so.
+  const std::string dat = run.config.strip_dir_written + "PELKO.DAT";
+  if (const ResolvedName wanted = resolve_dos_name(run.file_system, dat);
+      wanted.error == 0 && !wanted.exists && host_file_exists(wanted.host_path + ".txt"))
+    add_closing_line(run.report, cp437_text(dat) + " is not there, but " + wanted.host_path +
+                                     ".txt is: a text file saved as PELKO.DAT (Windows hides its .txt); rename it"
+                                     " PELKO.DAT");
   load_strip_list(run.file_system, run.config.strip_dir_written, &run.strip_list);
   tell_of_strip_list(run);
 }

@@ -98,6 +98,17 @@ TEST(SysopMistakes, EachIsToldBeforeTheRunAndAfterItInTheSameWords) {
              "\"Received:\", a letter or two off it, begins 1 of their lines: is it spelt as the messages spell it?");
        },
        kSqueezed},
+      {"PELKO.DAT saved as PELKO.DAT.txt",
+       [](const ScratchDir& d) {
+         testing::write_file(d / "PELKO.DAT.txt", "Path:\r\n");
+         std::remove((d / "PELKO.DAT").c_str());
+       },
+       kFileNotFound, kFileNotFound,
+       [](const ScratchDir& d) {
+         return ".\\PELKO.DAT is not there, but " + d / "PELKO.DAT.txt" +
+                " is: a text file saved as PELKO.DAT (Windows hides its .txt); rename it PELKO.DAT";
+       },
+       std::set<std::string>{"PELKO.LOG"}},
       // A keyword that drops nothing harms nothing: a note, and a night that goes on.
       {"a keyword for a field the messages do not carry",
        [](const ScratchDir& d) { testing::write_file(d / "PELKO.DAT", "Path:\r\nReceived:\r\nX-Newsreader:\r\n"); },
