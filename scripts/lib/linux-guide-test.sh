@@ -191,7 +191,7 @@ linux_guide_test() {
     n=$((n + 1))
     kinds[$n]=$kind
     local command=${line//\/srv\/tbbs/$base}
-    command=${command//\/var\/log\/pelko.out/$out_log}
+    command=${command//\"\$HOME\/pelko.out\"/\"$out_log\"}
     command=${command//\/usr\/bin\//"$root/usr/bin/"}
     # Unpacked, not installed: the file the apt line names, into root.
     [ "$kind" != install ] || [ -z "$root" ] || command="dpkg-deb -x ${line#sudo apt install } \"\$root\""
