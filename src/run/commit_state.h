@@ -17,7 +17,6 @@ namespace pelko {
 // writes and the one the pass gathers, which holds the group before it
 // while that is rewritten (peak memory some 14 MiB).
 inline constexpr std::size_t kGroupJournalBytes = 4u << 20;
-// What a group's journal may pass its limit by: the last message's record.
 // What the group commit asks the disk helpers for, told back with a
 // failure: the stop then names the step it failed in.
 enum HelperWork : int {
@@ -30,6 +29,7 @@ enum HelperWork : int {
   kWriteArchive,
 };
 
+// What a group's journal may pass its limit by: the last message's record.
 inline constexpr std::size_t kGroupSlack = 64u << 10;
 
 // The size of the journal file's slots for groups of `limit` bytes: the

@@ -35,9 +35,9 @@ bool all_zeros(const std::string& data) { return data.find_first_not_of('\0') ==
 
 // Walks the events and names the first one that comes too early, or "".
 // `left_journal`: the run begins with a journal a stopped run left, which it
-// puts back before its banner. The journal has two slots: a group's journal
-// may be written while the group before it is rewritten and logged, whose
-// commit mark is then on the disk.
+// puts back before its banner. The journal has three slots: a group's
+// journal may be written while the group before it is rewritten and
+// logged, whose commit mark is then on the disk.
 std::string first_out_of_order(const std::vector<IoEvent>& events, bool left_journal) {
   std::map<Role, bool> unflushed;
   std::map<Role, bool> flush_failed;  // with a group committed: what it was to write may be lost for good
