@@ -207,7 +207,7 @@ std::string recovery_line(const GroupRecovery& r, bool done, bool unmarked) {
 // changed since by another program (or the disk gave back what it was not
 // given): nothing can tell which bytes are right, so the pass leaves it and
 // a line names it for the sysop.
-void leave_alone(RunState& run, const File& journal, const GroupRecovery& recovery, bool done) {
+void leave_unsure_texts_alone(RunState& run, const File& journal, const GroupRecovery& recovery, bool done) {
   for (const MessageFate& fate : recovery.messages) {
     if (fate.kind != MessageFate::Kind::kNeither) continue;
     run.base.left_alone.insert(fate.text_offset);
@@ -233,7 +233,7 @@ GroupRecovery put_back_and_tell(RunState& run, const File& journal, const Journa
   // messages alone (each then named by a line of its own).
   if (const std::string line = recovery_line(recovery, /*done=*/!look, unmarked); !line.empty())
     add_note(run.report, journal_label(run, journal) + ": " + line);
-  leave_alone(run, journal, recovery, /*done=*/!look);
+  leave_unsure_texts_alone(run, journal, recovery, /*done=*/!look);
   return recovery;
 }
 

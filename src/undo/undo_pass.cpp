@@ -19,7 +19,7 @@ std::string run_words(const RunState& run) {
   return "the run on " + run.undo.run.date_text + " at " + run.undo.run.time_text;
 }
 
-void leave_alone(RunState& run, const std::string& what, bool look) {
+void leave_changed_text_alone(RunState& run, const std::string& what, bool look) {
   ++run.undo.left_alone;
   add_closing_line(run.report, what + " is no longer what " + run_words(run) +
                                    " wrote (the board edited, purged or moved it since): " +
@@ -51,7 +51,7 @@ void undo_current_message(RunState& run, bool look) {
     return;
   }
   if (state == ArchivedState::kChanged || !old_text_of(archived, now, &old)) {
-    leave_alone(run, what, look);
+    leave_changed_text_alone(run, what, look);
     return;
   }
   // Another record's text that begins in the extent now (a record pointed
@@ -87,10 +87,10 @@ void undo_current_message(RunState& run, bool look) {
 void name_messages_not_reached(RunState& run, bool look) {
   for (const UndoPlan::Message& m : run.undo.messages) {
     if (m.seen) continue;
-    leave_alone(run,
-                "the text at offset " + std::to_string(m.text_offset) + " of " + cp437_text(run.base.text_file.name) +
-                    ", which no header record points at any more,",
-                look);
+    leave_changed_text_alone(run,
+                             "the text at offset " + std::to_string(m.text_offset) + " of " +
+                                 cp437_text(run.base.text_file.name) + ", which no header record points at any more,",
+                             look);
   }
 }
 
