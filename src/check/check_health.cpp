@@ -1,10 +1,11 @@
 #include "check/check_health.h"
 
+#include "check/check_report.h"
+
 #include <algorithm>
 
 #include "display/picture.h"
 #include "display/shown_text.h"
-#include "platform/coding.h"
 #include "platform/terminal.h"
 #include "run/console_output.h"
 #include "run/error_stop.h"
@@ -25,13 +26,6 @@ struct TextOf {
   bool deleted = false;
   bool chosen = false;
 };
-
-// A figure, thousands grouped, right-aligned in `width` columns.
-std::string right_aligned(std::uint64_t n, std::size_t width) {
-  std::string text = figure(n);
-  if (text.size() < width) text.insert(0, width - text.size(), ' ');
-  return text;
-}
 
 void add_damage(BaseHealth* health, const TextOf& t, TextDamage damage, std::uint64_t other) {
   health->damaged.push_back({t.record, t.number, t.board, t.deleted, t.chosen, t.offset, damage, other});
@@ -57,10 +51,9 @@ std::vector<TextOf> look_at_records(RunState& run, BaseHealth* health) {
       continue;
     }
     TextOf t;
-    const char* bytes = reinterpret_cast<const char*>(record.data());
     t.record = number;
-    t.offset = decode_fixed32(bytes + kTextOffsetOffset);
-    t.number = static_cast<std::int32_t>(decode_fixed_be(bytes + kNumberOffset, 2));
+    t.offset = text_offset_of(record.data());
+    t.number = number_of(record.data());
     t.board = record[kBoardOffset];
     t.deleted = is_passed_over(record);
     MessageHeader header;
@@ -83,7 +76,8 @@ bool ends_in_nul(File& file, std::uint64_t size) {
 }
 
 // The texts in file order, each extent measured once: a text that begins
-// inside the one before it ends where that one ends.
+// inside the one before it ends where that one ends (the window tells it
+// without reading again).
 void look_at_texts(RunState& run, std::vector<TextOf>& texts, BaseHealth* health) {
   File& file = run.base.text_file;
   if (file.is_open()) stop_on_status(file_size(file, &health->text_file_size), place::kMeasureText, "reading", file);
@@ -107,15 +101,10 @@ void look_at_texts(RunState& run, std::vector<TextOf>& texts, BaseHealth* health
       first = last + 1;
       continue;
     }
-    std::uint64_t end = 0;
+    std::uint64_t length = 0;
+    stop_on_status(count_text(file, window, start, &length), place::kMeasureText, "reading", file);
+    const std::uint64_t end = start + length;
     const bool inside_before = any_before && before_end > start;
-    if (inside_before) {
-      end = before_end;
-    } else {
-      std::uint64_t length = 0;
-      stop_on_status(count_text(file, window, start, &length), place::kMeasureText, "reading", file);
-      end = start + length;
-    }
     if (last > first) each(TextDamage::kShared, start);
     if (inside_before) {
       each(TextDamage::kBeginsInsideAnother, before_start);

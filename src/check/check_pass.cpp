@@ -319,13 +319,6 @@ std::string padded(std::string text, std::size_t width) {
   return text;
 }
 
-// A figure, thousands grouped, right-aligned in `width` columns.
-std::string number(std::uint64_t n, int width) {
-  std::string text = figure(n);
-  if (text.size() < static_cast<std::size_t>(width)) text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
-  return text;
-}
-
 // Creates the own file `name` in the keyword directory and writes `bytes`
 // into it, with the access of `model` where there is one, flushed. A stale
 // file of that name is removed first when `stale` allows, else the name
@@ -567,7 +560,7 @@ void show_keywords(RunState& run) {
            std::to_string(kMaxKeywords) + ")\n";
   for (int i = 0; i < list.count; ++i) {
     const std::string& keyword = list.keywords[static_cast<std::size_t>(i)];
-    text += "  " + number(static_cast<std::uint64_t>(i + 1), 1) + "  \"" + shown_keyword(keyword) + "\"  " +
+    text += "  " + right_aligned(static_cast<std::uint64_t>(i + 1), 1) + "  \"" + shown_keyword(keyword) + "\"  " +
             std::to_string(keyword.size()) + " bytes\n";
   }
   // An undo's look tells what its start-up found here (its account and the
@@ -767,8 +760,8 @@ void finish_check(RunState& run) {
     const CheckPlan::Board& board = plan.boards[b];
     const bool internet = static_cast<int>(b) == run.config.internet_board;
     if (board.records == 0 && !internet) continue;
-    text += "  Board " + number(b, 3) + " " + number(board.records, 10) + " records " + number(board.chosen, 10) +
-            " chosen" +
+    text += "  Board " + right_aligned(b, 3) + " " + right_aligned(board.records, 10) + " records " +
+            right_aligned(board.chosen, 10) + " chosen" +
             (internet           ? "  (INTERNET_BOARD_NUM)"
              : board.chosen > 0 ? "  (NEWS to ALL)"
                                 : "") +

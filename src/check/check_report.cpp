@@ -53,6 +53,12 @@ std::string_view action_word(CheckAction action) {
   return "?";
 }
 
+std::string right_aligned(std::uint64_t n, std::size_t width) {
+  std::string text = figure(n);
+  if (text.size() < width) text.insert(0, width - text.size(), ' ');
+  return text;
+}
+
 std::string check_line(std::int32_t number, int board, CheckAction what, std::uint64_t old_size, std::uint64_t new_size,
                        int dropped_lines, std::string_view subject_form, bool utf8) {
   const std::string_view action = action_word(what);

@@ -42,6 +42,9 @@ enum class CheckAction {
 // The word a line of the report shows for it ("squeeze", "too-long", ...).
 std::string_view action_word(CheckAction action);
 
+// A figure, thousands grouped, right-aligned in `width` columns.
+std::string right_aligned(std::uint64_t n, std::size_t width);
+
 std::string check_line(std::int32_t number, int board, CheckAction action, std::uint64_t old_size,
                        std::uint64_t new_size, int dropped_lines, std::string_view subject_form, bool utf8);
 

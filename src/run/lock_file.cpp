@@ -287,14 +287,14 @@ void take(RunState& run, const LockPlace& at, File& lock) {
   refuse(run, at, lock, "was taken again by another run while this one took it over");
 }
 
-void drop(File& lock, const StopPlace& where, bool checked) {
+void drop(File& lock, bool checked) {
   if (!lock.is_open()) return;
   const Status closed = close_file(lock);
   // (Not flushed: one that comes back after a power cut names a run that is
   // gone, and is taken over.)
   (void)remove_host_file(lock.host_path);
   note_held(lock.host_path, false);
-  if (checked) stop_on_status(closed, where, "closing", lock);
+  if (checked) stop_on_status(closed, place::kDropLockFile, "closing", lock);
 }
 
 }  // namespace
@@ -333,8 +333,8 @@ void look_at_lock_file(RunState& run) {
 }
 
 void drop_lock_file(RunState& run, bool checked) {
-  drop(run.base.lock_file, place::kDropLockFile, checked);
-  drop(run.log.lock_file, place::kDropLockFile, checked);
+  drop(run.base.lock_file, checked);
+  drop(run.log.lock_file, checked);
 }
 
 }  // namespace pelko

@@ -246,8 +246,8 @@ LogRepair cut_torn_end(RunState& run, std::uint64_t* size) {
 }
 
 // The torn end cut off before the banner, where the banner goes at the
-// log's end and the log is known to be no file of the base (one that leads
-// to MSG.BBS is never cut).
+// log's end and the log is known to be no file of the base (a log that
+// leads to one of them is never cut).
 LogRepair cut_torn_end_before_banner(RunState& run) {
   RunLog& log = run.log;
   if (!log.apart_from_base || !log.file.can_read) return {};

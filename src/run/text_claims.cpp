@@ -2,7 +2,6 @@
 
 #include "display/picture.h"
 #include "display/shown_text.h"
-#include "platform/coding.h"
 #include "run/console_output.h"
 #include "run/error_stop.h"
 #include "run/stop_places.h"
@@ -11,7 +10,8 @@ namespace pelko {
 namespace {
 
 // Other records are named by a look through MSGHDR.BBS; past this many
-// texts left alone, by their offset only.
+// texts left alone, only as "another record" (the line still gives the
+// offset of its text).
 constexpr std::uint64_t kRecordsLookedUp = 20;
 
 // "header record 40 (message 77)", the first record other than `self` whose
@@ -23,10 +23,8 @@ std::string record_at(File& header_file, std::uint64_t offset, std::uint32_t sel
   for (std::uint32_t number = 1; complete; ++number) {
     if (!read_header_record(header_file, reader, number, &record, &complete).ok() || !complete) break;
     if (number == self || is_all_nuls(record)) continue;
-    const char* bytes = reinterpret_cast<const char*>(record.data());
-    if (decode_fixed32(bytes + kTextOffsetOffset) != offset) continue;
-    return "header record " + std::to_string(number) + " (message " +
-           std::to_string(decode_fixed_be(bytes + kNumberOffset, 2)) + ")";
+    if (text_offset_of(record.data()) != offset) continue;
+    return "header record " + std::to_string(number) + " (message " + std::to_string(number_of(record.data())) + ")";
   }
   return "another record";
 }

@@ -23,6 +23,14 @@ bool holds_in_upper_case(std::string_view text, std::string_view word) {
 
 }  // namespace
 
+std::uint32_t text_offset_of(const unsigned char* record) {
+  return decode_fixed32(reinterpret_cast<const char*>(record) + kTextOffsetOffset);
+}
+
+std::int32_t number_of(const unsigned char* record) {
+  return static_cast<std::int32_t>(decode_fixed_be(reinterpret_cast<const char*>(record) + kNumberOffset, 2));
+}
+
 bool is_all_nuls(const HeaderRecord& record) {
   return std::all_of(record.begin(), record.end(), [](unsigned char b) { return b == 0; });
 }
@@ -45,9 +53,8 @@ bool decode_header(const HeaderRecord& record, MessageHeader* header) {
     return true;
   };
   if (!take(header->from) || !take(header->to) || !take(header->subject)) return false;
-  const char* bytes = reinterpret_cast<const char*>(record.data());
-  header->number = static_cast<std::int32_t>(decode_fixed_be(bytes + kNumberOffset, 2));
-  header->text_offset = decode_fixed32(bytes + kTextOffsetOffset);
+  header->number = number_of(record.data());
+  header->text_offset = text_offset_of(record.data());
   header->board = record[kBoardOffset];
   return true;
 }

@@ -40,6 +40,11 @@ bool is_passed_over(const HeaderRecord& record);
 // Whether the record is all NULs: an empty record, which names no text.
 bool is_all_nuls(const HeaderRecord& record);
 
+// The text offset and the message number of the record whose 128 bytes
+// begin at `record`, whatever its texts hold.
+std::uint32_t text_offset_of(const unsigned char* record);
+std::int32_t number_of(const unsigned char* record);
+
 // Decodes a record. Returns false when the record lacks one of its three
 // NULs after the start of From (the caller stops the run: error 5).
 [[nodiscard]] bool decode_header(const HeaderRecord& record, MessageHeader* header);

@@ -26,7 +26,7 @@ void sort_text_starts(TextStarts& starts);
 // What stands in the way of rewriting a text in place.
 enum class TextClaim {
   kOwn,                  // its extent is its own
-  kShared,               // another record names the same text (the two are cross-linked)
+  kShared,               // another record names the same text (the records are cross-linked)
   kAnotherBeginsInside,  // another record's text begins inside its extent
   kBeginsInsideAnother,  // it begins inside another record's extent
   kNoNul,                // it runs to the end of MSG.BBS with no NUL: the file was cut

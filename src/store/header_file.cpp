@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/coding.h"
-
 namespace pelko {
 namespace {
 
@@ -47,7 +45,7 @@ Status read_text_starts(File& file, std::uint64_t text_file_size, std::size_t na
       const unsigned char* r = block.data() + at;
       static constexpr unsigned char kEmpty[kHeaderRecordSize] = {};
       if (std::memcmp(r, kEmpty, kHeaderRecordSize) == 0) continue;
-      const std::uint32_t offset = decode_fixed32(reinterpret_cast<const char*>(r) + kTextOffsetOffset);
+      const std::uint32_t offset = text_offset_of(r);
       starts->offsets.push_back(offset);
       if (offset < text_file_size) continue;
       if (past->first.size() < named)

@@ -19,11 +19,16 @@ std::string run_words(const RunState& run) {
   return "the run on " + run.undo.run.date_text + " at " + run.undo.run.time_text;
 }
 
-void leave_changed_text_alone(RunState& run, const std::string& what, bool look) {
+// Counts a message the undo leaves as it is, with a line: `what` and why.
+void leave_text_alone(RunState& run, const std::string& what_and_why, bool look) {
   ++run.undo.left_alone;
-  add_closing_line(run.report, what + " is no longer what " + run_words(run) +
-                                   " wrote (the board edited, purged or moved it since): " +
-                                   (look ? "an undo will leave it as it is" : "it was left as it is"));
+  add_closing_line(run.report,
+                   what_and_why + ": " + (look ? "an undo will leave it as it is" : "it was left as it is"));
+}
+
+void leave_changed_text_alone(RunState& run, const std::string& what, bool look) {
+  leave_text_alone(
+      run, what + " is no longer what " + run_words(run) + " wrote (the board edited, purged or moved it since)", look);
 }
 
 }  // namespace
@@ -59,14 +64,14 @@ void undo_current_message(RunState& run, bool look) {
   if (const ClaimJudgement claim =
           judge_claim(run.base.text_starts, archived.text_offset, archived.extent_size, /*ends_in_nul=*/true);
       claim.claim == TextClaim::kShared || claim.claim == TextClaim::kAnotherBeginsInside) {
-    ++run.undo.left_alone;
-    add_closing_line(run.report, what +
-                                     (claim.claim == TextClaim::kShared
-                                          ? " is named by another header record as well"
-                                          : " holds the beginning of another record's text, at offset " +
-                                                std::to_string(claim.other)) +
-                                     ", which putting back its old text would overwrite: " +
-                                     (look ? "an undo will leave it as it is" : "it was left as it is"));
+    leave_text_alone(
+        run,
+        what +
+            (claim.claim == TextClaim::kShared
+                 ? " is named by another header record as well"
+                 : " holds the beginning of another record's text, at offset " + std::to_string(claim.other)) +
+            ", which putting back its old text would overwrite",
+        look);
     return;
   }
   // The text as the run left it: its kept lines, up to the NULs behind them.
